@@ -1,0 +1,11 @@
+// The tolvar command's subcommands; each returns the process exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tolvarcli {
+
+int runControls(const std::vector<std::string>& args);
+
+}  // namespace tolvarcli

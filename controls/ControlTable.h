@@ -1,0 +1,68 @@
+// The one description of every control: order, kind, key, range, default, host id, visibility, captions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolvar {
+
+enum class ControlKind : int32_t {
+    GroupStart = 0,
+    GroupEnd = 1,
+    Slider = 2,
+    Checkbox = 3,
+    CustomControl = 4,
+    ColorPicker = 5,
+    Popup = 6,
+    Button = 7,
+};
+
+enum class CustomKind : int32_t {
+    None = -1,
+    TintWheels = 0,
+    ColorWheels = 1,
+    HslWheels = 2,
+    HslKey = 3,
+    RgbCurve = 4,
+    HueVsSatCurve = 5,
+    HueVsHueCurve = 6,
+    HueVsLumaCurve = 7,
+    LumaVsSatCurve = 8,
+    SatVsSatCurve = 9,
+};
+
+struct ControlRecord {
+    ControlKind kind;
+    std::string name;  // the key; empty for a group end
+    double minimum;
+    double maximum;
+    double defaultValue;
+    int32_t precision;
+    int32_t hostId;
+    bool hidden;
+    bool useDisplayName;
+    std::string displayName;
+    std::string label;
+    CustomKind customKind;
+
+    const std::string& shownName() const { return useDisplayName ? displayName : name; }
+};
+
+constexpr int kControlCount = 449;
+constexpr int kHostParamCount = kControlCount + 1;  // host index 0 is the input layer
+
+// The RGB curves in storage order, and their storage addressed by host index.
+constexpr int kRgbCurveCount = 4;
+constexpr int kCurvePointMax = 16;
+constexpr int rgbCurvePointsIndex(int curve) { return 35 * curve + 2; }
+constexpr int rgbCurveInIndex(int curve, int point) { return 35 * curve + 1 + 2 * point; }
+constexpr int rgbCurveOutIndex(int curve, int point) { return 35 * curve + 2 + 2 * point; }
+
+constexpr int kHueCurveCount = 5;
+extern const char* const kHueCurveWords[kHueCurveCount];
+
+// Built on first use, safely when several threads arrive together; never changes afterwards.
+const std::vector<ControlRecord>& controlTable();
+
+}  // namespace tolvar

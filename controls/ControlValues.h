@@ -1,0 +1,23 @@
+// The number each control holds for one frame, by host index: slider values, checkboxes 0 or 1,
+// the popup's choice number. The processor reads nothing else of the host's parameter list.
+#pragma once
+
+#include "controls/ControlLookup.h"
+#include "controls/ControlTable.h"
+
+#include <array>
+
+namespace tolvar {
+
+struct ControlValues {
+    std::array<double, kHostParamCount> byIndex{};
+
+    double at(int hostIndex) const { return byIndex[hostIndex]; }
+    double bySlot(int slotNumber) const { return byIndex[controlIndexTable()[slotNumber]]; }
+    bool isOn(int slotNumber) const { return bySlot(slotNumber) != 0; }
+};
+
+// Every control at its default.
+ControlValues defaultControlValues();
+
+}  // namespace tolvar
