@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace e2e {
 
@@ -14,6 +16,10 @@ inline const std::filesystem::path& testHome() {
         const auto base = std::filesystem::temp_directory_path() / ("tolvar-e2e-" + std::to_string(::getpid()));
         std::filesystem::create_directories(base / "Library/Caches/TolvarColor");
         ::setenv("HOME", base.c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(testHome(), ignored);
+        });
         return base;
     }();
     return home;
