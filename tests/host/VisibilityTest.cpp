@@ -2,7 +2,13 @@
 #include "tests/support/FreshProcess.h"
 #include "tests/support/TempHome.h"
 
+#include "diagnostics/CacheFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+#include <vector>
 
 using namespace tolvar;
 using testsupport::readText;
@@ -72,5 +78,30 @@ TEST(Visibility, MidtonesSwitch) {
         }
         std::filesystem::remove(home.cache() / "ecw.txt");
         EXPECT_FALSE(midtonesEnabled());
+    });
+}
+
+TEST(Visibility, WidthsLoadOnceWhenManyThreadsArriveTogether) {
+    testsupport::inFreshProcess([] {
+        TempHome home;
+        writeText(home.cache() / "ui-widths.txt", "700 701 702 703 704");
+        constexpr int kThreads = 8;
+        std::barrier start(kThreads);
+        std::vector<int> widths(kThreads), heights(kThreads);
+        std::vector<std::string> folders(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                widths[t] = customWidth(CustomKind::RgbCurve);
+                heights[t] = customHeight(CustomKind::RgbCurve);
+                folders[t] = cacheFolder();
+            });
+        for (auto& thread : threads) thread.join();
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(widths[t], 704);
+            EXPECT_EQ(heights[t], heights[0]);
+            EXPECT_EQ(folders[t], home.cache().string());
+        }
     });
 }
