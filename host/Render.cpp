@@ -1,20 +1,14 @@
 #include "host/Render.h"
 
+#include "host/ControlValueOps.h"
 #include "host/HostKind.h"
 #include "processor/FrameDriver.h"
+
+#include <algorithm>
 
 namespace tolvar {
 
 namespace {
-
-double numberOf(const PF_ParamDef& def) {
-    switch (def.param_type) {
-        case PF_Param_CHECKBOX: return def.u.bd.value;
-        case PF_Param_POPUP: return def.u.pd.value;
-        case PF_Param_FLOAT_SLIDER: return def.u.fs_d.value;
-        default: return 0;
-    }
-}
 
 FrameBuffer frameOf(const PF_LayerDef& layer) { return {layer.data, layer.rowbytes, layer.width, layer.height}; }
 
@@ -23,7 +17,7 @@ FrameBuffer frameOf(const PF_LayerDef& layer) { return {layer.data, layer.rowbyt
 ControlValues readControls(PF_ParamDef* params[]) {
     ControlValues values;
     for (int index = 1; index < kHostParamCount; ++index)
-        values.byIndex[index] = params[index] != nullptr ? numberOf(*params[index]) : 0;
+        values.byIndex[index] = controlValue(params, index);
     return values;
 }
 
