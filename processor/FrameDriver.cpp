@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -74,15 +75,18 @@ public:
     bool allocate(size_t width, size_t height, size_t perPixel) {
         size_t count = 0;
         if (__builtin_mul_overflow(width, height, &count) || __builtin_mul_overflow(count, perPixel, &count) ||
-            count > SIZE_MAX / sizeof(float))
+            count > static_cast<size_t>(PTRDIFF_MAX) / sizeof(float))
             return false;
-        values_.reset(new (std::nothrow) float[count]);
+        values_.reset(static_cast<float*>(std::malloc(count * sizeof(float))));
         return values_ != nullptr;
     }
     float* get() const { return values_.get(); }
 
 private:
-    std::unique_ptr<float[]> values_;
+    struct Free {
+        void operator()(float* values) const { std::free(values); }
+    };
+    std::unique_ptr<float[], Free> values_;
 };
 
 struct Area {
