@@ -80,6 +80,14 @@ void toRgba(const std::vector<T>& file, int channels, int alphaChannel, T opaque
     }
 }
 
+template <typename T>
+std::vector<T> packed(const std::vector<T>& rgba, size_t pixels, int channels) {
+    std::vector<T> out(pixels * static_cast<size_t>(channels));
+    for (size_t i = 0; i < pixels; ++i)
+        for (int c = 0; c < channels; ++c) out[i * channels + c] = rgba[i * 4 + c];
+    return out;
+}
+
 std::string temporaryNameFor(const fs::path& path) {
     static std::atomic<int> counter{0};
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -143,7 +151,9 @@ bool writePicture(const std::string& path, const Picture& picture, std::string& 
         return false;
     }
     int channels = picture.hasAlpha && output->supports("alpha") ? 4 : 3;
-    ImageSpec spec(picture.width, picture.height, channels, typeDescOf(picture.type));
+    // OpenImageIO 2.4's PNM writer scrambles 16-bit samples; PNM files are written with 8 bits.
+    const bool pnm = std::string(output->format_name()) == "pnm";
+    ImageSpec spec(picture.width, picture.height, channels, pnm ? TypeDesc::UINT8 : typeDescOf(picture.type));
     spec.alpha_channel = channels == 4 ? 3 : -1;
     const auto fail = [&](const std::string& why) {
         error = "cannot write " + path + ": " + why;
@@ -152,10 +162,14 @@ bool writePicture(const std::string& path, const Picture& picture, std::string& 
         return false;
     };
     if (!output->open(temporary, spec)) return fail(output->geterror());
-    const bool written =
-        picture.eightBit()
-            ? output->write_image(TypeDesc::UINT8, picture.bytes.data(), 4 * sizeof(uint8_t))
-            : output->write_image(TypeDesc::FLOAT, picture.floats.data(), 4 * sizeof(float));
+    // Exactly the channels written, packed: some writers mishandle strided 16-bit data.
+    const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+    bool written;
+    if (picture.eightBit()) {
+        written = output->write_image(TypeDesc::UINT8, packed(picture.bytes, pixels, channels).data());
+    } else {
+        written = output->write_image(TypeDesc::FLOAT, packed(picture.floats, pixels, channels).data());
+    }
     if (!written) {
         const std::string why = output->geterror();
         output->close();
