@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace e2e {
 
 // The module reads HOME once per process; every e2e test binary runs with one fixed HOME, prepared here.
