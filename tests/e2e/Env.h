@@ -8,8 +8,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include <unistd.h>
-
 namespace e2e {
 
 // The module reads HOME once per process; every e2e test binary runs with one fixed HOME, prepared here.
