@@ -35,10 +35,21 @@ demo: build
 bench: build
 	$(BUILD)/bench/tolvar_bench
 
+# Only the tests labelled tsan are built and run under ThreadSanitizer.
 tsan: setup
 	cmake -S . -B $(BUILD_TSAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_TSAN=ON -DTOLVAR_BENCH=OFF
-	cmake --build $(BUILD_TSAN) -j $(JOBS)
-	ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L tsan
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target tolvar_tsan_tests
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L tsan
+
+# A bounded libFuzzer run over a copy of the seed corpus (the copy collects what the run finds).
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTOLVAR_FUZZ=ON -DTOLVAR_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target tolvar_cube_fuzz
+	rm -rf $(BUILD_FUZZ)/corpus/cube && mkdir -p $(BUILD_FUZZ)/corpus && cp -r tests/fuzz/corpus/cube $(BUILD_FUZZ)/corpus/
+	cd $(BUILD_FUZZ) && tests/fuzz/tolvar_cube_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+	  -dict=$(CURDIR)/tests/fuzz/cube.dict corpus/cube
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)

@@ -1,5 +1,6 @@
 #include "lut/CubeReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -124,10 +125,14 @@ std::shared_ptr<const Lut> parseCubeText(std::string_view text) {
     bool sawData = false;
     size_t expected = 0;
 
+    // The next line feed and carriage return, each found once (a file may use either alone).
+    size_t nextFeed = text.find('\n');
+    size_t nextReturn = text.find('\r');
     size_t lineStart = 0;
     for (;;) {
-        size_t lineEnd = lineStart;
-        while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r') ++lineEnd;
+        if (nextFeed < lineStart) nextFeed = text.find('\n', lineStart);
+        if (nextReturn < lineStart) nextReturn = text.find('\r', lineStart);
+        const size_t lineEnd = std::min({nextFeed, nextReturn, text.size()});
         std::string_view line = text.substr(lineStart, lineEnd - lineStart);
         if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = trimBlanks(line);
