@@ -7,5 +7,6 @@
 namespace tolvarcli {
 
 int runControls(const std::vector<std::string>& args);
+int runPick(const std::vector<std::string>& args);
 
 }  // namespace tolvarcli

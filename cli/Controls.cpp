@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/Json.h"
 #include "hostsim/Host.h"
 
 #include <cstdio>
@@ -21,15 +22,6 @@ const char* kindName(PF_ParamType type) {
         case PF_Param_BUTTON: return "button";
         default: return "other";
     }
-}
-
-std::string jsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 std::string number(double value) {

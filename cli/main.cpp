@@ -15,6 +15,14 @@ void printHelp() {
         "Commands:\n"
         "  tolvar controls [--json]   list every control: host index, key, kind, range, default,\n"
         "                             shown name, hidden or not (--json: one JSON array of objects)\n"
+        "  tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json]\n"
+        "                             pick the colour A,R,G,B (each 0..255) into the swatch control KEY\n"
+        "                             (\"Key Set Color\", \"Hue vs Hue Selector\", ...) as a host would, after\n"
+        "                             setting the numeric controls NAME to VALUE; prints each control the\n"
+        "                             effect changed as \"KEY: OLD -> NEW\", then the effect's log lines\n"
+        "                             (--json: {\"changed\": {KEY: [OLD, NEW], ...}, \"log\": [...]}).\n"
+        "                             The effect runs with HOME set to a temporary folder of its own, so the\n"
+        "                             log lines are exactly this run's and your cache folder is left alone.\n"
         "  tolvar --help              this text\n"
         "\n"
         "Exit status: 0 on success, 2 on a usage error or a failed command.");
@@ -31,6 +39,7 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "controls") return tolvarcli::runControls(args);
+    if (command == "pick") return tolvarcli::runPick(args);
     std::fprintf(stderr, "tolvar: unknown command \"%s\"; see tolvar --help\n", command.c_str());
     return 2;
 }

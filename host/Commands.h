@@ -14,6 +14,11 @@ constexpr A_long kGlobalOutFlags2 =
 PF_Err about(PF_OutData* out);
 PF_Err globalSetup(const PF_InData* in, PF_OutData* out);
 PF_Err paramsSetup(PF_InData* in, PF_OutData* out);
+// A supervised control changed: a picked colour, the key mask popup or the key reset button.
+PF_Err userChangedParam(const PF_InData* in, PF_OutData* out, PF_ParamDef* params[],
+                        const PF_UserChangedParamExtra* extra);
+// Premiere Pro only: brings the Midtones visibility and the custom controls' heights up to date.
+PF_Err updateParamsUi(const PF_InData* in, PF_ParamDef* params[]);
 
 PF_Err dispatchCommand(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output,
                        void* extra);

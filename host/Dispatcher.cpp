@@ -11,6 +11,9 @@ PF_Err dispatchCommand(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* 
         case PF_Cmd_ABOUT: return about(out);
         case PF_Cmd_GLOBAL_SETUP: return globalSetup(in, out);
         case PF_Cmd_PARAMS_SETUP: return paramsSetup(in, out);
+        case PF_Cmd_USER_CHANGED_PARAM:
+            return userChangedParam(in, out, params, static_cast<const PF_UserChangedParamExtra*>(extra));
+        case PF_Cmd_UPDATE_PARAMS_UI: return updateParamsUi(in, params);
         default: return PF_Err_NONE;  // every other command is answered with success and touches nothing
     }
 }

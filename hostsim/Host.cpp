@@ -228,6 +228,32 @@ void Host::setColor(const std::string& key, PF_Pixel color) {
     params_[index].u.cd.value = color;
 }
 
+PF_Err Host::userChangedParam(int index) {
+    for (auto& def : params_) def.change_flags = 0;
+    PF_UserChangedParamExtra extra{index};
+    return command(PF_Cmd_USER_CHANGED_PARAM, nullptr, &extra);
+}
+
+PF_Err Host::userChangedParam(const std::string& key) {
+    const int index = indexOf(key);
+    if (index < 0) throw std::out_of_range("no control " + key);
+    return userChangedParam(index);
+}
+
+PF_Err Host::pickColor(const std::string& key, PF_Pixel color) {
+    setColor(key, color);
+    return userChangedParam(key);
+}
+
+std::vector<int> Host::changedParams() const {
+    std::vector<int> changed;
+    for (size_t index = 0; index < params_.size(); ++index)
+        if (params_[index].change_flags & PF_ChangeFlag_CHANGED_VALUE) changed.push_back(static_cast<int>(index));
+    return changed;
+}
+
+PF_Err Host::updateParamsUi() { return command(PF_Cmd_UPDATE_PARAMS_UI); }
+
 int Host::acquired(const std::string& name) const {
     int count = 0;
     for (const auto& [key, counts] : suiteCounts_)

@@ -82,6 +82,17 @@ public:
     void setValue(const std::string& key, double value);
     void setColor(const std::string& key, PF_Pixel color);
 
+    // USER_CHANGED_PARAM as a host sends it: every definition's change flags cleared, then the command
+    // with the changed index in its extra record. changedParams() then names what the effect wrote.
+    PF_Err userChangedParam(int index);
+    PF_Err userChangedParam(const std::string& key);
+    // A colour picked into a swatch: written into the colour parameter first, then USER_CHANGED_PARAM.
+    PF_Err pickColor(const std::string& key, PF_Pixel color);
+    // Host indices whose change flags mark a value the effect changed, in index order.
+    std::vector<int> changedParams() const;
+    // UPDATE_PARAMS_UI; what the effect updated is recorded in paramUpdates.
+    PF_Err updateParamsUi();
+
     // Makes the n-th add_param call (counted from 1) fail with this error.
     void failAddParamAt(int call, PF_Err error) { addParamFailure_ = {call, error}; }
     bool offerRegisterUi = true;

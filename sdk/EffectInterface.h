@@ -236,6 +236,11 @@ struct PF_EventExtra {
     A_long evt_out_flags;
 };
 
+// The extra record of USER_CHANGED_PARAM: which parameter the user changed.
+struct PF_UserChangedParamExtra {
+    A_long param_index;
+};
+
 // Registration callback handed to PluginDataEntryFunction2.
 typedef PF_Err (*PF_PluginDataCB2)(void* host_context, const char* effect_name, const char* match_name,
                                    const char* category, const char* entry_point, A_long entry_kind,

@@ -5,18 +5,26 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace e2e {
 
 // The module reads HOME once per process; every e2e test binary runs with one fixed HOME, prepared here.
+// It is removed when the process exits (the path is never destroyed, so the exit handler can use it).
 inline const std::filesystem::path& testHome() {
-    static const std::filesystem::path home = [] {
-        const auto base = std::filesystem::temp_directory_path() / ("tolvar-e2e-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(base / "Library/Caches/TolvarColor");
-        ::setenv("HOME", base.c_str(), 1);
+    static const std::filesystem::path* home = [] {
+        const auto* base = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                                     ("tolvar-e2e-" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*base / "Library/Caches/TolvarColor");
+        ::setenv("HOME", base->c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(testHome(), ignored);
+        });
         return base;
     }();
-    return home;
+    return *home;
 }
 
 inline std::filesystem::path cacheDir() { return testHome() / "Library/Caches/TolvarColor"; }

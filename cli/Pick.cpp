@@ -1,0 +1,193 @@
+// tolvar pick: a colour picked into a swatch control, handled by the effect as a host would send it,
+// and what that changed. The effect runs with HOME pointed at a private temporary folder, so the log
+// lines read back are exactly this run's and the user's own cache folder is neither read nor written.
+#include "cli/Commands.h"
+#include "cli/Json.h"
+#include "hostsim/Host.h"
+
+#include <stdlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolvarcli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PickRequest {
+    std::string key;
+    PF_Pixel color{};
+    std::vector<std::pair<std::string, double>> settings;
+    bool json = false;
+};
+
+std::optional<double> parseNumber(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+PF_Pixel parseColor(const std::string& text) {
+    uint8_t channels[4];
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = text.find(',', start);
+        const bool last = i == 3;
+        if (last != (comma == std::string::npos))
+            throw std::invalid_argument("the colour \"" + text + "\" is not four numbers A,R,G,B");
+        const std::string part = text.substr(start, last ? std::string::npos : comma - start);
+        int value = -1;
+        const auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || error != std::errc() || stop != part.data() + part.size() || value < 0 || value > 255)
+            throw std::invalid_argument("the colour \"" + text + "\" has \"" + part + "\" where a whole number 0 to 255 belongs");
+        channels[i] = static_cast<uint8_t>(value);
+        start = comma + 1;
+    }
+    return PF_Pixel{channels[0], channels[1], channels[2], channels[3]};
+}
+
+PickRequest parseArguments(const std::vector<std::string>& args) {
+    PickRequest request;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--json") {
+            request.json = true;
+        } else if (arg == "--set") {
+            if (i + 1 == args.size()) throw std::invalid_argument("--set needs NAME=VALUE after it");
+            const std::string& setting = args[++i];
+            const size_t equals = setting.rfind('=');
+            if (equals == std::string::npos || equals == 0)
+                throw std::invalid_argument("the setting \"" + setting + "\" is not NAME=VALUE");
+            const auto value = parseNumber(setting.substr(equals + 1));
+            if (!value) throw std::invalid_argument("the setting \"" + setting + "\" does not end in a number");
+            request.settings.emplace_back(setting.substr(0, equals), *value);
+        } else if (arg.rfind("--", 0) == 0) {
+            throw std::invalid_argument("unknown option \"" + arg + "\"");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2) throw std::invalid_argument("give a swatch control's key and a colour A,R,G,B");
+    request.key = positional[0];
+    request.color = parseColor(positional[1]);
+    return request;
+}
+
+// A folder of our own under the system's temporary folder, removed when the run ends.
+class PrivateHome {
+public:
+    PrivateHome() {
+        std::string pattern = (fs::temp_directory_path() / "tolvar-pick-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
+        fs::create_directories(cacheFolder());
+        if (const char* home = std::getenv("HOME")) savedHome_ = home;
+        ::setenv("HOME", path_.c_str(), 1);
+    }
+    ~PrivateHome() {
+        if (savedHome_) ::setenv("HOME", savedHome_->c_str(), 1);
+        else ::unsetenv("HOME");
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+    fs::path cacheFolder() const { return path_ / "Library/Caches/TolvarColor"; }
+
+private:
+    fs::path path_;
+    std::optional<std::string> savedHome_;
+};
+
+std::string number(double value) {
+    if (!std::isfinite(value)) return "null";
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::vector<std::string> linesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool holdsNumber(const PF_ParamDef& def) {
+    return def.param_type == PF_Param_FLOAT_SLIDER || def.param_type == PF_Param_CHECKBOX ||
+           def.param_type == PF_Param_POPUP;
+}
+
+int pick(const PickRequest& request) {
+    PrivateHome home;
+    hostsim::Host host;
+    host.start();
+
+    const int target = host.indexOf(request.key);
+    if (target < 1) throw std::invalid_argument("no control has the key \"" + request.key + "\"");
+    if (host.params()[target].param_type != PF_Param_COLOR)
+        throw std::invalid_argument("\"" + request.key + "\" is not a colour swatch control");
+    for (const auto& [name, value] : request.settings) {
+        const int index = host.indexOf(name);
+        if (index < 1) throw std::invalid_argument("no control has the key \"" + name + "\" (in --set)");
+        if (!holdsNumber(host.params()[index])) throw std::invalid_argument("\"" + name + "\" holds no number (in --set)");
+        host.setValue(name, value);
+    }
+
+    const auto keys = host.keys();
+    std::vector<double> before(host.params().size());
+    for (size_t index = 1; index < before.size(); ++index)
+        if (holdsNumber(host.params()[index])) before[index] = host.value(keys[index - 1]);
+
+    if (const PF_Err err = host.pickColor(request.key, request.color))
+        throw std::runtime_error("the effect answered the change with error " + std::to_string(err));
+
+    std::vector<std::pair<std::string, std::pair<double, double>>> changes;
+    for (const int index : host.changedParams())
+        changes.push_back({keys[index - 1], {before[index], host.value(keys[index - 1])}});
+    const std::vector<std::string> log = linesOf(home.cacheFolder() / "ui-log.txt");
+
+    if (request.json) {
+        std::string text = "{\"changed\": {";
+        for (size_t i = 0; i < changes.size(); ++i) {
+            const auto& [key, values] = changes[i];
+            text += (i ? ", " : "") + jsonString(key) + ": [" + number(values.first) + ", " + number(values.second) + "]";
+        }
+        text += "}, \"log\": [";
+        for (size_t i = 0; i < log.size(); ++i) text += (i ? ", " : "") + jsonString(log[i]);
+        std::puts((text + "]}").c_str());
+    } else {
+        for (const auto& [key, values] : changes)
+            std::printf("%s: %s -> %s\n", key.c_str(), number(values.first).c_str(), number(values.second).c_str());
+        for (const auto& line : log) std::puts(line.c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runPick(const std::vector<std::string>& args) {
+    try {
+        return pick(parseArguments(args));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tolvar pick: %s\n", error.what());
+        return 2;
+    }
+}
+
+}  // namespace tolvarcli
