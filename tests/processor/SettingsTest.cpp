@@ -232,28 +232,28 @@ TEST(Settings, TintCoefficientsForKnownWheelPositions) {
 TEST(Settings, LutNumbersIntensityAndLoading) {
     const auto folder = std::filesystem::temp_directory_path() / ("tolvar-settings-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "7.lut") << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+    std::ofstream(folder / "424207.lut") << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
     ::setenv("TOLVAR_LUT_DIR", folder.c_str(), 1);
 
-    auto s = settingsFor(Controls().set("Look", 7).set("Input LUT", 6.5));
-    EXPECT_EQ(s->lookNumber, 7);
-    EXPECT_EQ(s->inputLutNumber, 7);  // halves away from zero
+    auto s = settingsFor(Controls().set("Look", 424207).set("Input LUT", 424206.5));
+    EXPECT_EQ(s->lookNumber, 424207);
+    EXPECT_EQ(s->inputLutNumber, 424207);  // halves away from zero
     ASSERT_NE(s->lookLut, nullptr);
     EXPECT_EQ(s->lookLut->n3, 2);
     EXPECT_EQ(s->inputLut, s->lookLut);
 
     // Intensity 0 loads no Look; Creative off loads none; Basic off loads no Input LUT.
-    s = settingsFor(Controls().set("Look", 7).set("Intensity", 0));
+    s = settingsFor(Controls().set("Look", 424207).set("Intensity", 0));
     EXPECT_EQ(s->lookMix, 0.0f);
     EXPECT_EQ(s->lookLut, nullptr);
-    EXPECT_EQ(settingsFor(Controls().set("Look", 7).set("Creative On", 0))->lookLut, nullptr);
-    EXPECT_EQ(settingsFor(Controls().set("Input LUT", 7).set("Basic On", 0))->inputLut, nullptr);
+    EXPECT_EQ(settingsFor(Controls().set("Look", 424207).set("Creative On", 0))->lookLut, nullptr);
+    EXPECT_EQ(settingsFor(Controls().set("Input LUT", 424207).set("Basic On", 0))->inputLut, nullptr);
     // A number without a file leaves the step off.
-    EXPECT_EQ(settingsFor(Controls().set("Look", 8))->lookLut, nullptr);
+    EXPECT_EQ(settingsFor(Controls().set("Look", 424208))->lookLut, nullptr);
 
     // refreshLuts reloads for a kept object, and drops what its switches no longer ask for.
     s->lookMix = 1;
-    s->lookNumber = 7;
+    s->lookNumber = 424207;
     refreshLuts(*s);
     EXPECT_NE(s->lookLut, nullptr);
     s->creativeEnabled = 0;
@@ -267,6 +267,7 @@ TEST(Settings, LutNumbersIntensityAndLoading) {
     const std::pair<double, float> mixes[] = {{250, 2.0f}, {50, 0.5f}, {-10, 0.0f}, {0, 0.0f}};
     for (const auto& [intensity, mix] : mixes)
         EXPECT_EQ(settingsFor(Controls().set("Intensity", intensity))->lookMix, mix) << intensity;
+    ::unsetenv("TOLVAR_LUT_DIR");
     std::filesystem::remove_all(folder);
 }
 
