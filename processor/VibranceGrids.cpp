@@ -5,9 +5,12 @@
 //   1. Along the ratio, the samples of each of the two sampled levels are joined by the shape-preserving
 //      cubic (PCHIP) of the look curves: smooth, through every sample, and never overshooting them, so the
 //      grey column (ratio 1) keeps gain 1 and ratio 1 and a ratio 0 kept at 0 stays 0.
-//   2. Along the level, each cell is the quadratic through three rows: the identity at level 0 (black has
-//      no colour to change, so the effect fades out towards it and dark noise is not boosted), the level-0.5
-//      row and the level-1 row. Rows 16 and 32 are therefore exactly the sampled rows.
+//   2. Along the level, three rows are blended: the identity at level 0 (black has no colour to change, so
+//      the effect fades out towards it and dark noise is not boosted), the level-0.5 row and the level-1 row.
+//      Between two neighbouring rows the weight is the smoothstep 3s^2 - 2s^3, which keeps the blend smooth
+//      through the sampled rows and every weight between 0 and 1: each cell then lies between its rows, so
+//      what holds for the rows (ratio order, the side of the identity, the stronger unprotected grids)
+//      holds for the whole grid. Rows 16 and 32 are exactly the sampled rows.
 // The computation is in double and deterministic, so every build carries the same constant grids.
 
 #include "processor/VibranceGrids.h"
@@ -69,11 +72,13 @@ VibranceGrid gridFrom(const GridSamples& samples) {
     const HermiteCurve gainHalf = alongRatio(samples.gainAtHalf);
     VibranceGrid grid{};
     for (int i = 0; i <= kLast; ++i) {
-        const double u = static_cast<double>(i) / kLast;
-        // Lagrange weights of the rows at levels 0, 0.5 and 1.
-        const double atZero = (u - 0.5) * (u - 1) / 0.5;
-        const double atHalf = 4 * u * (1 - u);
-        const double atOne = u * (u - 0.5) / 0.5;
+        // Weights of the rows at levels 0, 0.5 and 1.
+        const bool lowerHalf = 2 * i <= kLast;
+        const double s = lowerHalf ? 2.0 * i / kLast : 2.0 * i / kLast - 1;
+        const double upper = s * s * (3 - 2 * s);
+        const double atZero = lowerHalf ? 1 - upper : 0.0;
+        const double atHalf = lowerHalf ? upper : 1 - upper;
+        const double atOne = lowerHalf ? 0.0 : upper;
         for (int j = 0; j <= kLast; ++j) {
             const double r = static_cast<double>(j) / kLast;
             const double gain = atZero + atHalf * evaluateCurve(gainHalf, r) + atOne;
