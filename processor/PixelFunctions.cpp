@@ -56,17 +56,16 @@ Rgb lutApply(const Lut& lut, const Rgb& colour) {
             cell[axis] = std::min(static_cast<int>(x), n - 2);
             f[axis] = x - static_cast<float>(cell[axis]);
         }
-        const auto at = [&](int i, int j, int k, int ch) {
-            return points[3 * ((static_cast<size_t>(k) * n + j) * n + i) + ch];
-        };
-        const int i = cell[0], j = cell[1], k = cell[2];
+        // The cell's eight corners, from its lowest: one step along red, green and blue.
+        const size_t dr = 3, dg = 3 * static_cast<size_t>(n), db = dg * static_cast<size_t>(n);
+        const float* p = points + 3 * ((static_cast<size_t>(cell[2]) * n + cell[1]) * n + cell[0]);
         for (int ch = 0; ch < 3; ++ch) {
+            const float* q = p + ch;
             // Along red, then green, then blue.
-            const float c00 = at(i, j, k, ch) + (at(i + 1, j, k, ch) - at(i, j, k, ch)) * f[0];
-            const float c10 = at(i, j + 1, k, ch) + (at(i + 1, j + 1, k, ch) - at(i, j + 1, k, ch)) * f[0];
-            const float c01 = at(i, j, k + 1, ch) + (at(i + 1, j, k + 1, ch) - at(i, j, k + 1, ch)) * f[0];
-            const float c11 =
-                at(i, j + 1, k + 1, ch) + (at(i + 1, j + 1, k + 1, ch) - at(i, j + 1, k + 1, ch)) * f[0];
+            const float c00 = q[0] + (q[dr] - q[0]) * f[0];
+            const float c10 = q[dg] + (q[dg + dr] - q[dg]) * f[0];
+            const float c01 = q[db] + (q[db + dr] - q[db]) * f[0];
+            const float c11 = q[db + dg] + (q[db + dg + dr] - q[db + dg]) * f[0];
             const float c0 = c00 + (c10 - c00) * f[1];
             const float c1 = c01 + (c11 - c01) * f[1];
             c[ch] = c0 + (c1 - c0) * f[2];

@@ -134,6 +134,15 @@ TEST_F(Render, EightBitValuesLeaveThroughTheRoundingRule) {
     EXPECT_EQ(out.pixel8(1, 0)[1], 0);
     EXPECT_EQ(out.pixel8(1, 0)[3], 0);
     EXPECT_EQ(out.pixel8(1, 0)[0], in.pixel8(1, 0)[0]);  // alpha copied
+
+    Host brighter;  // brightening approaches white without passing it: white stays exactly 1
+    brighter.start();
+    brighter.setValue("Exposure", 1);
+    World white(PixelKind::Argb8, 1, 1);
+    white.set(0, 0, {1, 1, 1, 1});
+    World written(PixelKind::Argb8, 1, 1);
+    ASSERT_EQ(hostsim::render(brighter, white, written), PF_Err_NONE);
+    EXPECT_EQ(std::memcmp(written.pixel8(0, 0), white.pixel8(0, 0), 4), 0);
 }
 
 TEST_F(Render, SharpenRepeatsTheEdgePixels) {
