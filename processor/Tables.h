@@ -1,0 +1,92 @@
+// The lookup tables the pixel stages read, their builders, and the readers shared with the card's kernels.
+// A video value is display-referred (0 black, 1 white); light is video^2.4, a sign-keeping power outside 0..1.
+#pragma once
+
+#include "processor/Curves.h"
+#include "processor/Settings.h"
+
+#include <array>
+#include <cmath>
+
+namespace tolvar {
+
+// Process-wide transfer tables, built once on first use (safe when several threads arrive together).
+// decodeTable: video to light. encodeTable: read at the fourth root of light, gives video.
+const Table& decodeTable();
+const Table& encodeTable();
+
+// Saturation factor actually applied: row = pixel saturation i / 10, column = requested factor 1 + j / 10.
+constexpr int kSatEaseSize = 11;
+extern const std::array<std::array<float, kSatEaseSize>, kSatEaseSize> satEaseTable;
+
+constexpr float kGamma = 2.4f;
+
+// Linear read of a table of n intervals over 0..1; the end intervals extend beyond 0..1.
+inline float readTable(const float* table, int n, float v) {
+    const float a = v * static_cast<float>(n);
+    const int i = a > 0 ? (a < static_cast<float>(n - 1) ? static_cast<int>(a) : n - 1) : 0;
+    return table[i] + (table[i + 1] - table[i]) * (a - static_cast<float>(i));
+}
+
+// A 0..1 curve continued with slope 1 outside 0..1; NaN reads as 0.
+inline float through(const float* table, float v) {
+    if (!(v > 0)) return table[0] + (std::isnan(v) ? 0.0f : v);
+    if (v >= 1) return table[kTableN] + (v - 1);
+    return readTable(table, kTableN, v);
+}
+
+inline float vigLin(float v) {
+    if (v >= 0 && v <= 1) return readTable(decodeTable().data(), kTableN, v);
+    return std::copysign(std::pow(std::fabs(v), kGamma), v);
+}
+
+inline float vigVid(float l) {
+    if (l >= 0 && l <= 1) return readTable(encodeTable().data(), kTableN, std::sqrt(std::sqrt(l)));
+    return std::copysign(std::pow(std::fabs(l), 1.0f / kGamma), l);
+}
+
+// Hue inputs wrap (anything outside 0..1 or NaN reads at 0); luma and saturation inputs are clamped.
+inline float readHue(const float* table, int n, float v, bool wrap) {
+    float a;
+    if (wrap) {
+        a = v * static_cast<float>(n);
+        if (!(a >= 0) || a >= static_cast<float>(n)) a = 0;
+    } else {
+        a = (v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * static_cast<float>(n);
+    }
+    const int i = static_cast<int>(a) < n - 1 ? static_cast<int>(a) : n - 1;
+    return table[i] + (table[i + 1] - table[i]) * (a - static_cast<float>(i));
+}
+
+// Per-frame builders, called by fillSettings and buildTables once the numbers they read are set.
+// curves: Master, Red, Green, Blue.
+void buildRgbCurveTables(ProcessorSettings& settings, const std::array<HermiteCurve, 4>& curves);
+
+struct ToneControls {
+    double exposure = 0;  // stops
+    double contrast = 0;  // the others are control / 100
+    double highlights = 0;
+    double shadows = 0;
+    double whites = 0;
+    double blacks = 0;
+};
+void buildToneTable(ProcessorSettings& settings, const ToneControls& tone);
+
+enum class LookFamily { Highlights, Shadows, FadedFilm };
+// The family's curve at a row position (rows interpolated, then PCHIP tangents).
+HermiteCurve lookCurve(LookFamily family, double position);
+
+void buildLogTable(ProcessorSettings& settings);
+void buildMidTable(ProcessorSettings& settings);
+void buildFadeTables(ProcessorSettings& settings, double fade);  // fade = Faded Film / 100
+void buildVibranceGrids(ProcessorSettings& settings);
+void buildHueCurveTable(HueTable& table, const HermiteCurve& curve);
+
+// One channel of the colour wheels; the tables sample it, the stages call it outside their range.
+float wheelSlow(float lift, float gammaPow, float gainW, float x);
+void buildWheelTables(ProcessorSettings& settings);
+
+void buildVignetteGrid(ProcessorSettings& settings);
+void buildVignetteGain(ProcessorSettings& settings);
+
+}  // namespace tolvar

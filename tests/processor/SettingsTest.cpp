@@ -1,0 +1,484 @@
+#include "processor/Settings.h"
+
+#include "controls/ControlLookup.h"
+#include "controls/ControlTable.h"
+#include "controls/ControlValues.h"
+#include "lut/Lut.h"
+#include "processor/Tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolvar {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+HostGeometry fullResolution(int width = 1920, int height = 1080) {
+    HostGeometry geometry;
+    geometry.layerWidth = width;
+    geometry.layerHeight = height;
+    return geometry;
+}
+
+class Controls {
+public:
+    Controls() : values_(defaultControlValues()) {}
+    Controls& set(const char* key, double value) {
+        const int index = findControl(key);
+        EXPECT_GT(index, 0) << key;
+        if (index > 0) values_.byIndex[index] = value;
+        return *this;
+    }
+    const ControlValues& values() const { return values_; }
+
+private:
+    ControlValues values_;
+};
+
+std::unique_ptr<ProcessorSettings> settingsFor(const Controls& controls,
+                                               const HostGeometry& geometry = fullResolution(), int width = 1920,
+                                               int height = 1080) {
+    auto settings = std::make_unique<ProcessorSettings>();
+    fillSettings(geometry, controls.values(), width, height, *settings);
+    buildTables(*settings);
+    return settings;
+}
+
+std::vector<std::pair<const char*, int>> flagsOf(const ProcessorSettings& s) {
+    return {{"rgbCurves", s.rgbCurves}, {"basic", s.basic},       {"linGain", s.linGain},
+            {"toneOn", s.toneOn},       {"creative", s.creative}, {"fadeOn", s.fadeOn},
+            {"tintsOn", s.tintsOn},     {"hueCurves", s.hueCurves}, {"wheels", s.wheels},
+            {"hsl", s.hsl},             {"keyAll", s.keyAll},     {"showMask", s.showMask},
+            {"invert", s.invert},       {"maskPass", s.maskPass}, {"hsl3", s.hsl3},
+            {"vignette", s.vignette},   {"detail", s.detail},     {"midOn", s.midOn},
+            {"hcOn[0]", s.hcOn[0]},     {"hcOn[4]", s.hcOn[4]}};
+}
+
+TEST(Settings, DefaultsLeaveEveryStepOffWithNeutralNumbers) {
+    const auto s = settingsFor(Controls());
+    for (const auto& [name, flag] : flagsOf(*s)) EXPECT_EQ(flag, 0) << name;
+    EXPECT_EQ(s->midPow, 1.0f);
+    EXPECT_EQ(s->lookMix, 1.0f);
+    EXPECT_EQ(s->creativeSat, 1.0f);
+    EXPECT_EQ(s->basicSat, 1.0f);
+    EXPECT_EQ(s->sharpen, 0.0f);
+    EXPECT_EQ(s->vibrance, 0.0f);
+    EXPECT_EQ(s->logMix, 0.0f);
+    EXPECT_EQ(s->softR, 0);
+    EXPECT_EQ(s->softW[0], 1.0f);
+    EXPECT_EQ(s->inputLut, nullptr);
+    EXPECT_EQ(s->lookLut, nullptr);
+    EXPECT_EQ(s->decodeTable, &decodeTable());
+    EXPECT_EQ(s->encodeTable, &encodeTable());
+}
+
+TEST(Settings, AFreshObjectStartsZeroedWithMidPowAndLookMixAtOne) {
+    const auto s = std::make_unique<ProcessorSettings>();
+    EXPECT_EQ(s->midPow, 1.0f);
+    EXPECT_EQ(s->lookMix, 1.0f);
+    EXPECT_EQ(s->basicSat, 0.0f);
+    EXPECT_EQ(s->toneTable[kTableN], 0.0f);
+    EXPECT_EQ(s->inputLut, nullptr);
+}
+
+TEST(Settings, NeutralControlsCostNothing) {
+    // Temperature and Tint 0: no gains, though Basic is at work through Exposure.
+    auto s = settingsFor(Controls().set("Exposure", 1));
+    EXPECT_EQ(s->linGain, 0);
+    EXPECT_EQ(s->basic, 1);
+
+    // A hue curve whose points all lie at Out 0.5.
+    s = settingsFor(Controls()
+                        .set("Hue vs Sat Points", 3)
+                        .set("Hue vs Sat In 1", 0.1)
+                        .set("Hue vs Sat In 2", 0.5)
+                        .set("Hue vs Sat In 3", 0.8));
+    EXPECT_EQ(s->hcOn[0], 0);
+    EXPECT_EQ(s->hueCurves, 0);
+
+    // Vignette Amount 0 with Vignette On.
+    EXPECT_EQ(settingsFor(Controls().set("Vignette Amount", 0))->vignette, 0);
+
+    // The default key ranges collapse, so an HSL correction changes nothing until a key is picked ...
+    s = settingsFor(Controls().set("HSL On", 1).set("HSL Saturation", 150));
+    EXPECT_EQ(s->hsl, 0);
+    for (int range = 0; range < 3; ++range) {
+        EXPECT_EQ(s->keyLo[range], 2.0f);
+        EXPECT_EQ(s->keyHi[range], 3.0f);
+    }
+    // ... unless the key is inverted or its mask is shown.
+    EXPECT_EQ(settingsFor(Controls().set("HSL On", 1).set("HSL Saturation", 150).set("Key Invert", 1))->hsl, 1);
+    EXPECT_EQ(settingsFor(Controls().set("HSL On", 1).set("Key Show Mask", 1))->hsl, 1);
+}
+
+TEST(Settings, NaNControlsCountAsNonNeutral) {
+    const std::pair<const char*, Flag ProcessorSettings::*> cases[] = {
+        {"Temperature", &ProcessorSettings::linGain}, {"Exposure", &ProcessorSettings::toneOn},
+        {"Blacks", &ProcessorSettings::toneOn},       {"Midtones", &ProcessorSettings::midOn},
+        {"Faded Film", &ProcessorSettings::fadeOn},   {"Vibrance", &ProcessorSettings::creative},
+        {"Creative Saturation", &ProcessorSettings::creative}, {"Vignette Amount", &ProcessorSettings::vignette},
+        {"Sharpen", &ProcessorSettings::detail},      {"Basic Saturation", &ProcessorSettings::basic},
+    };
+    for (const auto& [key, flag] : cases) {
+        const auto s = settingsFor(Controls().set(key, kNaN));
+        EXPECT_EQ((*s).*flag, 1) << key;
+    }
+}
+
+TEST(Settings, WhiteBalanceGainsFollowTheirKnots) {
+    struct Case {
+        double temperature, tint;
+        double red, green, blue;  // exponents of 2
+    };
+    const Case cases[] = {
+        {25, 0, 0.209, -0.04, -0.29},                       // on a knot
+        {10, 0, 0.209 * 0.4, -0.04 * 0.4, -0.29 * 0.4},     // between 0 and 0.25
+        {-75, 0, -0.452 - 0.498 * 0.5, 0.05, 0.548 + 0.502 * 0.5},
+        {0, -50, -0.573, 0.177, -0.573},                    // red and blue share the tint function
+        {150, 0, 0.766, -0.237, -1.233},                    // holds its end value beyond 1
+        {50, 100, 0.406 + 0.895, -0.09 - 0.605, -0.592 + 0.895},
+    };
+    for (const Case& c : cases) {
+        const auto s = settingsFor(Controls().set("Temperature", c.temperature).set("Tint", c.tint));
+        EXPECT_EQ(s->linGain, 1);
+        EXPECT_FLOAT_EQ(s->gain[0], std::exp2(c.red)) << c.temperature << " " << c.tint;
+        EXPECT_FLOAT_EQ(s->gain[1], std::exp2(c.green)) << c.temperature << " " << c.tint;
+        EXPECT_FLOAT_EQ(s->gain[2], std::exp2(c.blue)) << c.temperature << " " << c.tint;
+    }
+    // HSL Temperature and Tint go through the same functions, whatever the checkboxes.
+    const auto s = settingsFor(Controls().set("HSL Temperature", 25).set("HSL Tint", -50));
+    EXPECT_FLOAT_EQ(s->hslGain[0], std::exp2(0.209 - 0.573));
+    EXPECT_FLOAT_EQ(s->hslGain[1], std::exp2(-0.04 + 0.177));
+}
+
+TEST(Settings, SharpenAndItsBlurKernel) {
+    auto s = settingsFor(Controls().set("Sharpen", -1));
+    EXPECT_EQ(s->sharpen, -0.95f);
+    EXPECT_FLOAT_EQ(s->softSigma, 0.24f);
+    EXPECT_EQ(s->detail, 1);
+    EXPECT_EQ(s->softR, 1);  // ceil(0.72)
+
+    s = settingsFor(Controls().set("Sharpen", 100));
+    EXPECT_FLOAT_EQ(s->sharpen, 2.33f);
+    EXPECT_EQ(s->softSigma, 0.9f);
+    EXPECT_EQ(s->softR, 3);
+    double sum = s->softW[0];
+    for (int k = 1; k <= s->softR; ++k) sum += 2.0 * s->softW[k];
+    EXPECT_NEAR(sum, 1.0, 1e-6);
+    EXPECT_EQ(s->softW[4], 0.0f);
+
+    // At half resolution the width shrinks with the frame; the widest blur is limited to 12.
+    HostGeometry half = fullResolution(3840, 2160);
+    half.downsampleX = {1, 2};
+    half.downsampleY = {1, 2};
+    EXPECT_EQ(settingsFor(Controls().set("Sharpen", -100), half)->softR, 4);  // sigma 1.2
+    EXPECT_EQ(settingsFor(Controls().set("Sharpen", -100), fullResolution(), 1920, 1080)->softR, 8);
+    HostGeometry huge = fullResolution();
+    huge.downsampleX = {10, 1};
+    EXPECT_EQ(settingsFor(Controls().set("Sharpen", -100), huge)->softR, kSoftMax);
+
+    // With Creative off, Sharpen does nothing; HSL Sharpen then owns the blur while HSL is at work.
+    s = settingsFor(Controls().set("Creative On", 0).set("Sharpen", 50));
+    EXPECT_EQ(s->sharpen, 0.0f);
+    EXPECT_EQ(s->detail, 0);
+    s = settingsFor(Controls()
+                        .set("HSL On", 1)
+                        .set("HSL Sharpen", -100)
+                        .set("Key H Low", 0.2)
+                        .set("Key H High", 0.4)
+                        .set("Key S On", 0)
+                        .set("Key L On", 0));
+    EXPECT_EQ(s->hsl, 1);
+    EXPECT_EQ(s->detail, 1);
+    EXPECT_EQ(s->softR, 8);
+}
+
+TEST(Settings, TintCoefficientsForKnownWheelPositions) {
+    const auto s = settingsFor(Controls()
+                                   .set("Shadow Tint X", 0.5)
+                                   .set("Highlight Tint Y", -0.6)
+                                   .set("Tint Balance", 50));
+    const float shadow1[] = {1.7515951f, -0.47843508f, -0.41845371f};
+    const float shadow2[] = {-0.40542920f, -0.043443138f, 0.041709109f};
+    const float highlight1[] = {0.83808946f, -0.41399999f, 1.6331714f};
+    const float highlight2[] = {-0.14730577f, -0.022175999f, -0.060328040f};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(s->tintS[c], shadow1[c], 1e-6) << c;
+        EXPECT_NEAR(s->tintS2[c], shadow2[c], 1e-6) << c;
+        EXPECT_NEAR(s->tintH[c], highlight1[c], 1e-6) << c;
+        EXPECT_NEAR(s->tintH2[c], highlight2[c], 1e-6) << c;
+    }
+    EXPECT_EQ(s->tintSP, 1.48f);
+    EXPECT_FLOAT_EQ(s->tintBal, -0.14f);
+    EXPECT_EQ(s->tintsOn, 1);
+    EXPECT_EQ(s->creative, 1);
+
+    // The coefficients are computed whatever the checkbox; only the flag follows it.
+    const auto off = settingsFor(Controls().set("Creative On", 0).set("Shadow Tint X", 0.5));
+    EXPECT_EQ(off->tintsOn, 0);
+    EXPECT_NEAR(off->tintS[0], shadow1[0], 1e-6);
+}
+
+TEST(Settings, LutNumbersIntensityAndLoading) {
+    const auto folder = std::filesystem::temp_directory_path() / ("tolvar-settings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "424207.lut") << "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+    ::setenv("TOLVAR_LUT_DIR", folder.c_str(), 1);
+
+    auto s = settingsFor(Controls().set("Look", 424207).set("Input LUT", 424206.5));
+    EXPECT_EQ(s->lookNumber, 424207);
+    EXPECT_EQ(s->inputLutNumber, 424207);  // halves away from zero
+    ASSERT_NE(s->lookLut, nullptr);
+    EXPECT_EQ(s->lookLut->n3, 2);
+    EXPECT_EQ(s->inputLut, s->lookLut);
+
+    // Intensity 0 loads no Look; Creative off loads none; Basic off loads no Input LUT.
+    s = settingsFor(Controls().set("Look", 424207).set("Intensity", 0));
+    EXPECT_EQ(s->lookMix, 0.0f);
+    EXPECT_EQ(s->lookLut, nullptr);
+    EXPECT_EQ(settingsFor(Controls().set("Look", 424207).set("Creative On", 0))->lookLut, nullptr);
+    EXPECT_EQ(settingsFor(Controls().set("Input LUT", 424207).set("Basic On", 0))->inputLut, nullptr);
+    // A number without a file leaves the step off.
+    EXPECT_EQ(settingsFor(Controls().set("Look", 424208))->lookLut, nullptr);
+
+    // refreshLuts reloads for a kept object, and drops what its switches no longer ask for.
+    s->lookMix = 1;
+    s->lookNumber = 424207;
+    refreshLuts(*s);
+    EXPECT_NE(s->lookLut, nullptr);
+    s->creativeEnabled = 0;
+    refreshLuts(*s);
+    EXPECT_EQ(s->lookLut, nullptr);
+
+    const std::pair<double, int64_t> numbers[] = {{0.4, 0}, {0.5, 1}, {2.5, 3}, {1999999999.4, 1999999999},
+                                                  {2e9, 0},  {-3, 0},  {kNaN, 0}};
+    for (const auto& [value, number] : numbers)
+        EXPECT_EQ(settingsFor(Controls().set("Look", value))->lookNumber, number) << value;
+    const std::pair<double, float> mixes[] = {{250, 2.0f}, {50, 0.5f}, {-10, 0.0f}, {0, 0.0f}};
+    for (const auto& [intensity, mix] : mixes)
+        EXPECT_EQ(settingsFor(Controls().set("Intensity", intensity))->lookMix, mix) << intensity;
+    ::unsetenv("TOLVAR_LUT_DIR");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Settings, LogAndMidtonesNeedBasic) {
+    auto s = settingsFor(Controls().set("Log", 250).set("Midtones", 50));
+    EXPECT_EQ(s->logMix, 1.0f);
+    EXPECT_EQ(s->midOn, 1);
+    EXPECT_FLOAT_EQ(s->midPow, std::exp2(-0.3f));
+    EXPECT_FLOAT_EQ(s->midTable[2048], std::pow(0.5f, s->midPow));
+    EXPECT_EQ(s->midTable[kTableN], 1.0f);
+
+    s = settingsFor(Controls().set("Log", 40).set("Midtones", 50).set("Basic On", 0));
+    EXPECT_EQ(s->logMix, 0.0f);
+    EXPECT_EQ(s->midOn, 0);
+    EXPECT_EQ(s->midPow, 1.0f);
+}
+
+TEST(Settings, KeyRanges) {
+    auto s = settingsFor(Controls()
+                             .set("Key S Low", 0.7)
+                             .set("Key S High", 0.3)
+                             .set("Key H Low", 0.9)
+                             .set("Key H High", 0.1)
+                             .set("Key L Low", 0.4)
+                             .set("Key L High", 0.4)
+                             .set("Key L Low Soft", 0.1));
+    EXPECT_FLOAT_EQ(s->keyLo[1], 0.3f);
+    EXPECT_FLOAT_EQ(s->keyHi[1], 0.7f);
+    EXPECT_FLOAT_EQ(s->keyLo[0], 0.9f);  // a hue range wraps through red
+    EXPECT_FLOAT_EQ(s->keyHi[0], 0.1f);
+    EXPECT_FLOAT_EQ(s->keyLo[2], 0.4f);  // a softness keeps an equal range open
+    EXPECT_EQ(s->keyAll, 0);
+
+    // Ranges that are off do not narrow the key: it takes every pixel unless inverted.
+    s = settingsFor(Controls().set("Key H On", 0).set("Key S On", 0).set("Key L On", 0));
+    EXPECT_EQ(s->keyAll, 1);
+    EXPECT_EQ(settingsFor(Controls().set("Key H On", 0).set("Key S On", 0).set("Key L On", 0).set("Key Invert", 1))
+                  ->keyAll,
+              0);
+}
+
+TEST(Settings, MaskRefinementInRenderPixels) {
+    HostGeometry half = fullResolution(3840, 2160);
+    half.downsampleX = {1, 2};
+    half.downsampleY = {1, 2};
+    const auto s = settingsFor(Controls()
+                                   .set("HSL On", 1)
+                                   .set("HSL Saturation", 120)
+                                   .set("Key H Low", 0.2)
+                                   .set("Key H High", 0.4)
+                                   .set("Key S On", 0)
+                                   .set("Key L On", 0)
+                                   .set("Key Blur", 11)
+                                   .set("Key Denoise", 50)
+                                   .set("Key Mask Mode", 1.6),
+                               half);
+    EXPECT_EQ(s->hsl, 1);
+    EXPECT_EQ(s->keyBlurRadius, 6);  // 5.5, halves away from zero
+    EXPECT_EQ(s->keyDenoisePasses, 2);
+    EXPECT_FLOAT_EQ(s->keyDenoiseEdge, 0.3f);
+    EXPECT_EQ(s->maskMode, 2);
+    EXPECT_EQ(s->maskPass, 1);
+}
+
+TEST(Settings, ColourWheels) {
+    auto s = settingsFor(Controls().set("Highlights Wheel Level", 2).set("Midtones Wheel Level", 1));
+    EXPECT_EQ(s->wheels, 1);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(s->gainW[c], 1.5f);
+        EXPECT_FLOAT_EQ(s->gammaPow[c], std::exp2(-0.79f));
+        EXPECT_EQ(s->lift[c], 0.0f);
+    }
+    // The tables sample the wheel formula over -0.25..2.0.
+    for (int i : {0, 1000, 5120, kWheelTableN})
+        EXPECT_EQ(s->wheelTable[1][i], wheelSlow(0, s->gammaPow[1], 1.5f, i * 2.25f / kWheelTableN - 0.25f)) << i;
+
+    // A pure red shadows push: lift follows the hue minus its luma.
+    s = settingsFor(Controls().set("Shadows Wheel X", 1));
+    EXPECT_FLOAT_EQ(s->lift[0], 0.5f * (1 - 0.2126f));
+    EXPECT_FLOAT_EQ(s->lift[1], 0.5f * -0.2126f);
+    EXPECT_EQ(settingsFor(Controls().set("Shadows Wheel X", 1).set("Wheels On", 0))->wheels, 0);
+}
+
+TEST(Settings, HslThreeWheelsReplaceTheSingleWheel) {
+    auto s = settingsFor(Controls().set("HSL Wheel Level", 1).set("HSL Contrast", 10));
+    EXPECT_FLOAT_EQ(s->hslAdd[0], 0.17f);
+    EXPECT_FLOAT_EQ(s->hslContrast, std::exp2(0.06f));
+    EXPECT_FLOAT_EQ(s->hslConSat, 1.08f + 0.0075f);
+    EXPECT_FLOAT_EQ(settingsFor(Controls().set("HSL Contrast", -50))->hslConSat, 0.85f);
+
+    s = settingsFor(Controls()
+                        .set("HSL Wheel Level", 1)
+                        .set("HSL Three Wheels", 1)
+                        .set("HSL Highlights Wheel Level", 0.4));
+    EXPECT_EQ(s->hsl3, 1);
+    EXPECT_EQ(s->hslAdd[0], 0.0f);
+    EXPECT_FLOAT_EQ(s->hslGainW[0], 1.1f);
+}
+
+TEST(Settings, RgbCurvesChannelFirstThenMaster) {
+    // Identity curves leave the step off, whatever the checkboxes.
+    EXPECT_EQ(settingsFor(Controls())->rgbCurves, 0);
+
+    const auto s = settingsFor(Controls()
+                                   .set("Red Out 1", 1)
+                                   .set("Red Out 2", 0)  // red inverted
+                                   .set("Master Points", 3)
+                                   .set("Master In 2", 0.5)
+                                   .set("Master Out 2", 0.7)
+                                   .set("Master In 3", 1)
+                                   .set("Master Out 3", 1));
+    ASSERT_EQ(s->rgbCurves, 1);
+    EXPECT_FLOAT_EQ(s->curveTable[1][2048], 0.7f);   // green: Master alone
+    EXPECT_FLOAT_EQ(s->curveTable[0][0], 1.0f);      // red 0 -> 1 -> Master(1)
+    EXPECT_FLOAT_EQ(s->curveTable[0][4096], 0.0f);
+    for (int i = 1; i <= kTableN; ++i) ASSERT_GE(s->curveTable[1][i], s->curveTable[1][i - 1]) << i;
+    for (int k = 0; k < 256; ++k)
+        ASSERT_NEAR(s->curveTable8[2][k], readTable(s->curveTable[2].data(), kTableN, k / 255.0f) * 255, 0.6) << k;
+    EXPECT_EQ(s->curveTable8[2][255], 255);
+    EXPECT_EQ(s->curveTable8[0][255], 0);
+    EXPECT_EQ(settingsFor(Controls().set("Master Out 2", 0.9).set("Curves On", 0))->rgbCurves, 0);
+}
+
+TEST(Settings, HueCurvesWrapAroundOrExtendFlat) {
+    auto s = settingsFor(Controls()
+                             .set("Hue vs Hue Points", 2)
+                             .set("Hue vs Hue In 1", 0.75)
+                             .set("Hue vs Hue Out 1", 0.3)
+                             .set("Hue vs Hue In 2", 0.25)  // sorted by In
+                             .set("Hue vs Hue Out 2", 0.8)
+                             .set("Luma vs Sat Points", 2)
+                             .set("Luma vs Sat In 1", 0.2)
+                             .set("Luma vs Sat Out 1", 0.8)
+                             .set("Luma vs Sat In 2", 0.8)
+                             .set("Luma vs Sat Out 2", 0.3)
+                             .set("Sat vs Sat Points", 1)
+                             .set("Sat vs Sat Out 1", 0.65));
+    EXPECT_EQ(s->hueCurves, 1);
+    EXPECT_EQ(s->hcOn[1], 1);
+    const HueTable& hue = s->hueCurveTable[1];
+    EXPECT_FLOAT_EQ(hue[kHueCurveN / 4], 0.8f);
+    EXPECT_FLOAT_EQ(hue[kHueCurveN * 3 / 4], 0.3f);
+    // The hue axis is a circle: red is reached from both ends half way between the two points.
+    EXPECT_NEAR(hue[0], 0.55f, 1e-6);
+    EXPECT_NEAR(hue[kHueCurveN], 0.55f, 1e-6);
+
+    const HueTable& luma = s->hueCurveTable[3];
+    EXPECT_EQ(luma[0], 0.8f);
+    EXPECT_EQ(luma[kHueCurveN], 0.3f);
+
+    for (float v : s->hueCurveTable[4]) ASSERT_EQ(v, 0.65f);
+    EXPECT_EQ(s->hcOn[4], 1);
+
+    // An "On" box cleared or Curves off leaves the curve out.
+    EXPECT_EQ(settingsFor(Controls().set("Sat vs Sat Points", 1).set("Sat vs Sat On", 0))->hueCurves, 0);
+    EXPECT_EQ(settingsFor(Controls().set("Sat vs Sat Points", 1).set("Curves On", 0))->hueCurves, 0);
+}
+
+TEST(Settings, VignetteOutlineAndPlacement) {
+    const auto s = settingsFor(Controls().set("Vignette Amount", -1).set("Vignette Roundness", 100));
+    ASSERT_EQ(s->vignette, 1);
+    const double a = 1080.0 / 1920.0;
+    EXPECT_FLOAT_EQ(s->vAspect, static_cast<float>(a));
+    EXPECT_FLOAT_EQ(s->vExtentX, s->vExtentY);  // a circle at roundness 100
+    EXPECT_FLOAT_EQ(s->vExtentX, static_cast<float>((0.5 + 0.5 * a) * 1.0));
+    EXPECT_FLOAT_EQ(s->vOffX, 0.5f - 960);
+    EXPECT_FLOAT_EQ(s->vScale, 2.0f / 1920);
+    EXPECT_FLOAT_EQ(s->vTauV, static_cast<float>(216 / a));
+    const double feather = 1.0 * 0.5 * (1 + 0.41421356237309515);
+    EXPECT_FLOAT_EQ(s->vHalf, static_cast<float>(feather / 2));
+    EXPECT_FLOAT_EQ(s->vK, 1.42f);
+    EXPECT_EQ(s->vAmount, -1.0f);
+
+    // Downsampled render of a placed area; a host without an input record uses the render size.
+    HostGeometry half = fullResolution(3840, 2160);
+    half.downsampleX = {1, 2};
+    half.downsampleY = {1, 2};
+    half.originX = 100;
+    half.originY = 20;
+    const auto placed = settingsFor(Controls().set("Vignette Amount", 1), half, 500, 400);
+    EXPECT_FLOAT_EQ(placed->vOffX, 0.5f - 100 - 960);
+    EXPECT_FLOAT_EQ(placed->vOffY, 0.5f - 20 - 540);
+    HostGeometry premiere;
+    premiere.downsampleX = premiere.downsampleY = {500, 1000};
+    const auto sized = settingsFor(Controls().set("Vignette Amount", 1), premiere, 960, 540);
+    EXPECT_FLOAT_EQ(sized->vScale, 2.0f / 960);
+    EXPECT_FLOAT_EQ(sized->vOffY, 0.5f - 270);
+}
+
+TEST(Settings, VignetteKeepShareHoldsItsEndValues) {
+    const std::pair<double, float> cases[] = {{7, 0.245f}, {-7, 2.55f}, {5, 0.245f}, {0.25, 0.925f}, {-2.5, 1.88f}};
+    for (const auto& [amount, keep] : cases)
+        EXPECT_FLOAT_EQ(settingsFor(Controls().set("Vignette Amount", amount))->vK, keep) << amount;
+}
+
+TEST(Settings, RefillingAKeptObjectForgetsEarlierSteps) {
+    auto s = settingsFor(Controls()
+                             .set("Vignette Amount", 2)
+                             .set("Sharpen", 40)
+                             .set("Hue vs Sat Points", 1)
+                             .set("Hue vs Sat Out 1", 0.2)
+                             .set("Master Out 1", 0.2)
+                             .set("Midtones", 30));
+    EXPECT_EQ(s->vignette, 1);
+    fillSettings(fullResolution(), Controls().values(), 1920, 1080, *s);
+    buildTables(*s);
+    for (const auto& [name, flag] : flagsOf(*s)) EXPECT_EQ(flag, 0) << name;
+    EXPECT_EQ(s->midPow, 1.0f);
+    EXPECT_EQ(s->softR, 0);
+    EXPECT_EQ(s->softW[1], 0.0f);
+}
+
+}  // namespace
+}  // namespace tolvar
