@@ -2,7 +2,6 @@
 
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
-#include "host/CurveSampling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,7 +214,9 @@ void writeRgbCurvePoints(ParamList params, int curve, const CurvePoints& points)
 }
 
 std::vector<float> sampleHueCurve(ParamList params, int curve, int n) {
-    return sampleCurve(readHueCurvePoints(params, curve), hueAxis(curve) ? CurveEnds::Periodic : CurveEnds::Flat, n);
+    std::vector<float> samples(std::max(n, 0));
+    sampleCurve(readHueCurvePoints(params, curve), hueAxis(curve) ? CurveEnds::Periodic : CurveEnds::Flat, samples);
+    return samples;
 }
 
 double dec3(double v) { return decimals(v, 1000.0); }

@@ -2,6 +2,7 @@
 // picked colours and curve points. Shared by the control change handling and the custom controls.
 #pragma once
 
+#include "processor/Curves.h"
 #include "sdk/EffectInterface.h"
 
 #include <vector>
@@ -35,11 +36,6 @@ struct ColorReading {
     double boxSaturation = 0;  // min(1, 1.035 |(R - luma, B - luma)|)
 };
 
-struct CurvePoint {
-    double x = 0;
-    double y = 0;
-};
-using CurvePoints = std::vector<CurvePoint>;
 
 // Sorts by x; points with equal x keep their order.
 void sortByX(CurvePoints& points);

@@ -36,8 +36,8 @@ void setMonotoneTangents(HermiteCurve& curve) {
         const double length2 = a * a + b * b;
         if (length2 > 9) {
             const double tau = 3 / std::sqrt(length2);
-            curve.m[k] = tau * a * d[k];
-            curve.m[k + 1] = tau * b * d[k];
+            curve.m[k] *= tau;
+            curve.m[k + 1] *= tau;
         }
     }
 }
@@ -81,6 +81,52 @@ double evaluateCurve(const HermiteCurve& curve, double input) {
                curve.y[k + 1] * (3 * t2 - 2 * t3) + h * curve.m[k + 1] * (t3 - t2);
     }
     return curve.y[n - 1];  // NaN input
+}
+
+namespace {
+
+HermiteCurve extendedMonotoneCurve(std::span<const CurvePoint> points, CurveEnds ends) {
+    HermiteCurve curve;
+    const auto add = [&curve](double x, double y) {
+        curve.x[curve.count] = x;
+        curve.y[curve.count] = y;
+        ++curve.count;
+    };
+    const size_t n = points.size();
+    if (ends == CurveEnds::Periodic) {
+        add(points[n - 2].x - 1, points[n - 2].y);
+        add(points[n - 1].x - 1, points[n - 1].y);
+    } else {
+        add(points[0].x - 1, points[0].y);
+    }
+    for (const CurvePoint& point : points) add(point.x, point.y);
+    if (ends == CurveEnds::Periodic) {
+        add(points[0].x + 1, points[0].y);
+        add(points[1].x + 1, points[1].y);
+    } else {
+        add(points[n - 1].x + 1, points[n - 1].y);
+    }
+    setMonotoneTangents(curve);
+    return curve;
+}
+
+}  // namespace
+
+void sampleCurve(std::span<const CurvePoint> points, CurveEnds ends, std::span<float> out) {
+    constexpr size_t kMostPoints = HermiteCurve::kCapacity - 4;  // room for the extension at both ends
+    if (points.size() > kMostPoints) points = points.first(kMostPoints);
+    if (points.size() < 2) {
+        const float constant = points.empty() ? 0.5f : static_cast<float>(points[0].y);
+        for (float& value : out) value = constant;
+        return;
+    }
+    const HermiteCurve curve = extendedMonotoneCurve(points, ends);
+    const size_t n = out.size();
+    for (size_t i = 0; i < n; ++i) {
+        const double t = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+        const double value = evaluateCurve(curve, t);
+        out[i] = static_cast<float>(value < 0 ? 0.0 : value > 1 ? 1.0 : value);
+    }
 }
 
 }  // namespace tolvar

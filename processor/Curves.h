@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <span>
+#include <vector>
 
 namespace tolvar {
 
@@ -14,6 +16,18 @@ struct HermiteCurve {
     std::array<double, kCapacity> m{};  // tangents
 };
 
+struct CurvePoint {
+    double x = 0;
+    double y = 0;
+};
+using CurvePoints = std::vector<CurvePoint>;
+
+// How a curve with hue or a level on its horizontal axis continues past its first and last points.
+enum class CurveEnds {
+    Periodic,  // hue: the last two points repeat one turn before, the first two one turn after
+    Flat,      // the first point repeats one unit before, the last one unit after
+};
+
 // Monotone tangents: averaged secants, zero at extrema, limited so that no segment overshoots.
 void setMonotoneTangents(HermiteCurve& curve);
 
@@ -22,5 +36,10 @@ void setPchipTangents(HermiteCurve& curve);
 
 // Holds the end values outside the points; a segment of zero width gives its right value.
 double evaluateCurve(const HermiteCurve& curve, double input);
+
+// Samples at x = i / (n - 1) for the n entries of out, each clamped to 0..1: 0.5 without points, the one y with
+// one point, else the monotone curve through the points (sorted by x) extended past both ends. The curve editors
+// and the processor's hue curve tables sample through here, so both see the same curve.
+void sampleCurve(std::span<const CurvePoint> points, CurveEnds ends, std::span<float> out);
 
 }  // namespace tolvar

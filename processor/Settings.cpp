@@ -101,39 +101,14 @@ void fillHueCurves(const ControlValues& values, ProcessorSettings& settings) {
     for (int j = 0; j < kHueCurveCount; ++j) {
         const int n = countOf(values.bySlot(slot::HueCurvePoints + j), 0, kCurvePointMax);
         if (n == 0 || !checked(values, slot::HueCurveOn + j)) continue;
-        std::array<std::pair<double, double>, kCurvePointMax> points;
+        std::array<CurvePoint, kCurvePointMax> points;
         for (int k = 0; k < n; ++k)
             points[k] = {clamp01(values.bySlot(slot::HueCurveIn + 16 * j + k)),
                          clamp01(values.bySlot(slot::HueCurveOut + 16 * j + k))};
         std::stable_sort(points.begin(), points.begin() + n,
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        HermiteCurve curve;
-        const auto add = [&curve](double x, double y) {
-            curve.x[curve.count] = x;
-            curve.y[curve.count] = y;
-            ++curve.count;
-        };
-        const bool periodic = j < 3;
-        if (n >= 2) {
-            if (periodic) {
-                add(points[n - 2].first - 1, points[n - 2].second);
-                add(points[n - 1].first - 1, points[n - 1].second);
-            } else {
-                add(points[0].first - 1, points[0].second);
-            }
-        }
-        for (int k = 0; k < n; ++k) add(points[k].first, points[k].second);
-        if (n >= 2) {
-            if (periodic) {
-                add(points[0].first + 1, points[0].second);
-                add(points[1].first + 1, points[1].second);
-            } else {
-                add(points[n - 1].first + 1, points[n - 1].second);
-            }
-        }
-        setMonotoneTangents(curve);
+                         [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
         HueTable& table = settings.hueCurveTable[j];
-        buildHueCurveTable(table, curve);
+        sampleCurve(std::span(points).first(n), j < 3 ? CurveEnds::Periodic : CurveEnds::Flat, table);
         settings.hcOn[j] = std::any_of(table.begin(), table.end(), [](float v) { return v != 0.5f; });
         settings.hueCurves = settings.hueCurves || settings.hcOn[j];
     }

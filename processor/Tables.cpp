@@ -283,11 +283,6 @@ void buildVibranceGrids(ProcessorSettings& settings) {
     if (v > 0) mixVibranceGrids(vibranceKnotsUnprotected(), v, settings.vibGridU);
 }
 
-void buildHueCurveTable(HueTable& table, const HermiteCurve& curve) {
-    for (int i = 0; i <= kHueCurveN; ++i)
-        table[i] = static_cast<float>(clamp01(evaluateCurve(curve, static_cast<double>(i) / kHueCurveN)));
-}
-
 float wheelSlow(float lift, float gammaPow, float gainW, float x) {
     constexpr float kGainKnee = 0.9f;  // highlights roll off above this product
     x = x + lift * (1 - x);

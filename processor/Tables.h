@@ -80,7 +80,6 @@ void buildLogTable(ProcessorSettings& settings);
 void buildMidTable(ProcessorSettings& settings);
 void buildFadeTables(ProcessorSettings& settings, double fade);  // fade = Faded Film / 100
 void buildVibranceGrids(ProcessorSettings& settings);
-void buildHueCurveTable(HueTable& table, const HermiteCurve& curve);
 
 // One channel of the colour wheels; the tables sample it, the stages call it outside their range.
 float wheelSlow(float lift, float gammaPow, float gainW, float x);
