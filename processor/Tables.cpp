@@ -146,15 +146,9 @@ double ellipseOffset(double f, double e, double cx, double cy) {
 
 }  // namespace
 
-const Table& decodeTable() {
-    static const Table table = transferTable(kGammaD);
-    return table;
-}
+Table buildDecodeTable() { return transferTable(kGammaD); }
 
-const Table& encodeTable() {
-    static const Table table = transferTable(kEncodeExponent);
-    return table;
-}
+Table buildEncodeTable() { return transferTable(kEncodeExponent); }
 
 const std::array<std::array<float, kSatEaseSize>, kSatEaseSize> satEaseTable = {{
     {1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f},

@@ -10,10 +10,20 @@
 
 namespace tolvar {
 
-// Process-wide transfer tables, built once on first use (safe when several threads arrive together).
-// decodeTable: video to light. encodeTable: read at the fourth root of light, gives video.
-const Table& decodeTable();
-const Table& encodeTable();
+// The transfer tables' builders. decode: video to light. encode: read at the fourth root of light, gives video.
+Table buildDecodeTable();
+Table buildEncodeTable();
+
+// Process-wide transfer tables, built once on first use (safe when several threads arrive together). Inline,
+// so that a per-pixel read costs no call.
+inline const Table& decodeTable() {
+    static const Table table = buildDecodeTable();
+    return table;
+}
+inline const Table& encodeTable() {
+    static const Table table = buildEncodeTable();
+    return table;
+}
 
 // Saturation factor actually applied: row = pixel saturation i / 10, column = requested factor 1 + j / 10.
 constexpr int kSatEaseSize = 11;
