@@ -192,19 +192,28 @@ private:
         return d;
     }
 
+    // Rows go through stage A in runs of kStageARun pixels.
     void maskPassRow(int y) {
         const typename F::Sample* src = inputRow<F>(in_, y);
         float* colours = stageA_.get() + at(0, y) * 4;
         float* weights = mask_.get() + at(0, y);
-        for (int x = 0; x < w_; ++x) {
-            const Rgb c = readColour<F>(src + 4 * x);
-            const Rgb a = stageA(s_, c, detailAt(x, y, c));
-            colours[4 * x] = a[0];
-            colours[4 * x + 1] = a[1];
-            colours[4 * x + 2] = a[2];
-            colours[4 * x + 3] = 0;
-            const float m = keyOf(s_, a);
-            weights[x] = std::isnan(m) ? 0.0f : m;
+        Rgb a[kStageARun], d[kStageARun];
+        for (int first = 0; first < w_; first += kStageARun) {
+            const int count = std::min(kStageARun, w_ - first);
+            for (int i = 0; i < count; ++i) {
+                a[i] = readColour<F>(src + 4 * (first + i));
+                d[i] = detailAt(first + i, y, a[i]);
+            }
+            stageA(s_, a, d, count);
+            for (int i = 0; i < count; ++i) {
+                const int x = first + i;
+                colours[4 * x] = a[i][0];
+                colours[4 * x + 1] = a[i][1];
+                colours[4 * x + 2] = a[i][2];
+                colours[4 * x + 3] = 0;
+                const float m = keyOf(s_, a[i]);
+                weights[x] = std::isnan(m) ? 0.0f : m;
+            }
         }
     }
 
@@ -212,23 +221,26 @@ private:
         const typename F::Sample* src = inputRow<F>(in_, y);
         typename F::Sample* dst = outputRow<F>(out_, y);
         const float av = s_.vignette ? vigRowPosition(s_, static_cast<float>(y)) : 0.0f;
-        for (int x = 0; x < w_; ++x) {
-            const typename F::Sample* pixel = src + 4 * x;
-            const Rgb c = readColour<F>(pixel);
-            const typename F::Sample alpha = pixel[F::alpha];
-            const Rgb d = detailAt(x, y, c);
-            Rgb a;
-            float m;
-            if (s_.maskPass) {
-                const float* stored = stageA_.get() + at(x, y) * 4;
-                a = {stored[0], stored[1], stored[2]};
-                m = mask_.get()[at(x, y)];
-            } else {
-                a = stageA(s_, c, d);
-                m = s_.hsl ? keyOf(s_, a) : 1.0f;
+        Rgb a[kStageARun], d[kStageARun];
+        for (int first = 0; first < w_; first += kStageARun) {
+            const int count = std::min(kStageARun, w_ - first);
+            for (int i = 0; i < count; ++i) {
+                const Rgb c = readColour<F>(src + 4 * (first + i));
+                d[i] = detailAt(first + i, y, c);
+                if (s_.maskPass) {
+                    const float* stored = stageA_.get() + at(first + i, y) * 4;
+                    a[i] = {stored[0], stored[1], stored[2]};
+                } else {
+                    a[i] = c;
+                }
             }
-            const float vs = s_.vignette ? vigTauAt(s_, columns_.get()[x], av) : 0.0f;
-            writePixel<F>(dst + 4 * x, stageB(s_, a, m, vs, d), alpha);
+            if (!s_.maskPass) stageA(s_, a, d, count);
+            for (int i = 0; i < count; ++i) {
+                const int x = first + i;
+                const float m = s_.maskPass ? mask_.get()[at(x, y)] : s_.hsl ? keyOf(s_, a[i]) : 1.0f;
+                const float vs = s_.vignette ? vigTauAt(s_, columns_.get()[x], av) : 0.0f;
+                writePixel<F>(dst + 4 * x, stageB(s_, a[i], m, vs, d[i]), src[4 * x + F::alpha]);
+            }
         }
     }
 

@@ -26,24 +26,32 @@ Rgb logApply(const ProcessorSettings& s, const Rgb& c) {
 }
 
 // Tone moves the brightest and darkest channel and stretches the others between them in light, keeping hue.
-Rgb basicPx(const ProcessorSettings& s, const Rgb& c) {
-    Rgb l = toLight(c);
-    if (s.toneOn) {
-        const float lmx = largest(l);
-        const float lmn = smallest(l);
-        const float omx = vigLin(through(s.toneTable.data(), largest(c)));
-        const float omn = vigLin(through(s.toneTable.data(), smallest(c)));
-        if (lmx - lmn > 1e-7f) {
-            const float k = (omx - omn) / (lmx - lmn);
-            for (float& channel : l) channel = omn + (channel - lmn) * k;
-        } else {
-            l = {omx, omx, omx};
-        }
+// c: the pixel in video, l: the same pixel in light.
+void toneLight(const ProcessorSettings& s, const Rgb& c, Rgb& l) {
+    const float lmx = largest(l);
+    const float lmn = smallest(l);
+    const float omx = vigLin(through(s.toneTable.data(), largest(c)));
+    const float omn = vigLin(through(s.toneTable.data(), smallest(c)));
+    if (lmx - lmn > 1e-7f) {
+        const float k = (omx - omn) / (lmx - lmn);
+        for (float& channel : l) channel = omn + (channel - lmn) * k;
+    } else {
+        l = {omx, omx, omx};
     }
+}
+
+// Tone, white balance and saturation, all in light.
+void basicRun(const ProcessorSettings& s, Rgb* c, int count) {
+    Rgb l[kStageARun];
+    for (int i = 0; i < count; ++i) l[i] = toLight(c[i]);
+    if (s.toneOn)
+        for (int i = 0; i < count; ++i) toneLight(s, c[i], l[i]);
     if (s.linGain)
-        for (int ch = 0; ch < 3; ++ch) l[ch] = l[ch] * s.gain[ch];
-    if (s.basicSat != 1) l = saturateLight(l, s.basicSat);
-    return toVideo(l);
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < 3; ++ch) l[i][ch] = l[i][ch] * s.gain[ch];
+    if (s.basicSat != 1)
+        for (int i = 0; i < count; ++i) l[i] = saturateLight(l[i], s.basicSat);
+    for (int i = 0; i < count; ++i) c[i] = toVideo(l[i]);
 }
 
 Rgb fadePx(const ProcessorSettings& s, const Rgb& c) {
@@ -122,13 +130,17 @@ Rgb tintsPx(const ProcessorSettings& s, const Rgb& c) {
     return out;
 }
 
-Rgb creativePx(const ProcessorSettings& s, Rgb c, const Rgb& detail) {
-    if (s.fadeOn) c = fadePx(s, c);
-    if (s.sharpen != 0) c = sharpenPx(c, s.sharpen, detail);
-    if (s.vibrance != 0) c = vibrancePx(s, c);
-    if (s.creativeSat != 1) c = saturateVideo(c, s.creativeSat);
-    if (s.tintsOn) c = tintsPx(s, c);
-    return c;
+void creativeRun(const ProcessorSettings& s, Rgb* c, const Rgb* detail, int count) {
+    if (s.fadeOn)
+        for (int i = 0; i < count; ++i) c[i] = fadePx(s, c[i]);
+    if (s.sharpen != 0)
+        for (int i = 0; i < count; ++i) c[i] = sharpenPx(c[i], s.sharpen, detail[i]);
+    if (s.vibrance != 0)
+        for (int i = 0; i < count; ++i) c[i] = vibrancePx(s, c[i]);
+    if (s.creativeSat != 1)
+        for (int i = 0; i < count; ++i) c[i] = saturateVideo(c[i], s.creativeSat);
+    if (s.tintsOn)
+        for (int i = 0; i < count; ++i) c[i] = tintsPx(s, c[i]);
 }
 
 enum HueCurve { HueVsSat = 0, HueVsHue = 1, HueVsLuma = 2, LumaVsSat = 3, SatVsSat = 4 };
@@ -200,19 +212,30 @@ float wheelCh(const ProcessorSettings& s, int ch, float x) {
 
 }  // namespace
 
-Rgb stageA(const ProcessorSettings& s, Rgb c, const Rgb& detail) {
-    if (s.logMix > 0) c = logApply(s, c);
-    if (s.inputLut) c = lutApply(*s.inputLut, c);
-    if (s.basic) c = basicPx(s, c);
+void stageA(const ProcessorSettings& s, Rgb* c, const Rgb* detail, int count) {
+    if (s.logMix > 0)
+        for (int i = 0; i < count; ++i) c[i] = logApply(s, c[i]);
+    if (s.inputLut)
+        for (int i = 0; i < count; ++i) c[i] = lutApply(*s.inputLut, c[i]);
+    if (s.basic) basicRun(s, c, count);
     if (s.midOn)
-        for (float& channel : c) channel = through(s.midTable.data(), channel);
-    if (s.lookLut) c = lerp(c, lutApply(*s.lookLut, c), s.lookMix);
-    if (s.creative) c = creativePx(s, c, detail);
+        for (int i = 0; i < count; ++i)
+            for (float& channel : c[i]) channel = through(s.midTable.data(), channel);
+    if (s.lookLut)
+        for (int i = 0; i < count; ++i) c[i] = lerp(c[i], lutApply(*s.lookLut, c[i]), s.lookMix);
+    if (s.creative) creativeRun(s, c, detail, count);
     if (s.rgbCurves)
-        for (int ch = 0; ch < 3; ++ch) c[ch] = through(s.curveTable[ch].data(), c[ch]);
-    if (s.hueCurves) c = hueCurvesPx(s, c);
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < 3; ++ch) c[i][ch] = through(s.curveTable[ch].data(), c[i][ch]);
+    if (s.hueCurves)
+        for (int i = 0; i < count; ++i) c[i] = hueCurvesPx(s, c[i]);
     if (s.wheels)
-        for (int ch = 0; ch < 3; ++ch) c[ch] = wheelCh(s, ch, c[ch]);
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < 3; ++ch) c[i][ch] = wheelCh(s, ch, c[i][ch]);
+}
+
+Rgb stageA(const ProcessorSettings& s, Rgb c, const Rgb& detail) {
+    stageA(s, &c, &detail, 1);
     return c;
 }
 
