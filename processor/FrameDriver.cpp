@@ -33,6 +33,7 @@ using Bgra8Format = Format<uint8_t, 2, 1, 0, 3>;
 using Bgra32fFormat = Format<float, 2, 1, 0, 3>;
 
 constexpr float kByteToUnit = 1.0f / 255.0f;
+constexpr Rgb kNoDetail = {0, 0, 0};
 
 inline float toUnit(uint8_t v) { return static_cast<float>(v) * kByteToUnit; }
 inline float toUnit(float v) { return v; }
@@ -154,6 +155,7 @@ private:
     size_t at(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x); }
 
     // The sharpen blur's horizontal half, in light, with the row's end pixels repeated beyond the edges.
+    // Tap by tap across the whole row: each value still sums its taps in the same order.
     void softAcrossRow(int y) {
         const int R = s_.softR;
         std::vector<float> light(static_cast<size_t>(w_ + 2 * R) * 3);
@@ -164,32 +166,36 @@ private:
             for (int ch = 0; ch < 3; ++ch) p[ch] = vigLin(c[ch]);
         }
         float* out = soft_.get() + at(0, y) * 3;
-        for (int x = 0; x < w_; ++x) {
-            const float* p = &light[static_cast<size_t>(x + R) * 3];
-            for (int ch = 0; ch < 3; ++ch) {
-                float v = s_.softW[0] * p[ch];
-                for (int k = 1; k <= R; ++k) v += s_.softW[k] * (p[ch - 3 * k] + p[ch + 3 * k]);
-                out[3 * x + ch] = v;
-            }
+        const float* centre = light.data() + 3 * R;
+        const int values = 3 * w_;
+        for (int j = 0; j < values; ++j) out[j] = s_.softW[0] * centre[j];
+        for (int k = 1; k <= R; ++k) {
+            const float weight = s_.softW[k];
+            const float* left = centre - 3 * k;
+            const float* right = centre + 3 * k;
+            for (int j = 0; j < values; ++j) out[j] += weight * (left[j] + right[j]);
         }
     }
 
-    // The blur's vertical half at one pixel, minus the pixel itself in light.
-    Rgb detailAt(int x, int y, const Rgb& c) const {
-        if (!s_.detail) return {0, 0, 0};
+    // The blur's vertical half over a run of pixels, minus each source pixel c in light; row by row, so that
+    // each value still sums its taps in the same order.
+    void detailRun(int first, int y, int count, const Rgb* c, Rgb* d) const {
+        if (!s_.detail) {
+            std::fill(d, d + count, kNoDetail);
+            return;
+        }
         const int R = s_.softR;
-        Rgb sum = {0, 0, 0};
+        float sum[3 * kStageARun] = {};
         for (int k = -R; k <= R; ++k) {
             const float weight = s_.softW[k < 0 ? -k : k];
-            const float* p = soft_.get() + at(x, std::clamp(y + k, 0, h_ - 1)) * 3;
-            for (int ch = 0; ch < 3; ++ch) sum[ch] += weight * p[ch];
+            const float* p = soft_.get() + at(first, std::clamp(y + k, 0, h_ - 1)) * 3;
+            for (int j = 0; j < 3 * count; ++j) sum[j] += weight * p[j];
         }
-        Rgb d;
-        for (int ch = 0; ch < 3; ++ch) {
-            d[ch] = sum[ch] - vigLin(c[ch]);
-            if (std::isnan(d[ch])) d[ch] = 0;
-        }
-        return d;
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < 3; ++ch) {
+                const float v = sum[3 * i + ch] - vigLin(c[i][ch]);
+                d[i][ch] = std::isnan(v) ? 0.0f : v;
+            }
     }
 
     // Rows go through stage A in runs of kStageARun pixels.
@@ -200,10 +206,8 @@ private:
         Rgb a[kStageARun], d[kStageARun];
         for (int first = 0; first < w_; first += kStageARun) {
             const int count = std::min(kStageARun, w_ - first);
-            for (int i = 0; i < count; ++i) {
-                a[i] = readColour<F>(src + 4 * (first + i));
-                d[i] = detailAt(first + i, y, a[i]);
-            }
+            for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
+            detailRun(first, y, count, a, d);
             stageA(s_, a, d, count);
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
@@ -224,17 +228,21 @@ private:
         Rgb a[kStageARun], d[kStageARun];
         for (int first = 0; first < w_; first += kStageARun) {
             const int count = std::min(kStageARun, w_ - first);
-            for (int i = 0; i < count; ++i) {
-                const Rgb c = readColour<F>(src + 4 * (first + i));
-                d[i] = detailAt(first + i, y, c);
-                if (s_.maskPass) {
+            for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
+            if (s_.maskPass) {
+                // Stage A ran in the mask pass; here only the HSL sharpen still reads the detail.
+                if (s_.hslSharpen != 0)
+                    detailRun(first, y, count, a, d);
+                else
+                    std::fill(d, d + count, kNoDetail);
+                for (int i = 0; i < count; ++i) {
                     const float* stored = stageA_.get() + at(first + i, y) * 4;
                     a[i] = {stored[0], stored[1], stored[2]};
-                } else {
-                    a[i] = c;
                 }
+            } else {
+                detailRun(first, y, count, a, d);
+                stageA(s_, a, d, count);
             }
-            if (!s_.maskPass) stageA(s_, a, d, count);
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
                 const float m = s_.maskPass ? mask_.get()[at(x, y)] : s_.hsl ? keyOf(s_, a[i]) : 1.0f;
