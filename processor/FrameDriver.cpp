@@ -185,7 +185,7 @@ private:
             return;
         }
         const int R = s_.softR;
-        float sum[3 * kStageARun] = {};
+        float sum[3 * kPixelRun] = {};
         for (int k = -R; k <= R; ++k) {
             const float weight = s_.softW[k < 0 ? -k : k];
             const float* p = soft_.get() + at(first, std::clamp(y + k, 0, h_ - 1)) * 3;
@@ -198,14 +198,14 @@ private:
             }
     }
 
-    // Rows go through stage A in runs of kStageARun pixels.
+    // Rows go through the stages in runs of kPixelRun pixels.
     void maskPassRow(int y) {
         const typename F::Sample* src = inputRow<F>(in_, y);
         float* colours = stageA_.get() + at(0, y) * 4;
         float* weights = mask_.get() + at(0, y);
-        Rgb a[kStageARun], d[kStageARun];
-        for (int first = 0; first < w_; first += kStageARun) {
-            const int count = std::min(kStageARun, w_ - first);
+        Rgb a[kPixelRun], d[kPixelRun];
+        for (int first = 0; first < w_; first += kPixelRun) {
+            const int count = std::min(kPixelRun, w_ - first);
             for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
             detailRun(first, y, count, a, d);
             stageA(s_, a, d, count);
@@ -225,9 +225,10 @@ private:
         const typename F::Sample* src = inputRow<F>(in_, y);
         typename F::Sample* dst = outputRow<F>(out_, y);
         const float av = s_.vignette ? vigRowPosition(s_, static_cast<float>(y)) : 0.0f;
-        Rgb a[kStageARun], d[kStageARun];
-        for (int first = 0; first < w_; first += kStageARun) {
-            const int count = std::min(kStageARun, w_ - first);
+        Rgb a[kPixelRun], d[kPixelRun];
+        float m[kPixelRun], vs[kPixelRun];
+        for (int first = 0; first < w_; first += kPixelRun) {
+            const int count = std::min(kPixelRun, w_ - first);
             for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
             if (s_.maskPass) {
                 // Stage A ran in the mask pass; here only the HSL sharpen still reads the detail.
@@ -245,9 +246,13 @@ private:
             }
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
-                const float m = s_.maskPass ? mask_.get()[at(x, y)] : s_.hsl ? keyOf(s_, a[i]) : 1.0f;
-                const float vs = s_.vignette ? vigTauAt(s_, columns_.get()[x], av) : 0.0f;
-                writePixel<F>(dst + 4 * x, stageB(s_, a[i], m, vs, d[i]), src[4 * x + F::alpha]);
+                m[i] = s_.maskPass ? mask_.get()[at(x, y)] : s_.hsl ? keyOf(s_, a[i]) : 1.0f;
+                vs[i] = s_.vignette ? vigTauAt(s_, columns_.get()[x], av) : 0.0f;
+            }
+            stageB(s_, a, m, vs, d, count);
+            for (int i = 0; i < count; ++i) {
+                const int x = first + i;
+                writePixel<F>(dst + 4 * x, a[i], src[4 * x + F::alpha]);
             }
         }
     }

@@ -14,6 +14,10 @@ struct Lut;
 
 using Rgb = Float3;
 
+// The stages take a row in runs of up to this many pixels: each step passes over the whole run before the next
+// begins, so that the processor overlaps the pixels' work; every pixel meets the same steps in the same order.
+constexpr int kPixelRun = 64;
+
 constexpr float kLumaR = 0.2126f;  // Rec.709 luma weights
 constexpr float kLumaG = 0.7152f;
 constexpr float kLumaB = 0.0722f;

@@ -42,7 +42,7 @@ void toneLight(const ProcessorSettings& s, const Rgb& c, Rgb& l) {
 
 // Tone, white balance and saturation, all in light.
 void basicRun(const ProcessorSettings& s, Rgb* c, int count) {
-    Rgb l[kStageARun];
+    Rgb l[kPixelRun];
     for (int i = 0; i < count; ++i) l[i] = toLight(c[i]);
     if (s.toneOn)
         for (int i = 0; i < count; ++i) toneLight(s, c[i], l[i]);

@@ -10,9 +10,7 @@ namespace tolvar {
 // A frame whose every step is off returns the colour bit for bit.
 Rgb stageA(const ProcessorSettings& s, Rgb c, const Rgb& detail);
 
-// The same for a run of up to kStageARun pixels, in place. Each step passes over the whole run before the next
-// begins, so that the processor overlaps the pixels' work; every pixel meets the same steps in the same order.
-constexpr int kStageARun = 64;
+// The same for a run of up to kPixelRun pixels, in place.
 void stageA(const ProcessorSettings& s, Rgb* colours, const Rgb* details, int count);
 
 }  // namespace tolvar

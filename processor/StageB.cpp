@@ -6,35 +6,40 @@ namespace {
 
 constexpr float kContrastPivot = 0.5f;
 
-Rgb hslCorrection(const ProcessorSettings& s, const Rgb& c, const Rgb& detail) {
-    Rgb x = {c[0] + s.hslAdd[0], c[1] + s.hslAdd[1], c[2] + s.hslAdd[2]};
-    if (s.hsl3) {
-        for (int ch = 0; ch < 3; ++ch) {
-            float v = x[ch] + s.hslLift[ch] * (1 - x[ch]);
-            if (v > 0 && s.hslPow[ch] != 1) v = std::pow(v, s.hslPow[ch]);
-            x[ch] = v * s.hslGainW[ch];  // no highlight knee, unlike the main wheels
-        }
-    }
+// The curve acts on the luma only and scales all channels alike in light.
+Rgb hslContrastPx(const ProcessorSettings& s, const Rgb& x) {
+    Rgb l = toLight(x);
+    const float Y = luma3(l);
+    if (!(Y > 1e-6f)) return x;
+    const float k = s.hslContrast;
+    const float v = clamp01(vigVid(Y));
+    const float target = v < kContrastPivot ? kContrastPivot * std::pow(v / kContrastPivot, k)
+                                            : 1 - kContrastPivot * std::pow((1 - v) / kContrastPivot, k);
+    const float gain = vigLin(target) / Y;
+    for (float& channel : l) channel = channel * gain;
+    return toVideo(saturateLight(l, s.hslConSat));
+}
+
+// The HSL correction of a run of stage-A colours, in place.
+void hslCorrectionRun(const ProcessorSettings& s, Rgb* x, const Rgb* detail, int count) {
+    for (int i = 0; i < count; ++i)
+        for (int ch = 0; ch < 3; ++ch) x[i][ch] = x[i][ch] + s.hslAdd[ch];
+    if (s.hsl3)
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < 3; ++ch) {
+                float v = x[i][ch] + s.hslLift[ch] * (1 - x[i][ch]);
+                if (v > 0 && s.hslPow[ch] != 1) v = std::pow(v, s.hslPow[ch]);
+                x[i][ch] = v * s.hslGainW[ch];  // no highlight knee, unlike the main wheels
+            }
     if (s.hslGain[0] != 1 || s.hslGain[1] != 1 || s.hslGain[2] != 1)
-        for (int ch = 0; ch < 3; ++ch) x[ch] = vigVid(vigLin(x[ch]) * s.hslGain[ch]);
-    if (s.hslContrast != 1) {
-        // The curve acts on the luma only and scales all channels alike in light.
-        Rgb l = toLight(x);
-        const float Y = luma3(l);
-        if (Y > 1e-6f) {
-            const float k = s.hslContrast;
-            const float v = clamp01(vigVid(Y));
-            const float target = v < kContrastPivot
-                                     ? kContrastPivot * std::pow(v / kContrastPivot, k)
-                                     : 1 - kContrastPivot * std::pow((1 - v) / kContrastPivot, k);
-            const float gain = vigLin(target) / Y;
-            for (float& channel : l) channel = channel * gain;
-            x = toVideo(saturateLight(l, s.hslConSat));
-        }
-    }
-    if (s.hslSharpen != 0) x = sharpenPx(x, s.hslSharpen, detail);
-    if (s.hslSat != 1) x = saturateVideo(x, s.hslSat);
-    return x;
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < 3; ++ch) x[i][ch] = vigVid(vigLin(x[i][ch]) * s.hslGain[ch]);
+    if (s.hslContrast != 1)
+        for (int i = 0; i < count; ++i) x[i] = hslContrastPx(s, x[i]);
+    if (s.hslSharpen != 0)
+        for (int i = 0; i < count; ++i) x[i] = sharpenPx(x[i], s.hslSharpen, detail[i]);
+    if (s.hslSat != 1)
+        for (int i = 0; i < count; ++i) x[i] = saturateVideo(x[i], s.hslSat);
 }
 
 Rgb maskView(const ProcessorSettings& s, const Rgb& c, float m) {
@@ -86,13 +91,24 @@ float vigTau(const ProcessorSettings& s, float x, float y) {
     return vigTauAt(s, vigColumnPosition(s, x), vigRowPosition(s, y));
 }
 
-Rgb stageB(const ProcessorSettings& s, Rgb c, float m, float vs, const Rgb& detail) {
+void stageB(const ProcessorSettings& s, Rgb* c, const float* m, const float* vs, const Rgb* detail, int count) {
     if (s.hsl) {
-        const Rgb corrected = hslCorrection(s, c, detail);
-        for (int ch = 0; ch < 3; ++ch) c[ch] = c[ch] + (corrected[ch] - c[ch]) * m;
-        if (s.showMask) return maskView(s, c, m);  // the mask view takes no vignette
+        Rgb corrected[kPixelRun];
+        std::copy(c, c + count, corrected);
+        hslCorrectionRun(s, corrected, detail, count);
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < 3; ++ch) c[i][ch] = c[i][ch] + (corrected[i][ch] - c[i][ch]) * m[i];
+        if (s.showMask) {  // the mask view takes no vignette
+            for (int i = 0; i < count; ++i) c[i] = maskView(s, c[i], m[i]);
+            return;
+        }
     }
-    if (s.vignette) c = vignettePx(s, c, vs);
+    if (s.vignette)
+        for (int i = 0; i < count; ++i) c[i] = vignettePx(s, c[i], vs[i]);
+}
+
+Rgb stageB(const ProcessorSettings& s, Rgb c, float m, float vs, const Rgb& detail) {
+    stageB(s, &c, &m, &vs, &detail, 1);
     return c;
 }
 

@@ -18,4 +18,7 @@ float vigTau(const ProcessorSettings& s, float x, float y);
 // detail: the sharpen detail in light.
 Rgb stageB(const ProcessorSettings& s, Rgb c, float m, float vs, const Rgb& detail);
 
+// The same for a run of up to kPixelRun pixels, in place.
+void stageB(const ProcessorSettings& s, Rgb* colours, const float* m, const float* vs, const Rgb* details, int count);
+
 }  // namespace tolvar
