@@ -43,21 +43,22 @@ void boxDown(const float* from, const MaskView& to, int radius) {
         // Row by row across the strip: one running sum per column.
         float sums[kStripWidth];
         const float norm = 1.0f / static_cast<float>(2 * radius + 1);
-        const auto at = [&](int y, int x) {
-            return from[static_cast<size_t>(std::clamp(y, 0, to.height - 1)) * static_cast<size_t>(to.width) +
-                        static_cast<size_t>(x)];
+        const auto row = [&](int y) {
+            return from + static_cast<size_t>(std::clamp(y, 0, to.height - 1)) * static_cast<size_t>(to.width);
         };
-        for (int x = first; x < last; ++x) {
-            float sum = 0;
-            for (int k = -radius; k <= radius; ++k) sum += at(k, x);
-            sums[x - first] = sum;
+        std::fill(sums, sums + (last - first), 0.0f);
+        for (int k = -radius; k <= radius; ++k) {
+            const float* in = row(k);
+            for (int x = first; x < last; ++x) sums[x - first] += in[x];
         }
         for (int y = 0; y < to.height; ++y) {
             float* out = to.row(y);
+            const float* entering = row(y + radius + 1);
+            const float* leaving = row(y - radius);
             for (int x = first; x < last; ++x) {
                 float& sum = sums[x - first];
                 out[x] = sum * norm;
-                sum = sum + at(y + radius + 1, x) - at(y - radius, x);
+                sum = sum + entering[x] - leaving[x];
             }
         }
     });
