@@ -136,7 +136,7 @@ public:
     FrameStatus run() {
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
         if ((s_.detail && !soft_.allocate(w, h, 3)) ||
-            (s_.maskPass && (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(w, h, 4))) ||
+            (s_.maskPass && (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(w, h, 3))) ||
             (s_.vignette && !columns_.allocate(w, 1, 1)))
             return FrameStatus::OutOfMemory;
 
@@ -201,7 +201,7 @@ private:
     // Rows go through the stages in runs of kPixelRun pixels.
     void maskPassRow(int y) {
         const typename F::Sample* src = inputRow<F>(in_, y);
-        float* colours = stageA_.get() + at(0, y) * 4;
+        float* colours = stageA_.get() + at(0, y) * 3;
         float* weights = mask_.get() + at(0, y);
         Rgb a[kPixelRun], d[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
@@ -211,10 +211,7 @@ private:
             stageA(s_, a, d, count);
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
-                colours[4 * x] = a[i][0];
-                colours[4 * x + 1] = a[i][1];
-                colours[4 * x + 2] = a[i][2];
-                colours[4 * x + 3] = 0;
+                std::copy(a[i].begin(), a[i].end(), colours + 3 * x);
                 const float m = keyOf(s_, a[i]);
                 weights[x] = std::isnan(m) ? 0.0f : m;
             }
@@ -237,8 +234,8 @@ private:
                 else
                     std::fill(d, d + count, kNoDetail);
                 for (int i = 0; i < count; ++i) {
-                    const float* stored = stageA_.get() + at(first + i, y) * 4;
-                    a[i] = {stored[0], stored[1], stored[2]};
+                    const float* stored = stageA_.get() + at(first + i, y) * 3;
+                    std::copy(stored, stored + 3, a[i].begin());
                 }
             } else {
                 detailRun(first, y, count, a, d);
