@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 namespace tolvar {
@@ -107,20 +106,24 @@ void copyRows(PixelLayout layout, const FrameBuffer& in, const FrameBuffer& out,
     });
 }
 
+// One channel through its RGB curve: 8-bit samples read the 8-bit table, floats the curve table.
+inline uint8_t throughCurve(const ProcessorSettings& s, int ch, uint8_t v) { return s.curveTable8[ch][v]; }
+inline float throughCurve(const ProcessorSettings& s, int ch, float v) { return through(s.curveTable[ch].data(), v); }
+
 template <class F>
-void curvesOnly(const ProcessorSettings& s, const FrameBuffer& in, const FrameBuffer& out, Area area) {
+void curvesOnly(const ProcessorSettings& settings, const FrameBuffer& in, const FrameBuffer& out, Area area) {
     forEachRow(area.height, [&](int y) {
+        // Locals, so that the byte stores below cannot make the compiler fetch them again.
+        const ProcessorSettings& s = settings;
+        const int width = area.width;
         const typename F::Sample* src = inputRow<F>(in, y);
         typename F::Sample* dst = outputRow<F>(out, y);
-        for (int x = 0; x < area.width; ++x, src += 4, dst += 4) {
+        for (int x = 0; x < width; ++x, src += 4, dst += 4) {
+            const typename F::Sample red = src[F::red], green = src[F::green], blue = src[F::blue];
             const typename F::Sample alpha = src[F::alpha];
-            const int positions[3] = {F::red, F::green, F::blue};
-            for (int ch = 0; ch < 3; ++ch) {
-                if constexpr (std::is_same_v<typename F::Sample, uint8_t>)
-                    dst[positions[ch]] = s.curveTable8[ch][src[positions[ch]]];
-                else
-                    dst[positions[ch]] = through(s.curveTable[ch].data(), src[positions[ch]]);
-            }
+            dst[F::red] = throughCurve(s, 0, red);
+            dst[F::green] = throughCurve(s, 1, green);
+            dst[F::blue] = throughCurve(s, 2, blue);
             dst[F::alpha] = alpha;
         }
     });
