@@ -79,7 +79,13 @@ inline Rgb saturateLight(const Rgb& l, float k) {
     return {Y + (l[0] - Y) * k, Y + (l[1] - Y) * k, Y + (l[2] - Y) * k};
 }
 
-inline Rgb saturateVideo(const Rgb& c, float k) { return toVideo(saturateLight(toLight(c), k)); }
+// Saturation applied in light to a run of up to kPixelRun video colours, in place.
+inline void saturateVideo(Rgb* c, int count, float k) {
+    Rgb l[kPixelRun];
+    for (int i = 0; i < count; ++i) l[i] = toLight(c[i]);
+    for (int i = 0; i < count; ++i) l[i] = saturateLight(l[i], k);
+    for (int i = 0; i < count; ++i) c[i] = toVideo(l[i]);
+}
 
 // Sharpening takes the luminance of the detail only; softening (s < 0) moves each channel toward its blur.
 inline Rgb sharpenPx(const Rgb& c, float s, const Rgb& d) {

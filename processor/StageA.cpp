@@ -137,8 +137,7 @@ void creativeRun(const ProcessorSettings& s, Rgb* c, const Rgb* detail, int coun
         for (int i = 0; i < count; ++i) c[i] = sharpenPx(c[i], s.sharpen, detail[i]);
     if (s.vibrance != 0)
         for (int i = 0; i < count; ++i) c[i] = vibrancePx(s, c[i]);
-    if (s.creativeSat != 1)
-        for (int i = 0; i < count; ++i) c[i] = saturateVideo(c[i], s.creativeSat);
+    if (s.creativeSat != 1) saturateVideo(c, count, s.creativeSat);
     if (s.tintsOn)
         for (int i = 0; i < count; ++i) c[i] = tintsPx(s, c[i]);
 }

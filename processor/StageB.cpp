@@ -38,8 +38,7 @@ void hslCorrectionRun(const ProcessorSettings& s, Rgb* x, const Rgb* detail, int
         for (int i = 0; i < count; ++i) x[i] = hslContrastPx(s, x[i]);
     if (s.hslSharpen != 0)
         for (int i = 0; i < count; ++i) x[i] = sharpenPx(x[i], s.hslSharpen, detail[i]);
-    if (s.hslSat != 1)
-        for (int i = 0; i < count; ++i) x[i] = saturateVideo(x[i], s.hslSat);
+    if (s.hslSat != 1) saturateVideo(x, count, s.hslSat);
 }
 
 Rgb maskView(const ProcessorSettings& s, const Rgb& c, float m) {
