@@ -28,8 +28,9 @@ test-san: setup
 
 test: test-plain test-san
 
+# The built-in sample picture through the demo grade: out/tolvar-demo.png and a before/after picture.
 demo: build
-	$(BUILD)/cli/tolvar controls
+	$(BUILD)/cli/tolvar render
 
 bench: build
 	$(BUILD)/bench/tolvar_bench

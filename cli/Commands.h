@@ -7,6 +7,7 @@
 namespace tolvarcli {
 
 int runControls(const std::vector<std::string>& args);
+int runRender(const std::vector<std::string>& args);
 int runPick(const std::vector<std::string>& args);
 
 }  // namespace tolvarcli

@@ -15,6 +15,20 @@ void printHelp() {
         "Commands:\n"
         "  tolvar controls [--json]   list every control: host index, key, kind, range, default,\n"
         "                             shown name, hidden or not (--json: one JSON array of objects)\n"
+        "  tolvar render IN OUT [options]\n"
+        "                             renders a picture (or a numbered sequence) through the effect as a\n"
+        "                             host would; with no IN and OUT, renders the built-in sample picture\n"
+        "                             with a demo grade into out/ (the graded picture and a before/after)\n"
+        "      --set \"NAME=VALUE\"     sets a control by its key (see tolvar controls); sliders take\n"
+        "                             numbers, checkboxes 0, 1, on or off, popups a choice number\n"
+        "      --grade FILE           NAME=VALUE lines, '#' comments; --set wins over the file\n"
+        "      --input-lut CUBE       a Cube file as the Input LUT\n"
+        "      --look CUBE            a Cube file as the Look (Intensity applies)\n"
+        "      --host ae|premiere     8-bit pictures render as After Effects ARGB (ae, the default) or\n"
+        "                             Premiere Pro BGRA; 16-bit and float pictures always as Premiere Pro\n"
+        "                             32-bit float\n"
+        "      --frames A-B           IN and OUT hold a frame number field (shot.%04d.exr): frames A to B\n"
+        "      -q                     no summary line\n"
         "  tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json]\n"
         "                             pick the colour A,R,G,B (each 0..255) into the swatch control KEY\n"
         "                             (\"Key Set Color\", \"Hue vs Hue Selector\", ...) as a host would, after\n"
@@ -39,6 +53,7 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "controls") return tolvarcli::runControls(args);
+    if (command == "render") return tolvarcli::runRender(args);
     if (command == "pick") return tolvarcli::runPick(args);
     std::fprintf(stderr, "tolvar: unknown command \"%s\"; see tolvar --help\n", command.c_str());
     return 2;

@@ -1,0 +1,88 @@
+#include "hostsim/Render.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace hostsim {
+
+namespace {
+
+size_t pixelBytes(PixelKind kind) { return kind == PixelKind::Bgra32f ? 16 : 4; }
+
+uint8_t toByte(float v) {
+    const float t = v * 255.0f + 0.5f;
+    return t >= 255.0f ? 255 : (t > 0 ? static_cast<uint8_t>(t) : 0);
+}
+
+}  // namespace
+
+World::World(PixelKind kind, int width, int height, int rowPaddingBytes)
+    : kind_(kind),
+      width_(width),
+      height_(height),
+      rowbytes_(static_cast<A_long>(static_cast<size_t>(width) * pixelBytes(kind) + static_cast<size_t>(rowPaddingBytes))),
+      bytes_(static_cast<size_t>(rowbytes_) * static_cast<size_t>(height)) {}
+
+PF_LayerDef World::layer() { return {bytes_.empty() ? nullptr : bytes_.data(), rowbytes_, width_, height_}; }
+
+uint8_t* World::pixel8(int x, int y) {
+    return reinterpret_cast<uint8_t*>(bytes_.data() + static_cast<size_t>(y) * rowbytes_ + static_cast<size_t>(x) * 4);
+}
+const uint8_t* World::pixel8(int x, int y) const { return const_cast<World*>(this)->pixel8(x, y); }
+
+float* World::pixelFloat(int x, int y) {
+    return reinterpret_cast<float*>(bytes_.data() + static_cast<size_t>(y) * rowbytes_ + static_cast<size_t>(x) * 16);
+}
+const float* World::pixelFloat(int x, int y) const { return const_cast<World*>(this)->pixelFloat(x, y); }
+
+void World::set(int x, int y, const Rgba& c) {
+    const int r = redIndex(kind_), g = greenIndex(kind_), b = blueIndex(kind_), a = alphaIndex(kind_);
+    if (kind_ == PixelKind::Bgra32f) {
+        float* p = pixelFloat(x, y);
+        p[r] = c.r, p[g] = c.g, p[b] = c.b, p[a] = c.a;
+    } else {
+        uint8_t* p = pixel8(x, y);
+        p[r] = toByte(c.r), p[g] = toByte(c.g), p[b] = toByte(c.b), p[a] = toByte(c.a);
+    }
+}
+
+Rgba World::get(int x, int y) const {
+    const int r = redIndex(kind_), g = greenIndex(kind_), b = blueIndex(kind_), a = alphaIndex(kind_);
+    if (kind_ == PixelKind::Bgra32f) {
+        const float* p = pixelFloat(x, y);
+        return {p[r], p[g], p[b], p[a]};
+    }
+    const uint8_t* p = pixel8(x, y);
+    return {p[r] / 255.0f, p[g] / 255.0f, p[b] / 255.0f, p[a] / 255.0f};
+}
+
+void World::fill(const Rgba& colour) {
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) set(x, y, colour);
+}
+
+PF_Err render(Host& host, World& input, World& output, const RenderCall& call) {
+    const bool premiere = host.app() == HostApp::Premiere;
+    if (premiere == (output.kind() == PixelKind::Argb8))
+        throw std::invalid_argument(premiere ? "Premiere Pro renders BGRA frames" : "After Effects renders ARGB frames");
+    PF_InData& in = host.inData();
+    in.width = call.layerWidth >= 0 ? call.layerWidth : input.width();
+    in.height = call.layerHeight >= 0 ? call.layerHeight : input.height();
+    in.downsample_x = call.downsampleX;
+    in.downsample_y = call.downsampleY;
+    in.output_origin_x = call.originX;
+    in.output_origin_y = call.originY;
+    in.current_time = call.time;
+    host.frameFormat = call.reportedFormat.value_or(output.kind() == PixelKind::Bgra32f ? PF_PixelFormat_BGRA32F
+                                                                                          : PF_PixelFormat_BGRA8);
+    PF_ParamDef& layerParam = host.params().at(0);
+    layerParam.param_type = PF_Param_LAYER;
+    layerParam.u.ld = input.layer();
+    PF_LayerDef out = output.layer();
+    const PF_Err result = host.command(PF_Cmd_RENDER, &out);
+    std::memset(&layerParam.u.ld, 0, sizeof layerParam.u.ld);  // the input world is only lent for the call
+    return result;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,63 @@
+// The CPU frame driver: one frame from an input buffer to an output buffer in one of the hosts' pixel
+// formats, as a copy, through the curves-only path or through the full pipeline of whole-frame passes,
+// each a parallel loop over rows.
+#pragma once
+
+#include "processor/Settings.h"
+
+#include <cstddef>
+
+namespace tolvar {
+
+struct ControlValues;
+
+enum class PixelLayout {
+    Argb8,    // After Effects: alpha, red, green, blue, 8 bits each
+    Bgra8,    // Premiere Pro: blue, green, red, alpha, 8 bits each
+    Bgra32f,  // Premiere Pro: blue, green, red, alpha, 32-bit float each
+};
+
+constexpr size_t bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Bgra32f ? 16 : 4; }
+
+// Host-owned pixel memory, addressed by rows of rowBytes bytes.
+struct FrameBuffer {
+    void* data = nullptr;
+    ptrdiff_t rowBytes = 0;
+    int width = 0;
+    int height = 0;
+};
+
+enum class RenderPath { Copy, CurvesOnly, FullPipeline };
+const char* renderPathName(RenderPath path);  // "copy", "curves only", "full pipeline"
+
+// Which path a frame takes: a copy while "Effect On" is off or nothing is at work, the curves-only path
+// when only the RGB curves are, else the full pipeline.
+RenderPath choosePath(const ProcessorSettings& settings, bool effectOn);
+
+struct FrameRequest {
+    HostGeometry geometry;
+    double time = 0;  // the host's current time, for the render log
+    PixelLayout layout = PixelLayout::Argb8;
+    FrameBuffer input;
+    FrameBuffer output;
+};
+
+enum class FrameStatus {
+    Rendered,
+    NothingToDo,  // no pixel memory or an empty processed area: nothing written
+    OutOfMemory,  // a per-frame buffer could not be allocated: the frame was abandoned, nothing written
+};
+
+struct FrameOutcome {
+    FrameStatus status = FrameStatus::NothingToDo;
+    RenderPath path = RenderPath::Copy;
+};
+
+// Renders the overlap of input and output (the processed area); rows outside it are left alone.
+FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& values);
+
+// The passes alone, for settings already filled and completed.
+FrameStatus runPath(const ProcessorSettings& settings, RenderPath path, PixelLayout layout, const FrameBuffer& input,
+                    const FrameBuffer& output);
+
+}  // namespace tolvar

@@ -1,0 +1,95 @@
+// The per-pixel helpers that stage A, the key and stage B share. A colour is three single-precision video
+// values in red, green, blue order; nothing here clamps unless it says so.
+#pragma once
+
+#include "processor/Settings.h"
+#include "processor/Tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvar {
+
+struct Lut;
+
+using Rgb = Float3;
+
+constexpr float kLumaR = 0.2126f;  // Rec.709 luma weights
+constexpr float kLumaG = 0.7152f;
+constexpr float kLumaB = 0.0722f;
+
+inline float luma3(float r, float g, float b) { return kLumaR * r + kLumaG * g + kLumaB * b; }
+inline float luma3(const Rgb& c) { return luma3(c[0], c[1], c[2]); }
+
+inline float clamp01(float t) { return t > 0 ? (t < 1 ? t : 1.0f) : 0.0f; }
+
+inline float smooth01(float t) {
+    t = clamp01(t);
+    return t * t * (3 - 2 * t);
+}
+
+inline float largest(const Rgb& c) { return std::max(c[0], std::max(c[1], c[2])); }
+inline float smallest(const Rgb& c) { return std::min(c[0], std::min(c[1], c[2])); }
+
+// Polynomial arctangent: a few multiplications instead of the library call, accurate to about 1e-5 rad.
+inline float quickAtan2(float y, float x) {
+    const float ax = std::fabs(x);
+    const float ay = std::fabs(y);
+    const float mx = std::max(ax, ay);
+    const float mn = std::min(ax, ay);
+    if (!(mx > 0)) return 0;
+    const float z = mn / mx;
+    const float z2 = z * z;
+    float a = z * (0.99997726f +
+                   z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
+    if (ay > ax) a = 1.5707963f - a;
+    if (x < 0) a = 3.1415927f - a;
+    return y < 0 ? -a : a;
+}
+
+struct HueSat {
+    float hue;  // turns: red 0, green 1/3, blue 2/3
+    float sat;  // 0..1
+};
+
+inline HueSat hueSat(const Rgb& c) {
+    const float mx = largest(c);
+    const float mn = smallest(c);
+    const float s = mx > 1e-6f ? clamp01((mx - mn) / mx) : 0.0f;
+    float h = quickAtan2(0.8660254f * (c[1] - c[2]), c[0] - 0.5f * (c[1] + c[2])) * 0.15915494f;
+    if (h < 0) h += 1;
+    if (!(h < 1)) h = 0;
+    return {h, s};
+}
+
+inline Rgb toLight(const Rgb& c) { return {vigLin(c[0]), vigLin(c[1]), vigLin(c[2])}; }
+inline Rgb toVideo(const Rgb& l) { return {vigVid(l[0]), vigVid(l[1]), vigVid(l[2])}; }
+
+// The saturation factor actually applied when k > 1 is asked of a light colour with luma Y: strongly
+// saturated colours receive less of the boost, fully saturated ones none.
+float satEase(float k, float Y, float mn, float mx);
+
+inline Rgb saturateLight(const Rgb& l, float k) {
+    const float Y = luma3(l);
+    if (k > 1) k = satEase(k, Y, smallest(l), largest(l));
+    return {Y + (l[0] - Y) * k, Y + (l[1] - Y) * k, Y + (l[2] - Y) * k};
+}
+
+inline Rgb saturateVideo(const Rgb& c, float k) { return toVideo(saturateLight(toLight(c), k)); }
+
+// Sharpening takes the luminance of the detail only; softening (s < 0) moves each channel toward its blur.
+inline Rgb sharpenPx(const Rgb& c, float s, const Rgb& d) {
+    Rgb l = toLight(c);
+    if (s > 0) {
+        const float dy = luma3(d);
+        for (float& channel : l) channel = channel - s * dy;
+    } else {
+        for (int ch = 0; ch < 3; ++ch) l[ch] = l[ch] - s * d[ch];
+    }
+    return toVideo(l);
+}
+
+// A colour through a loaded LUT: its 1D rows first (when present), then its 3D table, trilinearly.
+Rgb lutApply(const Lut& lut, const Rgb& c);
+
+}  // namespace tolvar

@@ -1,0 +1,219 @@
+#include "processor/StageA.h"
+
+#include "lut/Lut.h"
+
+namespace tolvar {
+
+namespace {
+
+constexpr float kLogSat = 1.74f;       // saturation of the log view
+constexpr float kSatSatX = 1.035f;     // chroma length to the Sat vs Sat axis
+constexpr float kHueLumaSat = 0.3f;    // saturation at which Hue vs Luma reaches full effect
+constexpr float kWheelTableScale = static_cast<float>(kWheelTableN) / 2.25f;
+constexpr float kWheelTableLow = 0.25f;  // the wheel tables start at video -0.25
+
+Rgb lerp(const Rgb& from, const Rgb& to, float t) {
+    return {from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t, from[2] + (to[2] - from[2]) * t};
+}
+
+// The CPU reads the log table over the clamped code value.
+Rgb logApply(const ProcessorSettings& s, const Rgb& c) {
+    Rgb q;
+    for (int ch = 0; ch < 3; ++ch) q[ch] = through(s.logTable.data(), clamp01(c[ch]));
+    const float Y = luma3(q);
+    for (float& channel : q) channel = Y + (channel - Y) * kLogSat;
+    return lerp(c, q, s.logMix);
+}
+
+// Tone moves the brightest and darkest channel and stretches the others between them in light, keeping hue.
+Rgb basicPx(const ProcessorSettings& s, const Rgb& c) {
+    Rgb l = toLight(c);
+    if (s.toneOn) {
+        const float lmx = largest(l);
+        const float lmn = smallest(l);
+        const float omx = vigLin(through(s.toneTable.data(), largest(c)));
+        const float omn = vigLin(through(s.toneTable.data(), smallest(c)));
+        if (lmx - lmn > 1e-7f) {
+            const float k = (omx - omn) / (lmx - lmn);
+            for (float& channel : l) channel = omn + (channel - lmn) * k;
+        } else {
+            l = {omx, omx, omx};
+        }
+    }
+    if (s.linGain)
+        for (int ch = 0; ch < 3; ++ch) l[ch] = l[ch] * s.gain[ch];
+    if (s.basicSat != 1) l = saturateLight(l, s.basicSat);
+    return toVideo(l);
+}
+
+Rgb fadePx(const ProcessorSettings& s, const Rgb& c) {
+    const Rgb l = toLight(c);
+    const float yv = vigVid(luma3(l));
+    const float lift = through(s.fadeLiftTable.data(), yv);
+    const float gain = through(s.fadeGainTable.data(), yv);
+    return {vigVid((l[0] + lift) * gain), vigVid((l[1] + lift) * gain), vigVid((l[2] + lift) * gain)};
+}
+
+struct GainRatio {
+    float gain, ratio;
+};
+
+// Bilinear in a vibrance grid: along the ratio in the two level rows, then along the level.
+GainRatio readVibrance(const VibranceGrid& grid, int i, int j, float fu, float fv) {
+    GainRatio rows[2];
+    for (int r = 0; r < 2; ++r) {
+        const auto& left = grid[i + r][j];
+        const auto& right = grid[i + r][j + 1];
+        rows[r] = {left[0] + (right[0] - left[0]) * fv, left[1] + (right[1] - left[1]) * fv};
+    }
+    return {rows[0].gain + (rows[1].gain - rows[0].gain) * fu, rows[0].ratio + (rows[1].ratio - rows[0].ratio) * fu};
+}
+
+// Re-spreads the channels between a new darkest and brightest light value, so the hue stays.
+Rgb vibrancePx(const ProcessorSettings& s, const Rgb& c) {
+    const float mx = largest(c);
+    const float mn = smallest(c);
+    if (mx <= 1e-6f) return c;
+    const Rgb l = toLight(c);
+    const float lmx = largest(l);
+    const float lmn = smallest(l);
+    const float span = lmx - lmn;
+    if (span <= 1e-9f) return c;
+    const float u = clamp01(mx) * 32;
+    const float v = clamp01(mn / mx) * 32;
+    const int i = std::min(static_cast<int>(u), 31);
+    const int j = std::min(static_cast<int>(v), 31);
+    const float fu = u - static_cast<float>(i);
+    const float fv = v - static_cast<float>(j);
+    const GainRatio plain = readVibrance(s.vibGrid, i, j, fu, fv);
+    const float vmx = mx * plain.gain;
+    float nmx = vigLin(vmx);
+    float nmn = vigLin(vmx * plain.ratio);
+    if (s.vibrance > 0) {
+        // Skin protection: full between -5 and 37 degrees of hue with red largest, none beyond -60 and 50.
+        float p = 0;
+        if (c[0] >= c[1] && c[0] >= c[2]) {
+            const float deg = 60 * (c[1] - c[2]) / (mx - mn);
+            p = deg < 0 ? clamp01((deg + 60) / 55) : clamp01((50 - deg) / 13);
+        }
+        if (p < 1) {
+            const GainRatio strong = readVibrance(s.vibGridU, i, j, fu, fv);
+            const float xm = vigLin(mx * strong.gain);
+            const float xn = vigLin(mx * strong.gain * strong.ratio);
+            nmx = xm + (nmx - xm) * p;
+            nmn = xn + (nmn - xn) * p;
+        }
+    }
+    nmn = nmn + std::min(lmn, 0.0f);
+    const float k = (nmx - nmn) / span;
+    return {vigVid(nmn + (l[0] - lmn) * k), vigVid(nmn + (l[1] - lmn) * k), vigVid(nmn + (l[2] - lmn) * k)};
+}
+
+Rgb tintsPx(const ProcessorSettings& s, const Rgb& c) {
+    const float t = clamp01(luma3(c) + s.tintBal);
+    const float ws = std::pow(1 - t, s.tintSP);
+    const float wh = t;
+    Rgb out;
+    for (int ch = 0; ch < 3; ++ch) {
+        const float factor = (1 + ws * s.tintS[ch] + ws * ws * s.tintS2[ch]) *
+                             (1 + wh * s.tintH[ch] + wh * wh * s.tintH2[ch]);
+        out[ch] = vigVid(vigLin(c[ch]) * factor);
+    }
+    return out;
+}
+
+Rgb creativePx(const ProcessorSettings& s, Rgb c, const Rgb& detail) {
+    if (s.fadeOn) c = fadePx(s, c);
+    if (s.sharpen != 0) c = sharpenPx(c, s.sharpen, detail);
+    if (s.vibrance != 0) c = vibrancePx(s, c);
+    if (s.creativeSat != 1) c = saturateVideo(c, s.creativeSat);
+    if (s.tintsOn) c = tintsPx(s, c);
+    return c;
+}
+
+enum HueCurve { HueVsSat = 0, HueVsHue = 1, HueVsLuma = 2, LumaVsSat = 3, SatVsSat = 4 };
+
+float readCurve(const ProcessorSettings& s, int curve, float v, bool wrap) {
+    return readHue(s.hueCurveTable[curve].data(), kHueCurveN, v, wrap);
+}
+
+Rgb hueCurvesPx(const ProcessorSettings& s, Rgb c) {
+    const float sat = hueSat(c).sat;         // video
+    const float hue = hueSat(toLight(c)).hue;  // the curves read the hue in light
+    const float Y = luma3(c);
+
+    // The saturation factor is read before the Hue vs Hue turn and applied after it.
+    float satK = 1;
+    if (s.hcOn[HueVsSat]) satK *= 2 * readCurve(s, HueVsSat, hue, true);
+    if (s.hcOn[LumaVsSat]) satK *= 2 * readCurve(s, LumaVsSat, Y, false);
+    if (s.hcOn[SatVsSat]) {
+        const float dr = c[0] - Y;
+        const float db = c[2] - Y;
+        satK *= 2 * readCurve(s, SatVsSat, std::min(1.0f, kSatSatX * std::sqrt(dr * dr + db * db)), false);
+    }
+
+    if (s.hcOn[HueVsHue]) {
+        const float turn = 0.5f - readCurve(s, HueVsHue, hue, true);
+        if (turn != 0) {
+            // A rotation about the grey axis, then the video luma restored.
+            const float Y0 = luma3(c);
+            const float a = turn * 6.2831853f;
+            const float co = std::cos(a);
+            const float sn = std::sin(a) * 0.57735027f;
+            const float m = (c[0] + c[1] + c[2]) / 3 * (1 - co);
+            const Rgb n = {c[0] * co + (c[2] - c[1]) * sn + m, c[1] * co + (c[0] - c[2]) * sn + m,
+                           c[2] * co + (c[1] - c[0]) * sn + m};
+            const float fix = Y0 - luma3(n);
+            c = {n[0] + fix, n[1] + fix, n[2] + fix};
+        }
+    }
+
+    if (satK != 1) {
+        Rgb l = toLight(c);
+        const float YL = luma3(l);
+        for (float& channel : l) {
+            channel = YL + (channel - YL) * satK;
+            if (satK > 1) channel = std::max(channel, 0.0f);
+        }
+        c = toVideo(l);
+    }
+
+    if (s.hcOn[HueVsLuma]) {
+        const float y = (readCurve(s, HueVsLuma, hue, true) - 0.5f) * 2;
+        if (y != 0) {
+            const float delta = y * Y * std::min(1.0f, sat / kHueLumaSat);
+            for (float& channel : c) channel += delta;
+        }
+    }
+    return c;
+}
+
+float wheelCh(const ProcessorSettings& s, int ch, float x) {
+    const float a = (x + kWheelTableLow) * kWheelTableScale;
+    if (a >= 0 && a < static_cast<float>(kWheelTableN)) {
+        const int i = static_cast<int>(a);
+        const float* t = s.wheelTable[ch].data();
+        return t[i] + (t[i + 1] - t[i]) * (a - static_cast<float>(i));
+    }
+    return wheelSlow(s.lift[ch], s.gammaPow[ch], s.gainW[ch], x);
+}
+
+}  // namespace
+
+Rgb stageA(const ProcessorSettings& s, Rgb c, const Rgb& detail) {
+    if (s.logMix > 0) c = logApply(s, c);
+    if (s.inputLut) c = lutApply(*s.inputLut, c);
+    if (s.basic) c = basicPx(s, c);
+    if (s.midOn)
+        for (float& channel : c) channel = through(s.midTable.data(), channel);
+    if (s.lookLut) c = lerp(c, lutApply(*s.lookLut, c), s.lookMix);
+    if (s.creative) c = creativePx(s, c, detail);
+    if (s.rgbCurves)
+        for (int ch = 0; ch < 3; ++ch) c[ch] = through(s.curveTable[ch].data(), c[ch]);
+    if (s.hueCurves) c = hueCurvesPx(s, c);
+    if (s.wheels)
+        for (int ch = 0; ch < 3; ++ch) c[ch] = wheelCh(s, ch, c[ch]);
+    return c;
+}
+
+}  // namespace tolvar

@@ -1,0 +1,138 @@
+// tolvar render end to end: pictures on disk through the command, the module and back.
+#include "tests/e2e/Cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRender : ::testing::Test {
+    void SetUp() override {
+        folder = e2e::testHome() / ("render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    std::string at(const std::string& name) const { return (folder / name).string(); }
+    fs::path folder;
+};
+
+// A binary PPM of 8-bit (maxval 255) or 16-bit (maxval 65535) samples.
+std::string ppm(int width, int height, int maxval, const std::vector<int>& samples) {
+    std::ostringstream text;
+    text << "P6\n" << width << " " << height << "\n" << maxval << "\n";
+    for (int v : samples) {
+        if (maxval > 255) text.put(static_cast<char>(v >> 8));
+        text.put(static_cast<char>(v & 0xFF));
+    }
+    return text.str();
+}
+
+std::vector<int> gradient(int width, int height, int maxval) {
+    std::vector<int> samples;
+    for (int i = 0; i < width * height; ++i)
+        for (int c = 0; c < 3; ++c) samples.push_back((i * 37 + c * 71) % (maxval + 1));
+    return samples;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+size_t filesIn(const fs::path& folder) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+}  // namespace
+
+TEST_F(CliRender, ErrorsExitWith2AndWriteNothing) {
+    e2e::writeFile(at("in.ppm"), ppm(4, 3, 255, gradient(4, 3, 255)));
+    e2e::writeFile(at("junk.png"), "not a picture at all");
+    const std::string in = at("in.ppm"), out = at("out.png");
+    const struct {
+        std::string arguments, message;
+    } cases[] = {
+        {in + " " + out + " --set 'Exposre=1'", "\"Exposure\""},
+        {in + " " + out + " --set 'Exposure=bright'", "not a number"},
+        {in + " " + out + " --set 'Effect On=maybe'", "0, 1, on or off"},
+        {in + " " + out + " --set Exposure", "NAME=VALUE"},
+        {at("missing.ppm") + " " + out, "missing.ppm"},
+        {at("junk.png") + " " + out, "junk.png"},
+        {in + " " + at("no/such/folder/out.png"), "out.png"},
+        {in + " " + out + " --look " + at("junk.png"), "junk.png"},
+        {in + " " + out + " --frames 1-2", "--frames"},
+        {in + " " + out + " --host resolve", "ae or premiere"},
+        {in, "IN and OUT"},
+    };
+    for (const auto& c : cases) {
+        const e2e::CliRun run = e2e::runTolvar("render " + c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+        EXPECT_EQ(filesIn(folder), 2u) << c.arguments;  // no output, no temporary left behind
+    }
+}
+
+TEST_F(CliRender, DefaultControlsCopyAnEightBitPicture) {
+    const std::string input = ppm(5, 4, 255, gradient(5, 4, 255));
+    e2e::writeFile(at("in.ppm"), input);
+    const e2e::CliRun run = e2e::runTolvar("render " + at("in.ppm") + " " + at("out.ppm"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("1 frame, 5x4, 8-bit through After Effects 8-bit ARGB, copy"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(fileText(at("out.ppm")), input);
+
+    const e2e::CliRun quiet = e2e::runTolvar("render -q --host premiere " + at("in.ppm") + " " + at("again.ppm"));
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.output, "");
+    EXPECT_EQ(fileText(at("again.ppm")), input);
+}
+
+TEST_F(CliRender, SixteenBitPicturesTakeTheFloatPath) {
+    const std::string input = ppm(3, 2, 65535, gradient(3, 2, 65535));
+    e2e::writeFile(at("in.ppm"), input);
+    const e2e::CliRun run = e2e::runTolvar("render " + at("in.ppm") + " " + at("out.ppm"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("16-bit through Premiere Pro 32-bit float BGRA, copy"), std::string::npos) << run.output;
+    EXPECT_EQ(fileText(at("out.ppm")).substr(0, 11), "P6\n3 2\n255\n");  // PNM output is written with 8 bits
+    const e2e::CliRun tiff = e2e::runTolvar("render " + at("in.ppm") + " " + at("out.tif"));
+    ASSERT_EQ(tiff.status, 0) << tiff.output;
+    EXPECT_TRUE(fs::exists(at("out.tif")));
+}
+
+TEST_F(CliRender, GradeFilesSetsLooksAndSequences) {
+    for (int frame : {7, 8}) e2e::writeFile(at("shot." + std::to_string(frame) + ".ppm"), ppm(4, 4, 255, gradient(4, 4, 255)));
+    e2e::writeFile(at("warm.grade"), "# warmer\nTemperature = 40\n\nEffect On=off  # switched on below\n");
+    e2e::writeFile(at("look.cube"), "LUT_1D_SIZE 2\n0.1 0.1 0.1\n0.9 0.9 0.9\n");
+    const e2e::CliRun run = e2e::runTolvar("render " + at("shot.%d.ppm") + " " + at("graded.%03d.ppm") +
+                                           " --frames 7-8 --grade " + at("warm.grade") +
+                                           " --set 'Effect On=on' --look " + at("look.cube"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("2 frames, 4x4"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("full pipeline x2"), std::string::npos) << run.output;
+    for (const char* name : {"graded.007.ppm", "graded.008.ppm"}) {
+        ASSERT_TRUE(fs::exists(at(name))) << name;
+        EXPECT_NE(fileText(at(name)), fileText(at("shot.7.ppm")));
+    }
+    EXPECT_EQ(e2e::runTolvar("render " + at("shot.%d.ppm") + " " + at("x.%d.ppm") + " --frames 7-9").status, 2);
+    EXPECT_FALSE(fs::exists(at("x.7.ppm")));  // every input is checked before anything is written
+    EXPECT_EQ(e2e::runTolvar("render " + at("shot.%d%s.ppm") + " " + at("x.%d.ppm") + " --frames 7-8").status, 2);
+}
+
+TEST_F(CliRender, TheDemoWritesTheGradedPictureAndTheBeforeAfter) {
+    // The demo writes into out/ under the working folder.
+    const e2e::CliRun run = e2e::runTolvar("controls >/dev/null && cd " + folder.string() + " && " +
+                                           TOLVAR_CLI_PATH + " render");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("full pipeline"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(folder / "out/tolvar-demo.png"));
+    EXPECT_TRUE(fs::exists(folder / "out/tolvar-demo-before-after.png"));
+}

@@ -1,0 +1,203 @@
+#include "processor/Key.h"
+#include "processor/StageA.h"
+#include "processor/StageB.h"
+#include "tests/processor/Grades.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace tolvar;
+using testgrades::settingsFor;
+
+namespace {
+
+constexpr Rgb kNoDetail = {0, 0, 0};
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+bool sameBits(const Rgb& a, const Rgb& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
+
+// A fully saturated colour of the given hue (turns), scaled to a level.
+Rgb ofHue(float hue, float level = 0.8f, float floor = 0.1f) {
+    const float h = hue * 6;
+    const float r = std::clamp(std::fabs(h - 3) - 1, 0.0f, 1.0f);
+    const float g = std::clamp(2 - std::fabs(h - 2), 0.0f, 1.0f);
+    const float b = std::clamp(2 - std::fabs(h - 4), 0.0f, 1.0f);
+    return {floor + (level - floor) * r, floor + (level - floor) * g, floor + (level - floor) * b};
+}
+
+}  // namespace
+
+TEST(StageA, DefaultSettingsPassEveryValueBitForBit) {
+    const auto s = settingsFor({});
+    for (const Rgb c : {Rgb{0, 0, 0}, Rgb{0.25f, 0.5f, 1}, Rgb{-0.5f, 1.5f, 2}, Rgb{kNaN, 0.3f, -0.0f}}) {
+        EXPECT_TRUE(sameBits(stageA(*s, c, kNoDetail), c));
+        EXPECT_TRUE(sameBits(stageB(*s, c, 1, 0, kNoDetail), c));
+    }
+}
+
+TEST(StageA, GreyAboveWhiteKeepsItsValueThroughBasicSaturation) {
+    const auto s = settingsFor({{"Basic Saturation", 150}});
+    const Rgb out = stageA(*s, {2, 2, 2}, kNoDetail);
+    for (float v : out) EXPECT_NEAR(v, 2.0f, 1e-5);
+}
+
+TEST(StageA, VibranceLeavesBlackAndGreyAndProtectsSkin) {
+    auto s = settingsFor({{"Vibrance", 100}});
+    for (const Rgb c : {Rgb{0, 0, 0}, Rgb{0.4f, 0.4f, 0.4f}}) EXPECT_TRUE(sameBits(stageA(*s, c, kNoDetail), c));
+
+    // Red largest, hue 20 degrees: full protection, so the stronger grid plays no part.
+    const Rgb skin = {0.8f, 0.8f * 0.0f + 0.4f + (0.8f - 0.4f) * (20.0f / 60.0f), 0.4f};
+    const Rgb sky = {0.3f, 0.5f, 0.8f};
+    const Rgb skinBefore = stageA(*s, skin, kNoDetail);
+    const Rgb skyBefore = stageA(*s, sky, kNoDetail);
+    for (auto& row : s->vibGridU)
+        for (auto& cell : row) cell = {0.5f, 0.5f};
+    EXPECT_TRUE(sameBits(stageA(*s, skin, kNoDetail), skinBefore));
+    EXPECT_FALSE(sameBits(stageA(*s, sky, kNoDetail), skyBefore));
+}
+
+TEST(StageA, HueVsHueTurnKeepsVideoLuma) {
+    const float turned = 0.5f + 1.0f / 6;
+    const auto neutral = settingsFor({{"Hue vs Hue Points", 2}, {"Hue vs Hue In 2", 0.5}, {"Hue vs Hue Out 2", 0.5}});
+    EXPECT_EQ(neutral->hueCurves, 0);
+    const auto s = settingsFor({{"Hue vs Hue Points", 2}, {"Hue vs Hue Out 1", turned}, {"Hue vs Hue In 2", 0.5},
+                                {"Hue vs Hue Out 2", turned}});
+    for (const Rgb c : {ofHue(0.0f), ofHue(0.3f), ofHue(0.7f, 0.6f, 0.3f)}) {
+        const Rgb out = stageA(*s, c, kNoDetail);
+        EXPECT_NEAR(luma3(out), luma3(c), 1e-5);
+        float turn = hueSat(out).hue - hueSat(c).hue;
+        turn -= std::round(turn);
+        EXPECT_NEAR(std::fabs(turn), 1.0f / 6, 0.01f);
+    }
+}
+
+TEST(StageA, HueVsSatAtZeroGivesTheGreyOfLightLuma) {
+    const auto s = settingsFor({{"Hue vs Sat Points", 2}, {"Hue vs Sat Out 1", 0}, {"Hue vs Sat In 2", 0.5},
+                                {"Hue vs Sat Out 2", 0}});
+    const Rgb c = {0.7f, 0.3f, 0.2f};
+    const float grey = vigVid(luma3(toLight(c)));
+    for (float v : stageA(*s, c, kNoDetail)) EXPECT_NEAR(v, grey, 1e-6);
+}
+
+TEST(StageA, WheelInputBeyondTheTableUsesTheFormula) {
+    const auto s = settingsFor({{"Highlights Wheel Level", 0.4}, {"Shadows Wheel Level", 0.1}});
+    ASSERT_EQ(s->wheels, 1);
+    const Rgb out = stageA(*s, {2.5f, -0.75f, 0.5f}, kNoDetail);
+    EXPECT_EQ(out[0], wheelSlow(s->lift[0], s->gammaPow[0], s->gainW[0], 2.5f));
+    EXPECT_EQ(out[1], wheelSlow(s->lift[1], s->gammaPow[1], s->gainW[1], -0.75f));
+    EXPECT_NEAR(out[2], wheelSlow(s->lift[2], s->gammaPow[2], s->gainW[2], 0.5f), 1e-5);
+}
+
+TEST(Key, WrappingHueRangeAndGreyPixels) {
+    auto s = settingsFor({});
+    s->keyAll = 0;
+    s->keyOn = {1, 0, 0};
+    s->keyLo[0] = 0.9f;
+    s->keyHi[0] = 0.1f;
+    s->keyLs[0] = s->keyHs[0] = 0.1f;
+    EXPECT_EQ(keyOf(*s, ofHue(0.95f)), 1);
+    EXPECT_EQ(keyOf(*s, ofHue(0.05f)), 1);
+    EXPECT_EQ(keyOf(*s, ofHue(0.5f)), 0);
+    EXPECT_GT(keyOf(*s, ofHue(0.14f)), 0);  // inside the softness above the range
+    EXPECT_LT(keyOf(*s, ofHue(0.14f)), 1);
+
+    // A grey pixel has no hue: excluded by a partial range whatever the other ranges say.
+    s->keyLo[0] = 0.2f;
+    s->keyHi[0] = 0.4f;
+    s->keyOn = {1, 1, 1};
+    s->keyLo[1] = s->keyLo[2] = 0;
+    s->keyHi[1] = s->keyHi[2] = 1;
+    const Rgb grey = {0.5f, 0.5f, 0.5f};
+    EXPECT_EQ(keyOf(*s, grey), 0);
+    s->invert = 1;
+    EXPECT_EQ(keyOf(*s, grey), 1);
+    s->invert = 0;
+    s->keyLo[0] = 0;
+    s->keyHi[0] = 1;
+    EXPECT_EQ(keyOf(*s, grey), 1);  // a full range does not exclude it
+}
+
+TEST(Key, BoxBlurMatchesAPlainClampedBoxAppliedTwice) {
+    const int width = 150, height = 23;  // three vertical strips, the last narrower
+    std::vector<float> values(width * height), scratch(width * height);
+    for (int i = 0; i < width * height; ++i) values[i] = static_cast<float>((i * 7919) % 101) / 100.0f;
+    std::vector<float> expected = values;
+    const int R = 4;
+    const auto box = [&](std::vector<float>& v) {
+        std::vector<float> across(v.size());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                double sum = 0;
+                for (int k = -R; k <= R; ++k) sum += v[y * width + std::clamp(x + k, 0, width - 1)];
+                across[y * width + x] = static_cast<float>(sum / (2 * R + 1));
+            }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                double sum = 0;
+                for (int k = -R; k <= R; ++k) sum += across[std::clamp(y + k, 0, height - 1) * width + x];
+                v[y * width + x] = static_cast<float>(sum / (2 * R + 1));
+            }
+    };
+    box(expected);
+    box(expected);
+    boxBlur(MaskView{values.data(), width, height}, scratch.data(), R);
+    for (int i = 0; i < width * height; ++i) ASSERT_NEAR(values[i], expected[i], 1e-5) << i;
+
+    std::vector<float> single = {0.25f, 0.75f};  // one pixel wide: each row keeps its own value across
+    std::vector<float> singleScratch(2);
+    boxBlur(MaskView{single.data(), 1, 1}, singleScratch.data(), 5);
+    EXPECT_EQ(single[0], 0.25f);
+    boxBlur(MaskView{single.data(), 1, 2}, singleScratch.data(), 0);
+    EXPECT_EQ(single[1], 0.75f);
+}
+
+TEST(StageB, MaskViews) {
+    auto s = settingsFor({{"HSL Saturation", 150}, {"Key Show Mask", 1}, {"Vignette Amount", -3}});
+    ASSERT_EQ(s->hsl, 1);
+    ASSERT_EQ(s->vignette, 1);
+    const Rgb c = {0.6f, 0.3f, 0.2f};
+    s->maskMode = 2;  // White/Black, and no vignette even far outside the outline
+    EXPECT_EQ(stageB(*s, c, 0.25f, 5.0f, kNoDetail), (Rgb{0.25f, 0.25f, 0.25f}));
+    s->maskMode = 1;  // Color/Black
+    EXPECT_EQ(stageB(*s, c, 0, 5.0f, kNoDetail), (Rgb{0, 0, 0}));
+    s->maskMode = 0;  // Color/Gray: where the key is 0, the pixel's own video grey
+    for (float v : stageB(*s, c, 0, 5.0f, kNoDetail)) EXPECT_FLOAT_EQ(v, luma3(c));
+}
+
+TEST(StageB, HslContrastLeavesBlack) {
+    const auto s = settingsFor({{"HSL Contrast", 50}, {"Key Show Mask", 0}, {"Key H Low", 0}, {"Key H High", 1},
+                                {"Key S Low", 0}, {"Key S High", 1}, {"Key L Low", 0}, {"Key L High", 1}});
+    ASSERT_EQ(s->hsl, 1);
+    ASSERT_EQ(s->keyAll, 1);
+    EXPECT_EQ(stageB(*s, {0, 0, 0}, 1, 0, kNoDetail), (Rgb{0, 0, 0}));
+    EXPECT_NE(stageB(*s, {0.3f, 0.3f, 0.3f}, 1, 0, kNoDetail), (Rgb{0.3f, 0.3f, 0.3f}));
+}
+
+TEST(StageB, VignetteAtTheCentreAndAFarCorner) {
+    const int width = 160, height = 90;
+    const auto s = settingsFor({{"Vignette Amount", -5}, {"Vignette Roundness", 40}, {"Vignette Feather", 20}}, width,
+                               height);
+    ASSERT_EQ(s->vignette, 1);
+    const Rgb c = {0.6f, 0.4f, 0.3f};
+    const float centre = vigTau(*s, width / 2.0f, height / 2.0f);
+    EXPECT_LT(centre, 0);
+    EXPECT_EQ(stageB(*s, c, 1, centre, kNoDetail), c);
+
+    // Far outside: w = 1, the darkening gain and 2.55 times the chroma in light.
+    const float corner = vigTau(*s, -width, -height);
+    EXPECT_GE((corner + s->vHalf) * s->vInv, 1);
+    const Rgb out = stageB(*s, c, 1, corner, kNoDetail);
+    const Rgb l = toLight(c);
+    const float Y = luma3(l);
+    const float rho = readTable(s->vigGain.data(), kTableN, std::sqrt(std::sqrt(Y)));
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(out[ch], vigVid(std::max(0.0f, rho * ((1 - 2.55f) * Y + 2.55f * l[ch]))), 1e-6) << ch;
+    EXPECT_LT(luma3(out), luma3(c));
+
+    // A channel pushed below 0 by the chroma gain leaves as black.
+    const Rgb saturated = stageB(*s, {0.9f, 0.1f, 0.05f}, 1, corner, kNoDetail);
+    EXPECT_EQ(saturated[2], 0);
+}
