@@ -2,6 +2,7 @@
 // and what that changed. The effect runs with HOME pointed at a private temporary folder, so the log
 // lines read back are exactly this run's and the user's own cache folder is neither read nor written.
 #include "cli/Commands.h"
+#include "cli/ControlAssignments.h"
 #include "cli/Json.h"
 #include "hostsim/Host.h"
 
@@ -28,17 +29,9 @@ namespace fs = std::filesystem;
 struct PickRequest {
     std::string key;
     PF_Pixel color{};
-    std::vector<std::pair<std::string, double>> settings;
+    std::vector<Assignment> settings;
     bool json = false;
 };
-
-std::optional<double> parseNumber(const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 PF_Pixel parseColor(const std::string& text) {
     uint8_t channels[4];
@@ -69,12 +62,9 @@ PickRequest parseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--set") {
             if (i + 1 == args.size()) throw std::invalid_argument("--set needs NAME=VALUE after it");
             const std::string& setting = args[++i];
-            const size_t equals = setting.rfind('=');
-            if (equals == std::string::npos || equals == 0)
-                throw std::invalid_argument("the setting \"" + setting + "\" is not NAME=VALUE");
-            const auto value = parseNumber(setting.substr(equals + 1));
-            if (!value) throw std::invalid_argument("the setting \"" + setting + "\" does not end in a number");
-            request.settings.emplace_back(setting.substr(0, equals), *value);
+            const auto assignment = parseAssignment(setting, "--set");
+            if (!assignment) throw std::invalid_argument("the setting \"" + setting + "\" is not NAME=VALUE");
+            request.settings.push_back(*assignment);
         } else if (arg.rfind("--", 0) == 0) {
             throw std::invalid_argument("unknown option \"" + arg + "\"");
         } else {
@@ -142,12 +132,7 @@ int pick(const PickRequest& request) {
     if (target < 1) throw std::invalid_argument("no control has the key \"" + request.key + "\"");
     if (host.params()[target].param_type != PF_Param_COLOR)
         throw std::invalid_argument("\"" + request.key + "\" is not a colour swatch control");
-    for (const auto& [name, value] : request.settings) {
-        const int index = host.indexOf(name);
-        if (index < 1) throw std::invalid_argument("no control has the key \"" + name + "\" (in --set)");
-        if (!holdsNumber(host.params()[index])) throw std::invalid_argument("\"" + name + "\" holds no number (in --set)");
-        host.setValue(name, value);
-    }
+    if (std::string error; !applyAssignments(host, request.settings, error)) throw std::invalid_argument(error);
 
     const auto keys = host.keys();
     std::vector<double> before(host.params().size());

@@ -52,15 +52,15 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
         error = "cannot read " + path + ": " + lastError("not a picture format OpenImageIO reads");
         return nullptr;
     }
-    const ImageSpec& spec = input->spec();
-    if (spec.deep || spec.depth > 1 || spec.nchannels < 1 || spec.width < 1 || spec.height < 1) {
+    const ImageSpec& layout = input->spec();
+    if (layout.deep || layout.depth > 1 || layout.nchannels < 1 || layout.width < 1 || layout.height < 1) {
         error = "cannot render " + path + ": not a flat picture with colour channels";
         return nullptr;
     }
-    header.width = spec.width;
-    header.height = spec.height;
-    header.hasAlpha = spec.alpha_channel >= 0 || spec.nchannels == 2 || spec.nchannels == 4;
-    header.type = sampleTypeOf(spec.format);
+    header.width = layout.width;
+    header.height = layout.height;
+    header.hasAlpha = layout.alpha_channel >= 0 || layout.nchannels == 2 || layout.nchannels == 4;
+    header.type = sampleTypeOf(layout.format);
     return input;
 }
 
@@ -120,11 +120,11 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
     Picture picture;
     auto input = openInput(path, picture, error);
     if (!input) return std::nullopt;
-    const ImageSpec spec = input->spec();
-    const int channels = spec.nchannels;
-    int alphaChannel = spec.alpha_channel;
+    const ImageSpec layout = input->spec();
+    const int channels = layout.nchannels;
+    int alphaChannel = layout.alpha_channel;
     if (alphaChannel < 0 && (channels == 2 || channels == 4)) alphaChannel = channels - 1;
-    const size_t samples = static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) * channels;
+    const size_t samples = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) * channels;
     bool ok;
     if (picture.eightBit()) {
         std::vector<uint8_t> file(samples);
@@ -153,15 +153,15 @@ bool writePicture(const std::string& path, const Picture& picture, std::string& 
     int channels = picture.hasAlpha && output->supports("alpha") ? 4 : 3;
     // OpenImageIO 2.4's PNM writer scrambles 16-bit samples; PNM files are written with 8 bits.
     const bool pnm = std::string(output->format_name()) == "pnm";
-    ImageSpec spec(picture.width, picture.height, channels, pnm ? TypeDesc::UINT8 : typeDescOf(picture.type));
-    spec.alpha_channel = channels == 4 ? 3 : -1;
+    ImageSpec layout(picture.width, picture.height, channels, pnm ? TypeDesc::UINT8 : typeDescOf(picture.type));
+    layout.alpha_channel = channels == 4 ? 3 : -1;
     const auto fail = [&](const std::string& why) {
         error = "cannot write " + path + ": " + why;
         std::error_code ignored;
         fs::remove(temporary, ignored);
         return false;
     };
-    if (!output->open(temporary, spec)) return fail(output->geterror());
+    if (!output->open(temporary, layout)) return fail(output->geterror());
     // Exactly the channels written, packed: some writers mishandle strided 16-bit data.
     const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
     bool written;

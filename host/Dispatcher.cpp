@@ -5,7 +5,6 @@ namespace tolvar {
 
 PF_Err dispatchCommand(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output,
                        void* extra) {
-    (void)extra;
     switch (cmd) {
         case PF_Cmd_ABOUT: return about(out);
         case PF_Cmd_GLOBAL_SETUP: return globalSetup(in, out);

@@ -40,14 +40,15 @@ PF_Err updateParamsUi(const PF_InData* in, PF_ParamDef* params[]) {
         const ControlRecord& record = table[position];
         const int index = static_cast<int>(position) + 1;
         if (record.kind != ControlKind::CustomControl || params[index] == nullptr) continue;
-        const int height = customHeight(record.customKind);
+        // One reading of the width: drawing may record a new one meanwhile, and the log line must match.
+        const int width = customWidth(record.customKind);
+        const int height = heightAtWidth(record.customKind, width);
         if (std::llabs(static_cast<long long>(height) - params[index]->ui_height) < kHeightTolerance) continue;
         PF_ParamDef copy = *params[index];
         copy.ui_height = height;
         const PF_Err err = paramUtils->PF_UpdateParamUI(in->effect_ref, index, &copy);
         logUi("update: drawing %d height %d to %d at width %d (err %d)", static_cast<int>(record.customKind),
-              static_cast<int>(params[index]->ui_height), height, customWidth(record.customKind),
-              static_cast<int>(err));
+              static_cast<int>(params[index]->ui_height), height, width, static_cast<int>(err));
     }
     return PF_Err_NONE;
 }

@@ -70,8 +70,10 @@ int customWidth(CustomKind kind) {
     return kind == CustomKind::ColorWheels ? 549 : 535;
 }
 
-int customHeight(CustomKind kind) {
-    const float w = static_cast<float>(std::max(customWidth(kind), 120));
+int customHeight(CustomKind kind) { return heightAtWidth(kind, customWidth(kind)); }
+
+int heightAtWidth(CustomKind kind, int width) {
+    const float w = static_cast<float>(std::max(width, 120));
     switch (kind) {
         case CustomKind::TintWheels: return static_cast<int>(std::lroundf(w * 0.0822f + 77.0f));
         case CustomKind::ColorWheels: {

@@ -11,6 +11,9 @@ bool midtonesEnabled();
 // Width a custom control was last drawn at, or its default width when none is recorded.
 int customWidth(CustomKind kind);
 
+// Height of a custom control drawn at this width (at least 120 counts).
+int heightAtWidth(CustomKind kind, int width);
+
 // Height of a custom control for its recorded (or default) width.
 int customHeight(CustomKind kind);
 

@@ -11,6 +11,18 @@ double secant(const HermiteCurve& curve, int k) {
     return dx > 0 ? (curve.y[k + 1] - curve.y[k]) / dx : 0.0;
 }
 
+using Secants = std::array<double, HermiteCurve::kCapacity>;
+
+// The secant of every segment; both tangent methods take the end secants as the end tangents.
+Secants secantsWithEndTangents(HermiteCurve& curve) {
+    const int n = curve.count;
+    Secants d{};
+    for (int k = 0; k + 1 < n; ++k) d[k] = secant(curve, k);
+    curve.m[0] = d[0];
+    curve.m[n - 1] = d[n - 2];
+    return d;
+}
+
 }  // namespace
 
 void setMonotoneTangents(HermiteCurve& curve) {
@@ -19,10 +31,7 @@ void setMonotoneTangents(HermiteCurve& curve) {
         curve.m[0] = 0;
         return;
     }
-    std::array<double, HermiteCurve::kCapacity> d{};
-    for (int k = 0; k + 1 < n; ++k) d[k] = secant(curve, k);
-    curve.m[0] = d[0];
-    curve.m[n - 1] = d[n - 2];
+    const Secants d = secantsWithEndTangents(curve);
     for (int k = 1; k + 1 < n; ++k) curve.m[k] = d[k - 1] * d[k] <= 0 ? 0.0 : (d[k - 1] + d[k]) / 2;
     // Segment by segment, so a limit applied to one segment's right end is seen by the next.
     for (int k = 0; k + 1 < n; ++k) {
@@ -48,10 +57,7 @@ void setPchipTangents(HermiteCurve& curve) {
         curve.m[0] = 0;
         return;
     }
-    std::array<double, HermiteCurve::kCapacity> d{};
-    for (int k = 0; k + 1 < n; ++k) d[k] = secant(curve, k);
-    curve.m[0] = d[0];
-    curve.m[n - 1] = d[n - 2];
+    const Secants d = secantsWithEndTangents(curve);
     for (int k = 1; k + 1 < n; ++k) {
         if (d[k - 1] * d[k] <= 0) {
             curve.m[k] = 0;

@@ -16,14 +16,15 @@ bool hueRangeFull(float lo, float hi) { return lo <= hi ? hi - lo >= 0.999f : lo
 // Distance along the hue circle, 0..1.
 float circleDistance(float d) { return d - std::floor(d); }
 
-// One running-sum box pass over n samples spaced by stride; edges repeat the end samples.
+// One running-sum box pass over n samples spaced by stride; edges repeat the end samples. Each output is the
+// sum divided by the box width, not multiplied by its reciprocal, so the card's blur gives the same values.
 void boxLine(const float* in, float* out, int n, ptrdiff_t stride, int radius) {
-    const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+    const float count = static_cast<float>(2 * radius + 1);
     const auto at = [&](int i) { return in[static_cast<ptrdiff_t>(std::clamp(i, 0, n - 1)) * stride]; };
     float sum = 0;
     for (int k = -radius; k <= radius; ++k) sum += at(k);
     for (int x = 0; x < n; ++x) {
-        out[static_cast<ptrdiff_t>(x) * stride] = sum * norm;
+        out[static_cast<ptrdiff_t>(x) * stride] = sum / count;
         sum = sum + at(x + radius + 1) - at(x - radius);
     }
 }
@@ -42,7 +43,7 @@ void boxDown(const float* from, const MaskView& to, int radius) {
         const int last = std::min(first + kStripWidth, to.width);
         // Row by row across the strip: one running sum per column.
         float sums[kStripWidth];
-        const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+        const float count = static_cast<float>(2 * radius + 1);
         const auto row = [&](int y) {
             return from + static_cast<size_t>(std::clamp(y, 0, to.height - 1)) * static_cast<size_t>(to.width);
         };
@@ -57,7 +58,7 @@ void boxDown(const float* from, const MaskView& to, int radius) {
             const float* leaving = row(y - radius);
             for (int x = first; x < last; ++x) {
                 float& sum = sums[x - first];
-                out[x] = sum * norm;
+                out[x] = sum / count;
                 sum = sum + entering[x] - leaving[x];
             }
         }

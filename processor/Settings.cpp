@@ -237,11 +237,12 @@ void fillSoftKernel(double width, double frameScale, ProcessorSettings& settings
     const double reach = std::ceil(3 * sigma);
     settings.softR = reach < kSoftMax ? std::max(1, static_cast<int>(reach)) : kSoftMax;
     std::array<double, kSoftMax + 1> w{};
-    double sum = 0;
+    double sideSum = 0;  // one side of the symmetric kernel, centre excluded
     for (int k = 0; k <= settings.softR; ++k) {
         w[k] = std::exp(-static_cast<double>(k * k) / (2 * sigma * sigma));
-        sum += k == 0 ? w[k] : 2 * w[k];
+        if (k > 0) sideSum += w[k];
     }
+    const double sum = w[0] + 2 * sideSum;
     settings.softW = {};
     for (int k = 0; k <= settings.softR; ++k) settings.softW[k] = static_cast<float>(w[k] / sum);
 }
@@ -345,7 +346,7 @@ bool fillKey(const ControlValues& values, ProcessorSettings& s) {
 void fillHsl(const ControlValues& values, ProcessorSettings& s) {
     const Float3 d = wheelDirection(values.bySlot(slot::HslWheelX), values.bySlot(slot::HslWheelY));
     const double level = values.bySlot(slot::HslWheelLevel);
-    for (int c = 0; c < 3; ++c) s.hslAdd[c] = static_cast<float>(0.35f * d[c] + 0.18f * d[c] * d[c] + 0.17f * level);
+    for (int c = 0; c < 3; ++c) s.hslAdd[c] = static_cast<float>(0.35f * d[c] + 0.18f * (d[c] * d[c]) + 0.17f * level);
     if (checked(values, slot::HslThreeWheels)) {
         const WheelNumbers wheels =
             wheelNumbers(values, slot::HslRangeWheelX, slot::HslRangeWheelY, slot::HslRangeWheelLevel);

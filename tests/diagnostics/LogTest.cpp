@@ -43,17 +43,21 @@ TEST(Logs, CardLogCreatesTheFolderLeadsWithTimeAndNameAndStopsAt60) {
     });
 }
 
-TEST(Logs, EmptyHomeTurnsEveryWriterOff) {
-    testsupport::inFreshProcess([&] {
-        TempHome home;
-        ::setenv("HOME", "", 1);
-        EXPECT_EQ(cacheFolder(), "");
-        logUi("x");
-        logGpu("x");
-        testsupport::writeText(home.cache() / "count-renders", "");
-        logRender("processor", 0, 0);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.cache()), {}), 1);
-    });
+TEST(Logs, EmptyOrMissingHomeTurnsEveryWriterOff) {
+    for (const bool unset : {false, true}) {
+        testsupport::inFreshProcess([&] {
+            TempHome home;
+            if (unset) ::unsetenv("HOME");
+            else ::setenv("HOME", "", 1);
+            EXPECT_EQ(cacheFolder(), "");
+            logUi("x");
+            logGpu("x");
+            testsupport::writeText(home.cache() / "count-renders", "");
+            logRender("processor", 0, 0);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.cache()), {}), 1);
+            EXPECT_FALSE(std::filesystem::exists("/Library/Caches/TolvarColor/gpu-log.txt"));  // no folder from ""
+        });
+    }
 }
 
 TEST(Logs, RenderLogFollowsTheMarkerFile) {

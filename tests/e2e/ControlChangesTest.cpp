@@ -15,7 +15,7 @@ namespace {
 // Lines the effect appends to ui-log.txt from the moment the fixture was set up.
 struct ControlChanges : ::testing::Test {
     Host host;
-    std::streamoff logStart = 0;
+    e2e::UiLogTail uiLog;
 
     void SetUp() override {
         e2e::testHome();
@@ -23,18 +23,9 @@ struct ControlChanges : ::testing::Test {
         markLog();
     }
 
-    void markLog() {
-        std::ifstream log(e2e::cacheDir() / "ui-log.txt", std::ios::binary | std::ios::ate);
-        logStart = log ? static_cast<std::streamoff>(log.tellg()) : 0;
-    }
+    void markLog() { uiLog.mark(); }
 
-    std::vector<std::string> logLines() const {
-        std::ifstream log(e2e::cacheDir() / "ui-log.txt", std::ios::binary);
-        log.seekg(logStart);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(log, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> logLines() const { return uiLog.lines(); }
 
     std::vector<std::string> changedKeys() const {
         const auto keys = host.keys();

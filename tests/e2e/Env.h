@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 namespace e2e {
@@ -32,5 +33,24 @@ inline std::filesystem::path cacheDir() { return testHome() / "Library/Caches/To
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// The lines the effect appends to ui-log.txt after the last mark.
+class UiLogTail {
+public:
+    void mark() {
+        std::ifstream log(cacheDir() / "ui-log.txt", std::ios::binary | std::ios::ate);
+        start_ = log ? static_cast<std::streamoff>(log.tellg()) : 0;
+    }
+    std::vector<std::string> lines() const {
+        std::ifstream log(cacheDir() / "ui-log.txt", std::ios::binary);
+        log.seekg(start_);
+        std::vector<std::string> appended;
+        for (std::string line; std::getline(log, line);) appended.push_back(line);
+        return appended;
+    }
+
+private:
+    std::streamoff start_ = 0;
+};
 
 }  // namespace e2e

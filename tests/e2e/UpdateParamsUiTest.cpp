@@ -17,24 +17,17 @@ struct UpdateParamsUi : ::testing::Test {
     void SetUp() override {
         e2e::testHome();
         std::filesystem::remove(e2e::cacheDir() / "ecw.txt");
-        std::ifstream log(e2e::cacheDir() / "ui-log.txt", std::ios::binary | std::ios::ate);
-        logStart = log ? static_cast<std::streamoff>(log.tellg()) : 0;
+        uiLog.mark();
     }
     void TearDown() override { std::filesystem::remove(e2e::cacheDir() / "ecw.txt"); }
 
-    std::vector<std::string> logLines() const {
-        std::ifstream log(e2e::cacheDir() / "ui-log.txt", std::ios::binary);
-        log.seekg(logStart);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(log, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> logLines() const { return uiLog.lines(); }
 
     static bool hidden(Host& host, const std::string& key) {
         return (host.params()[host.indexOf(key)].ui_flags & PF_PUI_INVISIBLE) != 0;
     }
 
-    std::streamoff logStart = 0;
+    e2e::UiLogTail uiLog;
 };
 
 }  // namespace

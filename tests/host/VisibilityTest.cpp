@@ -71,6 +71,7 @@ TEST(Visibility, MidtonesSwitch) {
         TempHome home;
         const std::pair<std::string, bool> cases[] = {
             {"midtones=1", true}, {"midtones=0", false}, {"Midtones=1", false}, {"a midtones=1 b", true},
+            {std::string(245, ' ') + "midtones=1", true},  // ends at the 255th byte
             {std::string(250, ' ') + "midtones=1", false}, {"", false}};
         for (const auto& [text, on] : cases) {
             writeText(home.cache() / "ecw.txt", text);

@@ -358,6 +358,11 @@ TEST(Settings, HslThreeWheelsReplaceTheSingleWheel) {
     EXPECT_FLOAT_EQ(s->hslConSat, 1.08f + 0.0075f);
     EXPECT_FLOAT_EQ(settingsFor(Controls().set("HSL Contrast", -50))->hslConSat, 0.85f);
 
+    // The single wheel's offset, 0.35 d + 0.18 d^2, in single precision: at X = 0.61 the red direction is
+    // d = 0.61 (1 - 0.2126), and squaring d before scaling it rounds differently from scaling it twice.
+    const float red = 0.61f * (1 - 0.2126f);
+    EXPECT_EQ(settingsFor(Controls().set("HSL Wheel X", 0.61))->hslAdd[0], 0.35f * red + 0.18f * (red * red));
+
     s = settingsFor(Controls()
                         .set("HSL Wheel Level", 1)
                         .set("HSL Three Wheels", 1)

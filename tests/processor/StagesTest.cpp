@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace tolvar;
 using testgrades::settingsFor;
@@ -152,6 +154,70 @@ TEST(Key, BoxBlurMatchesAPlainClampedBoxAppliedTwice) {
     EXPECT_EQ(single[0], 0.25f);
     boxBlur(MaskView{single.data(), 1, 2}, singleScratch.data(), 0);
     EXPECT_EQ(single[1], 0.75f);
+}
+
+namespace {
+
+// The box as the card computes it too: a running sum in single precision, each output the sum divided by
+// the box width (not multiplied by its reciprocal, which rounds differently).
+void runningBox(std::vector<float>& v, int width, int height, int R) {
+    const float count = static_cast<float>(2 * R + 1);
+    std::vector<float> across(v.size());
+    for (int y = 0; y < height; ++y) {
+        const auto at = [&](int x) { return v[y * width + std::clamp(x, 0, width - 1)]; };
+        float sum = 0;
+        for (int k = -R; k <= R; ++k) sum += at(k);
+        for (int x = 0; x < width; ++x) {
+            across[y * width + x] = sum / count;
+            sum = sum + at(x + R + 1) - at(x - R);
+        }
+    }
+    for (int x = 0; x < width; ++x) {
+        const auto at = [&](int y) { return across[std::clamp(y, 0, height - 1) * width + x]; };
+        float sum = 0;
+        for (int k = -R; k <= R; ++k) sum += at(k);
+        for (int y = 0; y < height; ++y) {
+            v[y * width + x] = sum / count;
+            sum = sum + at(y + R + 1) - at(y - R);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(Key, BoxBlurDividesItsRunningSumsBitForBit) {
+    const int width = 70, height = 9;
+    std::vector<float> values(width * height), scratch(width * height);
+    for (int i = 0; i < width * height; ++i) values[i] = static_cast<float>((i * 7919) % 997) / 991.0f;
+    for (int R : {1, 3}) {
+        std::vector<float> expected = values;
+        runningBox(expected, width, height, R);
+        runningBox(expected, width, height, R);
+        std::vector<float> blurred = values;
+        boxBlur(MaskView{blurred.data(), width, height}, scratch.data(), R);
+        EXPECT_EQ(std::memcmp(blurred.data(), expected.data(), blurred.size() * sizeof(float)), 0) << R;
+    }
+}
+
+TEST(Key, DenoiseBlursThenRestoresTheEdgeThenKeyBlurSoftens) {
+    // Key Denoise 100: three radius-1 blurs (100 / 40 truncated, plus 1), the edge step between 0.3 and 0.7,
+    // then the Key Blur radius.
+    auto s = settingsFor({{"Key Denoise", 100}, {"Key Blur", 2}});
+    ASSERT_EQ(s->keyDenoisePasses, 3);
+    ASSERT_EQ(s->keyBlurRadius, 2);
+    const int width = 40, height = 12;
+    std::vector<float> values(width * height), scratch(width * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) values[y * width + x] = x < 20 ? 0.9f : ((x * 13 + y * 7) % 5) * 0.05f;
+    std::vector<float> expected = values;
+    for (int application = 0; application < 6; ++application) runningBox(expected, width, height, 1);
+    for (float& m : expected) m = smooth01((m - 0.3f) / (0.7f - 0.3f));
+    runningBox(expected, width, height, 2);
+    runningBox(expected, width, height, 2);
+    refineMask(*s, MaskView{values.data(), width, height}, scratch.data());
+    EXPECT_EQ(std::memcmp(values.data(), expected.data(), values.size() * sizeof(float)), 0);
+    EXPECT_GT(values[5 * width + 2], 0.99f);   // the keyed side stays full
+    EXPECT_LT(values[5 * width + 37], 0.01f);  // weak noise goes to 0
 }
 
 TEST(StageB, MaskViews) {
