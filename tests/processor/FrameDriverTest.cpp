@@ -155,7 +155,7 @@ TEST(FrameDriver, FullPipelineIsTheStagesPixelByPixel) {
         for (PixelLayout layout : {PixelLayout::Argb8, PixelLayout::Bgra8, PixelLayout::Bgra32f}) {
             testgrades::Controls grade = withoutMaskPass;
             if (refined) grade.insert(grade.end(), {{"Key Denoise", 60}, {"Key Blur", 2}});
-            const int width = 37, height = 11;
+            const int width = kPixelRun + 9, height = 11;  // more than one run of pixels across
             const auto s = settingsFor(grade, width, height);
             ASSERT_TRUE(s->detail && s->vignette && s->hsl);
             ASSERT_EQ(s->maskPass, refined);

@@ -267,3 +267,47 @@ TEST(StageB, VignetteAtTheCentreAndAFarCorner) {
     const Rgb saturated = stageB(*s, {0.9f, 0.1f, 0.05f}, 1, corner, kNoDetail);
     EXPECT_EQ(saturated[2], 0);
 }
+
+// Within a run, every step passes over all the pixels before the next step: no pixel may see another's values.
+TEST(Stages, APixelInARunComesOutAsItDoesAlone) {
+    const testgrades::Controls grades[] = {
+        testgrades::everySection(),
+        {{"Log", 60}, {"Midtones", 40}, {"Vibrance", -60}, {"Creative Saturation", 150}, {"Faded Film", 50},
+         {"Highlight Tint Y", 0.4}, {"Tint Balance", 20}, {"Sharpen", -40}},
+        {{"Hue vs Hue Points", 2}, {"Hue vs Hue Out 1", 0.7}, {"Hue vs Luma Points", 2}, {"Hue vs Luma Out 2", 0.3},
+         {"Sat vs Sat Points", 2}, {"Sat vs Sat Out 1", 0.3}, {"Luma vs Sat Points", 2}, {"Luma vs Sat Out 2", 0.8},
+         {"Shadows Wheel Level", -0.4}, {"Key S Low", 0.2}, {"Key S High", 0.6}, {"Key S Low Soft", 0.1},
+         {"Key Show Mask", 1}, {"Key Mask Mode", 1}},
+        {{"Exposure", -1}, {"Blacks", 40}, {"HSL Three Wheels", 1}, {"HSL Shadows Wheel Level", 0.3},
+         {"HSL Sharpen", 50}, {"HSL Saturation", 60}, {"Key L Low", 0.3}, {"Key L High", 0.6},
+         {"Key L High Soft", 0.2}, {"Key Invert", 1}, {"Vignette Amount", 2}, {"Vignette Roundness", -50}},
+    };
+    // Greys, saturated hues, values outside 0..1 and NaN, with a detail and a vignette distance each.
+    constexpr int count = kPixelRun;
+    Rgb colours[count], details[count];
+    float weights[count], distances[count];
+    for (int i = 0; i < count; ++i) {
+        const float t = static_cast<float>(i) / count;
+        colours[i] = i % 4 == 0 ? Rgb{t, t, t} : ofHue(t, 0.2f + t, i % 3 == 0 ? -0.2f : 0.05f);
+        details[i] = {0.1f * (t - 0.5f), -0.05f * t, 0.02f};
+        weights[i] = t;
+        distances[i] = 40 * t - 20;
+    }
+    colours[7] = {kNaN, 0.5f, 0.5f};
+    colours[11] = {1.6f, 1.2f, 2.4f};
+
+    for (const auto& grade : grades) {
+        const auto s = settingsFor(grade);
+        Rgb a[count];
+        std::copy(colours, colours + count, a);
+        stageA(*s, a, details, count);
+        Rgb b[count];
+        std::copy(a, a + count, b);
+        stageB(*s, b, weights, distances, details, count);
+        for (int i = 0; i < count; ++i) {
+            const Rgb alone = stageA(*s, colours[i], details[i]);
+            EXPECT_TRUE(sameBits(a[i], alone)) << "stage A, pixel " << i;
+            EXPECT_TRUE(sameBits(b[i], stageB(*s, alone, weights[i], distances[i], details[i]))) << "stage B, pixel " << i;
+        }
+    }
+}
