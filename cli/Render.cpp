@@ -203,39 +203,33 @@ const char* formatName(PixelKind kind) {
     return "";
 }
 
-hostsim::World worldOf(const Picture& picture, PixelKind kind) {
-    hostsim::World world(kind, picture.width, picture.height);
+// Calls move(x, y, c, w) for channel c (red, green, blue, alpha) of every pixel, with w its place in the
+// host's channel order; moving into the world and back out share this walk.
+template <typename Move>
+void forEachChannel(int width, int height, PixelKind kind, Move move) {
     const int order[4] = {hostsim::World::redIndex(kind), hostsim::World::greenIndex(kind),
                           hostsim::World::blueIndex(kind), hostsim::World::alphaIndex(kind)};
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
-            if (kind == PixelKind::Bgra32f) {
-                float* p = world.pixelFloat(x, y);
-                for (int c = 0; c < 4; ++c) p[order[c]] = picture.floats[i + c];
-            } else {
-                uint8_t* p = world.pixel8(x, y);
-                for (int c = 0; c < 4; ++c) p[order[c]] = picture.bytes[i + c];
-            }
-        }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c) move(x, y, (static_cast<size_t>(y) * width + x) * 4 + c, order[c]);
+}
+
+hostsim::World worldOf(const Picture& picture, PixelKind kind) {
+    hostsim::World world(kind, picture.width, picture.height);
+    const bool floats = kind == PixelKind::Bgra32f;
+    forEachChannel(picture.width, picture.height, kind, [&](int x, int y, size_t i, int w) {
+        if (floats) world.pixelFloat(x, y)[w] = picture.floats[i];
+        else world.pixel8(x, y)[w] = picture.bytes[i];
+    });
     return world;
 }
 
 void copyBack(const hostsim::World& world, Picture& picture) {
-    const PixelKind kind = world.kind();
-    const int order[4] = {hostsim::World::redIndex(kind), hostsim::World::greenIndex(kind),
-                          hostsim::World::blueIndex(kind), hostsim::World::alphaIndex(kind)};
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
-            if (kind == PixelKind::Bgra32f) {
-                const float* p = world.pixelFloat(x, y);
-                for (int c = 0; c < 4; ++c) picture.floats[i + c] = p[order[c]];
-            } else {
-                const uint8_t* p = world.pixel8(x, y);
-                for (int c = 0; c < 4; ++c) picture.bytes[i + c] = p[order[c]];
-            }
-        }
+    const bool floats = world.kind() == PixelKind::Bgra32f;
+    forEachChannel(picture.width, picture.height, world.kind(), [&](int x, int y, size_t i, int w) {
+        if (floats) picture.floats[i] = world.pixelFloat(x, y)[w];
+        else picture.bytes[i] = world.pixel8(x, y)[w];
+    });
 }
 
 // The hosts this run needs, started on first use with every assignment applied.
