@@ -8,6 +8,7 @@
 #include "processor/StageB.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +37,19 @@ constexpr Rgb kNoDetail = {0, 0, 0};
 
 inline float toUnit(uint8_t v) { return static_cast<float>(v) * kByteToUnit; }
 inline float toUnit(float v) { return v; }
+
+// A sample's value in light. An 8-bit sample reads a table filled once with the same expression, so the
+// bits are those of computing it.
+inline const std::array<float, 256>& byteLightTable() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> values;
+        for (int v = 0; v < 256; ++v) values[static_cast<size_t>(v)] = vigLin(toUnit(static_cast<uint8_t>(v)));
+        return values;
+    }();
+    return table;
+}
+inline float sampleLight(const std::array<float, 256>& table, uint8_t v) { return table[v]; }
+inline float sampleLight(const std::array<float, 256>&, float v) { return vigLin(v); }
 
 // 8-bit values leave through the rounding rule; a NaN leaves as 0. Float values leave unchanged.
 inline void store(uint8_t& sample, float value) {
@@ -163,10 +177,13 @@ private:
         const int R = s_.softR;
         std::vector<float> light(static_cast<size_t>(w_ + 2 * R) * 3);
         const typename F::Sample* src = inputRow<F>(in_, y);
+        const auto& table = byteLightTable();
         for (int x = -R; x < w_ + R; ++x) {
-            const Rgb c = readColour<F>(src + 4 * std::clamp(x, 0, w_ - 1));
+            const typename F::Sample* pixel = src + 4 * std::clamp(x, 0, w_ - 1);
             float* p = &light[static_cast<size_t>(x + R) * 3];
-            for (int ch = 0; ch < 3; ++ch) p[ch] = vigLin(c[ch]);
+            p[0] = sampleLight(table, pixel[F::red]);
+            p[1] = sampleLight(table, pixel[F::green]);
+            p[2] = sampleLight(table, pixel[F::blue]);
         }
         float* out = soft_.get() + at(0, y) * 3;
         const float* centre = light.data() + 3 * R;
@@ -180,9 +197,9 @@ private:
         }
     }
 
-    // The blur's vertical half over a run of pixels, minus each source pixel c in light; row by row, so that
+    // The blur's vertical half over a run of pixels, minus each source pixel in light; row by row, so that
     // each value still sums its taps in the same order.
-    void detailRun(int first, int y, int count, const Rgb* c, Rgb* d) const {
+    void detailRun(int first, int y, int count, Rgb* d) const {
         if (!s_.detail) {
             std::fill(d, d + count, kNoDetail);
             return;
@@ -194,11 +211,15 @@ private:
             const float* p = soft_.get() + at(first, std::clamp(y + k, 0, h_ - 1)) * 3;
             for (int j = 0; j < 3 * count; ++j) sum[j] += weight * p[j];
         }
-        for (int i = 0; i < count; ++i)
+        const typename F::Sample* src = inputRow<F>(in_, y) + 4 * first;
+        const auto& table = byteLightTable();
+        for (int i = 0; i < count; ++i) {
+            const int channel[3] = {F::red, F::green, F::blue};
             for (int ch = 0; ch < 3; ++ch) {
-                const float v = sum[3 * i + ch] - vigLin(c[i][ch]);
+                const float v = sum[3 * i + ch] - sampleLight(table, src[4 * i + channel[ch]]);
                 d[i][ch] = std::isnan(v) ? 0.0f : v;
             }
+        }
     }
 
     // Rows go through the stages in runs of kPixelRun pixels.
@@ -210,7 +231,7 @@ private:
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
             for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
-            detailRun(first, y, count, a, d);
+            detailRun(first, y, count, d);
             stageA(s_, a, d, count);
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
@@ -233,7 +254,7 @@ private:
             if (s_.maskPass) {
                 // Stage A ran in the mask pass; here only the HSL sharpen still reads the detail.
                 if (s_.hslSharpen != 0)
-                    detailRun(first, y, count, a, d);
+                    detailRun(first, y, count, d);
                 else
                     std::fill(d, d + count, kNoDetail);
                 for (int i = 0; i < count; ++i) {
@@ -241,7 +262,7 @@ private:
                     std::copy(stored, stored + 3, a[i].begin());
                 }
             } else {
-                detailRun(first, y, count, a, d);
+                detailRun(first, y, count, d);
                 stageA(s_, a, d, count);
             }
             for (int i = 0; i < count; ++i) {
