@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace tolvar {
@@ -222,17 +223,30 @@ private:
         }
     }
 
+    // For 8-bit input, a run's colours in light from the table, for Basic to start from; null otherwise.
+    const Rgb* runLights(const typename F::Sample* src, int count, Rgb* lights) const {
+        if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
+            if (!s_.basic) return nullptr;
+            const auto& table = byteLightTable();
+            for (int i = 0; i < count; ++i, src += 4)
+                lights[i] = {table[src[F::red]], table[src[F::green]], table[src[F::blue]]};
+            return lights;
+        } else {
+            return nullptr;
+        }
+    }
+
     // Rows go through the stages in runs of kPixelRun pixels.
     void maskPassRow(int y) {
         const typename F::Sample* src = inputRow<F>(in_, y);
         float* colours = stageA_.get() + at(0, y) * 3;
         float* weights = mask_.get() + at(0, y);
-        Rgb a[kPixelRun], d[kPixelRun];
+        Rgb a[kPixelRun], d[kPixelRun], l[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
             for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
             detailRun(first, y, count, d);
-            stageA(s_, a, d, count);
+            stageA(s_, a, d, count, runLights(src + 4 * first, count, l));
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
                 std::copy(a[i].begin(), a[i].end(), colours + 3 * x);
@@ -246,7 +260,7 @@ private:
         const typename F::Sample* src = inputRow<F>(in_, y);
         typename F::Sample* dst = outputRow<F>(out_, y);
         const float av = s_.vignette ? vigRowPosition(s_, static_cast<float>(y)) : 0.0f;
-        Rgb a[kPixelRun], d[kPixelRun];
+        Rgb a[kPixelRun], d[kPixelRun], l[kPixelRun];
         float m[kPixelRun], vs[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
@@ -263,7 +277,7 @@ private:
                 }
             } else {
                 detailRun(first, y, count, d);
-                stageA(s_, a, d, count);
+                stageA(s_, a, d, count, runLights(src + 4 * first, count, l));
             }
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;

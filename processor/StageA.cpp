@@ -40,10 +40,13 @@ void toneLight(const ProcessorSettings& s, const Rgb& c, Rgb& l) {
     }
 }
 
-// Tone, white balance and saturation, all in light.
-void basicRun(const ProcessorSettings& s, Rgb* c, int count) {
+// Tone, white balance and saturation, all in light. lights: c in light, when already known, or null.
+void basicRun(const ProcessorSettings& s, Rgb* c, const Rgb* lights, int count) {
     Rgb l[kPixelRun];
-    for (int i = 0; i < count; ++i) l[i] = toLight(c[i]);
+    if (lights)
+        std::copy(lights, lights + count, l);
+    else
+        for (int i = 0; i < count; ++i) l[i] = toLight(c[i]);
     if (s.toneOn)
         for (int i = 0; i < count; ++i) toneLight(s, c[i], l[i]);
     if (s.linGain)
@@ -211,12 +214,14 @@ float wheelCh(const ProcessorSettings& s, int ch, float x) {
 
 }  // namespace
 
-void stageA(const ProcessorSettings& s, Rgb* c, const Rgb* detail, int count) {
+void stageA(const ProcessorSettings& s, Rgb* c, const Rgb* detail, int count, const Rgb* lights) {
+    // The given lights are those of the incoming colours: they serve Basic only when it comes first.
+    if (s.logMix > 0 || s.inputLut) lights = nullptr;
     if (s.logMix > 0)
         for (int i = 0; i < count; ++i) c[i] = logApply(s, c[i]);
     if (s.inputLut)
         for (int i = 0; i < count; ++i) c[i] = lutApply(*s.inputLut, c[i]);
-    if (s.basic) basicRun(s, c, count);
+    if (s.basic) basicRun(s, c, lights, count);
     if (s.midOn)
         for (int i = 0; i < count; ++i)
             for (float& channel : c[i]) channel = through(s.midTable.data(), channel);

@@ -10,7 +10,8 @@ namespace tolvar {
 // A frame whose every step is off returns the colour bit for bit.
 Rgb stageA(const ProcessorSettings& s, Rgb c, const Rgb& detail);
 
-// The same for a run of up to kPixelRun pixels, in place.
-void stageA(const ProcessorSettings& s, Rgb* colours, const Rgb* details, int count);
+// The same for a run of up to kPixelRun pixels, in place. lights: the incoming colours in light when the
+// caller already holds them (8-bit input reads them from a table), or null.
+void stageA(const ProcessorSettings& s, Rgb* colours, const Rgb* details, int count, const Rgb* lights = nullptr);
 
 }  // namespace tolvar
