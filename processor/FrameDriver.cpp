@@ -149,7 +149,13 @@ template <class F>
 class Pipeline {
 public:
     Pipeline(const ProcessorSettings& s, const FrameBuffer& in, const FrameBuffer& out, Area area)
-        : s_(s), in_(in), out_(out), w_(area.width), h_(area.height) {}
+        : s_(s), in_(in), out_(out), w_(area.width), h_(area.height) {
+        if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
+            if (s.toneOn)
+                for (int v = 0; v < 256; ++v)
+                    toneEnds_[static_cast<size_t>(v)] = toneEnd(s, toUnit(static_cast<uint8_t>(v)));
+        }
+    }
 
     FrameStatus run() {
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
@@ -223,14 +229,29 @@ private:
         }
     }
 
-    // For 8-bit input, a run's colours in light from the table, for Basic to start from; null otherwise.
-    const Rgb* runLights(const typename F::Sample* src, int count, Rgb* lights) const {
+    // For 8-bit input, what Basic needs of a run's incoming colours, read from tables; null otherwise.
+    // The largest byte gives the largest channel, as the conversion to 0..1 keeps the order.
+    struct KnownRun {
+        Rgb lights[kPixelRun];
+        std::array<float, 2> toneEnds[kPixelRun];
+        KnownInput known;
+    };
+    const KnownInput* knownRun(const typename F::Sample* src, int count, KnownRun& run) const {
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (!s_.basic) return nullptr;
             const auto& table = byteLightTable();
-            for (int i = 0; i < count; ++i, src += 4)
-                lights[i] = {table[src[F::red]], table[src[F::green]], table[src[F::blue]]};
-            return lights;
+            for (int i = 0; i < count; ++i) {
+                const uint8_t* p = src + 4 * i;
+                run.lights[i] = {table[p[F::red]], table[p[F::green]], table[p[F::blue]]};
+            }
+            if (s_.toneOn)
+                for (int i = 0; i < count; ++i) {
+                    const uint8_t* p = src + 4 * i;
+                    run.toneEnds[i] = {toneEnds_[std::max(p[F::red], std::max(p[F::green], p[F::blue]))],
+                                       toneEnds_[std::min(p[F::red], std::min(p[F::green], p[F::blue]))]};
+                }
+            run.known = {run.lights, s_.toneOn ? run.toneEnds : nullptr};
+            return &run.known;
         } else {
             return nullptr;
         }
@@ -241,12 +262,13 @@ private:
         const typename F::Sample* src = inputRow<F>(in_, y);
         float* colours = stageA_.get() + at(0, y) * 3;
         float* weights = mask_.get() + at(0, y);
-        Rgb a[kPixelRun], d[kPixelRun], l[kPixelRun];
+        Rgb a[kPixelRun], d[kPixelRun];
+        KnownRun known;
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
             for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
             detailRun(first, y, count, d);
-            stageA(s_, a, d, count, runLights(src + 4 * first, count, l));
+            stageA(s_, a, d, count, knownRun(src + 4 * first, count, known));
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
                 std::copy(a[i].begin(), a[i].end(), colours + 3 * x);
@@ -260,7 +282,8 @@ private:
         const typename F::Sample* src = inputRow<F>(in_, y);
         typename F::Sample* dst = outputRow<F>(out_, y);
         const float av = s_.vignette ? vigRowPosition(s_, static_cast<float>(y)) : 0.0f;
-        Rgb a[kPixelRun], d[kPixelRun], l[kPixelRun];
+        Rgb a[kPixelRun], d[kPixelRun];
+        KnownRun known;
         float m[kPixelRun], vs[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
@@ -277,7 +300,7 @@ private:
                 }
             } else {
                 detailRun(first, y, count, d);
-                stageA(s_, a, d, count, runLights(src + 4 * first, count, l));
+                stageA(s_, a, d, count, knownRun(src + 4 * first, count, known));
             }
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
@@ -297,6 +320,7 @@ private:
     const FrameBuffer& out_;
     int w_, h_;
     FloatBuffer soft_, mask_, scratch_, stageA_, columns_;
+    std::array<float, 256> toneEnds_{};  // toneEnd of each 8-bit value, when tone is on
 };
 
 template <class F>

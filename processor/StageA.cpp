@@ -26,12 +26,10 @@ Rgb logApply(const ProcessorSettings& s, const Rgb& c) {
 }
 
 // Tone moves the brightest and darkest channel and stretches the others between them in light, keeping hue.
-// c: the pixel in video, l: the same pixel in light.
-void toneLight(const ProcessorSettings& s, const Rgb& c, Rgb& l) {
+// l: the pixel in light; omx, omn: toneEnd of its largest and smallest video channel.
+void toneLight(float omx, float omn, Rgb& l) {
     const float lmx = largest(l);
     const float lmn = smallest(l);
-    const float omx = vigLin(through(s.toneTable.data(), largest(c)));
-    const float omn = vigLin(through(s.toneTable.data(), smallest(c)));
     if (lmx - lmn > 1e-7f) {
         const float k = (omx - omn) / (lmx - lmn);
         for (float& channel : l) channel = omn + (channel - lmn) * k;
@@ -40,15 +38,19 @@ void toneLight(const ProcessorSettings& s, const Rgb& c, Rgb& l) {
     }
 }
 
-// Tone, white balance and saturation, all in light. lights: c in light, when already known, or null.
-void basicRun(const ProcessorSettings& s, Rgb* c, const Rgb* lights, int count) {
+// Tone, white balance and saturation, all in light. known: what is already known of c, or null.
+void basicRun(const ProcessorSettings& s, Rgb* c, const KnownInput* known, int count) {
     Rgb l[kPixelRun];
-    if (lights)
-        std::copy(lights, lights + count, l);
+    if (known)
+        std::copy(known->lights, known->lights + count, l);
     else
         for (int i = 0; i < count; ++i) l[i] = toLight(c[i]);
-    if (s.toneOn)
-        for (int i = 0; i < count; ++i) toneLight(s, c[i], l[i]);
+    if (s.toneOn) {
+        if (known)
+            for (int i = 0; i < count; ++i) toneLight(known->toneEnds[i][0], known->toneEnds[i][1], l[i]);
+        else
+            for (int i = 0; i < count; ++i) toneLight(toneEnd(s, largest(c[i])), toneEnd(s, smallest(c[i])), l[i]);
+    }
     if (s.linGain)
         for (int i = 0; i < count; ++i)
             for (int ch = 0; ch < 3; ++ch) l[i][ch] = l[i][ch] * s.gain[ch];
@@ -214,14 +216,14 @@ float wheelCh(const ProcessorSettings& s, int ch, float x) {
 
 }  // namespace
 
-void stageA(const ProcessorSettings& s, Rgb* c, const Rgb* detail, int count, const Rgb* lights) {
-    // The given lights are those of the incoming colours: they serve Basic only when it comes first.
-    if (s.logMix > 0 || s.inputLut) lights = nullptr;
+void stageA(const ProcessorSettings& s, Rgb* c, const Rgb* detail, int count, const KnownInput* known) {
+    // What is known describes the incoming colours: it serves Basic only when Basic comes first.
+    if (s.logMix > 0 || s.inputLut) known = nullptr;
     if (s.logMix > 0)
         for (int i = 0; i < count; ++i) c[i] = logApply(s, c[i]);
     if (s.inputLut)
         for (int i = 0; i < count; ++i) c[i] = lutApply(*s.inputLut, c[i]);
-    if (s.basic) basicRun(s, c, lights, count);
+    if (s.basic) basicRun(s, c, known, count);
     if (s.midOn)
         for (int i = 0; i < count; ++i)
             for (float& channel : c[i]) channel = through(s.midTable.data(), channel);
