@@ -287,7 +287,6 @@ private:
         float m[kPixelRun], vs[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
-            for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
             if (s_.maskPass) {
                 // Stage A ran in the mask pass; here only the HSL sharpen still reads the detail.
                 if (s_.hslSharpen != 0)
@@ -299,6 +298,7 @@ private:
                     std::copy(stored, stored + 3, a[i].begin());
                 }
             } else {
+                for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
                 detailRun(first, y, count, d);
                 stageA(s_, a, d, count, knownRun(src + 4 * first, count, known));
             }
