@@ -270,6 +270,8 @@ tolvar::RenderPath pathFor(hostsim::Host& host, const Picture& picture) {
 struct FrameReport {
     std::map<std::string, int> paths;
     double milliseconds = 0;
+    // The controls stay the same for the whole run, so a path is worked out once per host and picture size.
+    std::map<std::tuple<const hostsim::Host*, int, int>, tolvar::RenderPath> knownPaths;
 };
 
 // Renders one picture in place through the module.
@@ -284,7 +286,9 @@ void renderPicture(Hosts& hosts, HostApp app, Picture& picture, long time, Frame
     const PF_Err result = hostsim::render(host, input, output, call);
     report.milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (result != PF_Err_NONE) fail("the effect refused the frame (error " + std::to_string(result) + ")");
-    ++report.paths[tolvar::renderPathName(pathFor(host, picture))];
+    const auto known = std::make_tuple(&host, picture.width, picture.height);
+    if (!report.knownPaths.contains(known)) report.knownPaths.emplace(known, pathFor(host, picture));
+    ++report.paths[tolvar::renderPathName(report.knownPaths.at(known))];
     copyBack(output, picture);
     kindUsed = kind;
 }
