@@ -37,6 +37,12 @@ void printHelp() {
         "                             (--json: {\"changed\": {KEY: [OLD, NEW], ...}, \"log\": [...]}).\n"
         "                             The effect runs with HOME set to a temporary folder of its own, so the\n"
         "                             log lines are exactly this run's and your cache folder is left alone.\n"
+        "  tolvar panel OUT [--width W] [--scale S] [--set NAME=VALUE]... [--layout]\n"
+        "                             draws every custom control (wheels, key bars, curve editors) as the\n"
+        "                             effect draws it in a host's panel, W units wide (default 535; 50 to\n"
+        "                             4000) at S device pixels per unit (1 to 4), each under its name, into\n"
+        "                             one picture; --layout prints \"NAME X Y W H\" for each control, its\n"
+        "                             rectangle in the picture's pixels. HOME is a private temporary folder.\n"
         "  tolvar --help              this text\n"
         "\n"
         "Exit status: 0 on success, 2 on a usage error or a failed command.");
@@ -55,6 +61,7 @@ int main(int argc, char** argv) {
     if (command == "controls") return tolvarcli::runControls(args);
     if (command == "render") return tolvarcli::runRender(args);
     if (command == "pick") return tolvarcli::runPick(args);
+    if (command == "panel") return tolvarcli::runPanel(args);
     std::fprintf(stderr, "tolvar: unknown command \"%s\"; see tolvar --help\n", command.c_str());
     return 2;
 }

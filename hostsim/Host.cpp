@@ -92,7 +92,7 @@ struct SuiteCallbacks {
         if (name == kPF_PixelFormatSuite && version == 1) return &pixelFormatSuite;
         if (name == kPF_ParamUtilsSuite && version == 3) return &paramUtilsSuite;
         if (name == kPF_AppSuite && version == 6) return &appSuite;
-        return nullptr;
+        return drawingSuiteNamed(name, version);
     }
 
     static SPErr acquire(const char* name, A_long version, const void** suite) {
@@ -253,6 +253,18 @@ std::vector<int> Host::changedParams() const {
 }
 
 PF_Err Host::updateParamsUi() { return command(PF_Cmd_UPDATE_PARAMS_UI); }
+
+PF_EventExtra Host::drawControl(int index, const PF_Rect& frame) {
+    PF_EventExtra event{};
+    event.contextH = &drawing;
+    event.e_type = PF_Event_DRAW;
+    event.window_type = PF_Window_EFFECT;
+    event.area = PF_EA_CONTROL;
+    event.param_index = index;
+    event.current_frame = frame;
+    command(PF_Cmd_EVENT, nullptr, &event);
+    return event;
+}
 
 int Host::acquired(const std::string& name) const {
     int count = 0;

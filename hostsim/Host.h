@@ -2,6 +2,7 @@
 // points as After Effects or Premiere Pro would, keeping the parameter list and offering suites.
 #pragma once
 
+#include "hostsim/Drawbot.h"
 #include "sdk/EffectInterface.h"
 
 #include <map>
@@ -92,6 +93,11 @@ public:
     std::vector<int> changedParams() const;
     // UPDATE_PARAMS_UI; what the effect updated is recorded in paramUpdates.
     PF_Err updateParamsUi();
+
+    // A draw event for the custom control at this host index in the given frame, in the control area of
+    // the effect controls window; what was drawn is in `drawing` (and in its target picture, when set).
+    PF_EventExtra drawControl(int index, const PF_Rect& frame);
+    PanelDrawing drawing;
 
     // Makes the n-th add_param call (counted from 1) fail with this error.
     void failAddParamAt(int call, PF_Err error) { addParamFailure_ = {call, error}; }

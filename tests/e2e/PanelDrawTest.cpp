@@ -1,0 +1,131 @@
+// The custom controls drawn through hostsim's drawing suites, and tolvar panel.
+#include "hostsim/Host.h"
+#include "tests/e2e/Cli.h"
+
+#include <OpenImageIO/imageio.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCustomControls[] = {"Tint Wheels",      "RGB Curve",        "Hue vs Sat Curve", "Hue vs Hue Curve",
+                                       "Hue vs Luma Curve", "Luma vs Sat Curve", "Sat vs Sat Curve", "Color Wheels",
+                                       "HSL Key",          "HSL Wheels"};
+
+struct Panel : ::testing::Test {
+    void SetUp() override {
+        e2e::testHome();
+        host.start();
+    }
+    hostsim::Host host;
+
+    // Every custom control drawn at (0, 0) 300 x 200 into its own picture.
+    std::vector<std::vector<uint8_t>> drawAll(float pictureScale) {
+        std::vector<std::vector<uint8_t>> pictures;
+        for (const char* key : kCustomControls) {
+            hostsim::PanelPicture picture(300, 200, pictureScale, 0);
+            host.drawing.target = &picture;
+            const PF_EventExtra event = host.drawControl(host.indexOf(key), {0, 0, 300, 200});
+            EXPECT_EQ(event.evt_out_flags, PF_EO_HANDLED_EVENT) << key;
+            pictures.push_back(picture.rgb);
+        }
+        host.drawing.target = nullptr;
+        return pictures;
+    }
+};
+
+struct Rgb8 {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Rgb8 readRgb(const std::string& path) {
+    Rgb8 picture;
+    auto in = OIIO::ImageInput::open(path);
+    if (!in) return picture;
+    const OIIO::ImageSpec& spec = in->spec();
+    picture.width = spec.width;
+    picture.height = spec.height;
+    std::vector<uint8_t> all(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
+    in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, all.data());
+    for (size_t p = 0; p < all.size(); p += spec.nchannels) picture.rgb.insert(picture.rgb.end(), {all[p], all[p + 1], all[p + 2]});
+    return picture;
+}
+
+}  // namespace
+
+TEST_F(Panel, EveryCustomControlDrawsWithItsSuitesAndObjectsReleased) {
+    const auto pictures = drawAll(1);
+    EXPECT_TRUE(host.suitesBalanced());
+    EXPECT_EQ(host.acquired("DRAWBOT Supplier Suite"), 10);
+    EXPECT_EQ(host.drawing.liveObjects, 0);
+    EXPECT_EQ(host.drawing.images.size(), 10u);
+    // Labels: two tint wheels, three colour wheels, H S L; the single HSL wheel has none.
+    EXPECT_EQ(host.drawing.texts.size(), 8u);
+    EXPECT_EQ(host.drawing.texts[0].text, "Shadow Tint");
+    // The control's background reaches the picture: 0.055 x 255 + 0.5, truncated.
+    EXPECT_EQ(pictures[0][0], 14);
+}
+
+TEST_F(Panel, EitherByteOrderAndAnyScaleComposeTheSamePicture) {
+    const auto bgra = drawAll(1);
+    host.drawing.takesBgra = false;
+    EXPECT_EQ(drawAll(1), bgra);
+    EXPECT_EQ(host.drawing.images.back().layout, kDRAWBOT_PixelLayout_32ARGB_Straight);
+
+    // A canvas at screen scale 2 is twice as large and set to scale factor 2, so it covers the same frame.
+    host.drawing.takesBgra = true;
+    host.drawing.screenScale = 2;
+    const auto sharp = drawAll(2);
+    EXPECT_EQ(host.drawing.images.back().width, 600);
+    EXPECT_FLOAT_EQ(host.drawing.images.back().scaleFactor, 2);
+    // A scale-1 canvas shown in a scale-2 picture: each canvas pixel becomes 2 x 2.
+    host.drawing.screenScale = 1;
+    const auto enlarged = drawAll(2);
+    EXPECT_EQ(enlarged[0].size(), sharp[0].size());
+    EXPECT_EQ(enlarged[0][(2 * 600 + 2) * 3], bgra[0][(1 * 300 + 1) * 3]);
+}
+
+TEST_F(Panel, TheToolDrawsThePanelLikeItsReference) {
+    const fs::path folder = e2e::testHome() / "panel";
+    fs::create_directories(folder);
+    const std::string out = (folder / "panel-400.png").string();
+    const e2e::CliRun run = e2e::runTolvar("panel " + out + " --width 400 --layout");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Tint Wheels 0 28 400 110\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("HSL Key 0 1662 400 150\n"), std::string::npos) << run.output;
+
+    const Rgb8 drawn = readRgb(out);
+    const Rgb8 reference = readRgb(std::string(TOLVAR_TEST_DATA) + "/panel/panel-400.png");
+    ASSERT_EQ(drawn.width, reference.width);
+    ASSERT_EQ(drawn.height, reference.height);
+    // Exact, text included: the text comes from the FreeType and DejaVu Sans that scripts/setup installs.
+    // After a deliberate change of the drawing, look at the new picture and copy it over the reference.
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.rgb.size(); ++i) differing += drawn.rgb[i] != reference.rgb[i];
+    EXPECT_EQ(differing, 0u) << "compare " << out << " with tests/data/panel/panel-400.png";
+}
+
+TEST_F(Panel, TheToolRefusesBadOptionsAndWritesNothing) {
+    const fs::path folder = e2e::testHome() / "panel-errors";
+    fs::create_directories(folder);
+    const std::string out = (folder / "p.png").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"--width 20", "--width takes a whole number from 50 to 4000"},
+        {"--scale 5", "--scale takes a whole number from 1 to 4"},
+        {"--set Nonsense=1", "Nonsense"},
+        {"--frobnicate", "unknown option"},
+    };
+    for (const auto& [options, message] : cases) {
+        const e2e::CliRun run = e2e::runTolvar("panel " + out + " " + options);
+        EXPECT_EQ(run.status, 2) << options;
+        EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(out)) << options;
+    }
+}
