@@ -3,6 +3,7 @@
 #include "controls/ControlTable.h"
 #include "diagnostics/Log.h"
 #include "sdk/CustomUISuite.h"
+#include "ui/CustomEvent.h"
 #include "ui/Canvas.h"
 #include "ui/Editing.h"
 #include "ui/PaintControl.h"
@@ -18,17 +19,6 @@ namespace {
 
 constexpr float kDefaultFontSize = 11;
 constexpr int kSmallestDrawnSide = 4;
-
-// The custom kind an event is for, when it is a draw or click the panel should handle.
-std::optional<CustomKind> customKindOf(const PF_EventExtra& event) {
-    if (event.contextH == nullptr) return std::nullopt;
-    if (event.window_type != PF_Window_UNSET && event.window_type != PF_Window_EFFECT) return std::nullopt;
-    const auto& table = controlTable();
-    if (event.param_index < 1 || event.param_index > static_cast<A_long>(table.size())) return std::nullopt;
-    const ControlRecord& record = table[event.param_index - 1];
-    if (record.kind != ControlKind::CustomControl || record.customKind == CustomKind::None) return std::nullopt;
-    return record.customKind;
-}
 
 // Width and height of the last draw logged, per custom kind; touched only by draws on the panel's thread.
 struct DrawSize {
