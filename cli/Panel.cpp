@@ -8,6 +8,7 @@
 #include "hostsim/Host.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -27,9 +28,22 @@ constexpr uint8_t kPanelGray = 38;
 constexpr uint8_t kTitleGray = 50;
 constexpr DRAWBOT_ColorRGBA kTitleText{0.8f, 0.8f, 0.8f, 1};
 constexpr float kTitleFontSize = 11;
+constexpr A_long kCommandKey = 0x100;
+constexpr int kDragSteps = 8;
+
+// A click (with its click count and the Command key) or a drag from one point to another, in picture pixels.
+struct Gesture {
+    std::string text;  // as given, for the report
+    double x1 = 0, y1 = 0;
+    double x2 = 0, y2 = 0;
+    bool drag = false;
+    int clicks = 1;
+    bool command = false;
+};
 
 struct PanelRequest {
     std::string out;
+    std::vector<Gesture> gestures;
     int width = kDefaultWidth;
     int scale = 1;
     std::vector<Assignment> settings;
@@ -45,6 +59,55 @@ int wholeNumber(const std::string& option, const std::string& text, int lo, int 
     return value;
 }
 
+double coordinate(const std::string& option, const std::string& part) {
+    double value = 0;
+    const auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || error != std::errc() || stop != part.data() + part.size() || !(value >= 0))
+        throw std::invalid_argument(option + " has \"" + part + "\" where a coordinate belongs");
+    return value;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// "X,Y", "X,Y,2", "X,Y,cmd" or "X,Y,2,cmd".
+Gesture parseClick(const std::string& text) {
+    const std::vector<std::string> parts = split(text, ',');
+    if (parts.size() < 2 || parts.size() > 4) throw std::invalid_argument("--click takes X,Y[,2][,cmd], not \"" + text + "\"");
+    Gesture g;
+    g.text = "click " + text;
+    g.x1 = g.x2 = coordinate("--click", parts[0]);
+    g.y1 = g.y2 = coordinate("--click", parts[1]);
+    for (size_t k = 2; k < parts.size(); ++k) {
+        if (parts[k] == "2" && k == 2) g.clicks = 2;
+        else if (parts[k] == "cmd" && k + 1 == parts.size()) g.command = true;
+        else throw std::invalid_argument("--click takes X,Y[,2][,cmd], not \"" + text + "\"");
+    }
+    return g;
+}
+
+// "X1,Y1:X2,Y2".
+Gesture parseDrag(const std::string& text) {
+    const std::vector<std::string> ends = split(text, ':');
+    const std::vector<std::string> from = ends.size() == 2 ? split(ends[0], ',') : std::vector<std::string>{};
+    const std::vector<std::string> to = ends.size() == 2 ? split(ends[1], ',') : std::vector<std::string>{};
+    if (from.size() != 2 || to.size() != 2) throw std::invalid_argument("--drag takes X1,Y1:X2,Y2, not \"" + text + "\"");
+    Gesture g;
+    g.text = "drag " + text;
+    g.drag = true;
+    g.x1 = coordinate("--drag", from[0]);
+    g.y1 = coordinate("--drag", from[1]);
+    g.x2 = coordinate("--drag", to[0]);
+    g.y2 = coordinate("--drag", to[1]);
+    return g;
+}
+
 PanelRequest parseArguments(const std::vector<std::string>& args) {
     PanelRequest request;
     std::vector<std::string> positional;
@@ -58,6 +121,10 @@ PanelRequest parseArguments(const std::vector<std::string>& args) {
             request.width = wholeNumber(arg, next(), kNarrowest, kWidest);
         } else if (arg == "--scale") {
             request.scale = wholeNumber(arg, next(), 1, 4);
+        } else if (arg == "--click") {
+            request.gestures.push_back(parseClick(next()));
+        } else if (arg == "--drag") {
+            request.gestures.push_back(parseDrag(next()));
         } else if (arg == "--layout") {
             request.layout = true;
         } else if (arg == "--set") {
@@ -82,6 +149,15 @@ struct Placed {
     PF_Rect frame;  // panel units
 };
 
+double valueOf(const PF_ParamDef& def) {
+    switch (def.param_type) {
+        case PF_Param_FLOAT_SLIDER: return def.u.fs_d.value;
+        case PF_Param_CHECKBOX: return def.u.bd.value;
+        case PF_Param_POPUP: return def.u.pd.value;
+        default: return 0;
+    }
+}
+
 bool isCustomControl(const PF_ParamDef& def) {
     return def.param_type == PF_Param_NO_DATA && (def.ui_flags & PF_PUI_CONTROL) != 0 &&
            (def.ui_flags & PF_PUI_INVISIBLE) == 0;
@@ -103,6 +179,45 @@ std::vector<Placed> stack(hostsim::Host& host, int width) {
     return placed;
 }
 
+PF_Point pointAt(double x, double y, int scale) {
+    return {static_cast<A_long>(std::lround(x / scale)), static_cast<A_long>(std::lround(y / scale))};
+}
+
+// Sends one gesture to the control under its first point, through the effect's own event handling, and
+// prints what it changed.
+void perform(hostsim::Host& host, const std::vector<Placed>& placed, const Gesture& gesture, int scale) {
+    const PF_Point start = pointAt(gesture.x1, gesture.y1, scale);
+    const Placed* target = nullptr;
+    for (const Placed& control : placed)
+        if (start.h >= control.frame.left && start.h < control.frame.right && start.v >= control.frame.top &&
+            start.v < control.frame.bottom)
+            target = &control;
+    if (target == nullptr) {
+        std::printf("%s: no custom control there\n", gesture.text.c_str());
+        return;
+    }
+    const auto keys = host.keys();
+    std::vector<PF_ParamDef> before = host.params();
+    for (PF_ParamDef& def : host.params()) def.change_flags = 0;
+
+    const PF_EventExtra click = host.clickControl(target->index, target->frame, start, gesture.clicks,
+                                                  gesture.command ? kCommandKey : 0);
+    if (click.send_drag != 0) {
+        // The button travels to the end point in a few steps; the last drag ends the gesture.
+        const int steps = gesture.drag ? kDragSteps : 1;
+        for (int k = 1; k <= steps; ++k) {
+            const double f = static_cast<double>(k) / steps;
+            host.dragControl(target->index, target->frame,
+                             pointAt(gesture.x1 + (gesture.x2 - gesture.x1) * f, gesture.y1 + (gesture.y2 - gesture.y1) * f, scale),
+                             k == steps);
+        }
+    }
+    const std::vector<int> changed = host.changedParams();
+    std::printf("%s on %s:%s\n", gesture.text.c_str(), target->name.c_str(), changed.empty() ? " nothing changed" : "");
+    for (const int index : changed)
+        std::printf("  %s: %g -> %g\n", keys[index - 1].c_str(), valueOf(before[index]), valueOf(host.params()[index]));
+}
+
 int panel(const PanelRequest& request) {
     PrivateHome home("tolvar-panel");
     hostsim::Host host(hostsim::HostApp::Premiere);
@@ -113,6 +228,7 @@ int panel(const PanelRequest& request) {
     // The widths the effect records decide the heights it gives the host.
     for (const Placed& control : stack(host, request.width)) host.drawControl(control.index, control.frame);
     host.updateParamsUi();
+    for (const Gesture& gesture : request.gestures) perform(host, stack(host, request.width), gesture, request.scale);
 
     const std::vector<Placed> placed = stack(host, request.width);
     const int height = placed.empty() ? 1 : placed.back().frame.bottom + static_cast<int>(kGap);

@@ -98,6 +98,12 @@ public:
     // the effect controls window; what was drawn is in `drawing` (and in its target picture, when set).
     PF_EventExtra drawControl(int index, const PF_Rect& frame);
     PanelDrawing drawing;
+    // A mouse gesture on a custom control as a host sends it: a click (clicks 2 or more is a double click;
+    // modifiers 0x100 is Command/Control), then, while the effect asks for them, drags; the last drag of a
+    // gesture has last_time set. Points are in the frame's panel units.
+    PF_EventExtra clickControl(int index, const PF_Rect& frame, PF_Point point, A_long clicks = 1,
+                               A_long modifiers = 0);
+    PF_EventExtra dragControl(int index, const PF_Rect& frame, PF_Point point, bool last);
 
     // Makes the n-th add_param call (counted from 1) fail with this error.
     void failAddParamAt(int call, PF_Err error) { addParamFailure_ = {call, error}; }
@@ -125,6 +131,8 @@ public:
 private:
     friend struct SuiteCallbacks;
     struct Scope;
+    PF_EventExtra customEvent(PF_EventType type, int index, const PF_Rect& frame, PF_Point point, A_long clicks,
+                              A_long modifiers, bool last);
 
     HostApp app_;
     Module module_;

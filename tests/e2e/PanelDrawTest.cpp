@@ -129,3 +129,42 @@ TEST_F(Panel, TheToolRefusesBadOptionsAndWritesNothing) {
         EXPECT_FALSE(fs::exists(out)) << options;
     }
 }
+
+TEST_F(Panel, GesturesThroughTheHostLeaveTheSuitesBalancedAndAskForRedraws) {
+    const int wheels = host.indexOf("Color Wheels");
+    const PF_Rect frame{0, 0, 600, 300};
+    // The midtones wheel: size 172.2 at (15.5 + 201.2125, 14), its centre near (302.8, 100.1).
+    const PF_EventExtra click = host.clickControl(wheels, frame, {301, 100});
+    EXPECT_EQ(click.send_drag, 1);
+    EXPECT_EQ(click.evt_out_flags, PF_EO_HANDLED_EVENT | PF_EO_UPDATE_NOW);
+    const PF_EventExtra last = host.dragControl(wheels, frame, {301, 14}, true);
+    EXPECT_EQ(last.evt_out_flags & PF_EO_HANDLED_EVENT, PF_EO_HANDLED_EVENT);
+    EXPECT_NEAR(host.value("Midtones Wheel X"), 1, 0.01);
+    ASSERT_FALSE(host.invalidatedRects.empty());
+    EXPECT_EQ(host.invalidatedRects.back().right, 600);
+
+    const PF_EventExtra miss = host.clickControl(wheels, frame, {2, 290});
+    EXPECT_EQ(miss.evt_out_flags, 0);
+    EXPECT_EQ(miss.send_drag, 0);
+    EXPECT_TRUE(host.suitesBalanced());
+}
+
+TEST_F(Panel, TheToolSendsGesturesAndPrintsWhatTheyChanged) {
+    const fs::path folder = e2e::testHome() / "panel-gestures";
+    fs::create_directories(folder);
+    const std::string out = (folder / "p.png").string();
+    // HSL Key at y 1662 in the 400-wide panel: swatch 4 at (235, 1669.5); the three-wheels switch of
+    // HSL Wheels at (63, 1848).
+    const e2e::CliRun run = e2e::runTolvar("panel " + out + " --width 400 --click 235,1669 --click 63,1848 --click 5,3");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("click 235,1669 on HSL Key:\n  Key H Low: 0.5 -> 0.579\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("click 63,1848 on HSL Wheels:\n  HSL Three Wheels: 0 -> 1\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("click 5,3: no custom control there\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(out));
+
+    const e2e::CliRun bad = e2e::runTolvar("panel " + out + ".png --click 3");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("--click takes X,Y[,2][,cmd]"), std::string::npos) << bad.output;
+}
