@@ -7,8 +7,6 @@ namespace tolvar {
 
 namespace {
 
-float clamp01(float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
-
 // The device pixels [first, last) of a span from lo to hi, clipped to 0..limit.
 struct PixelSpan {
     int32_t first = 0;

@@ -17,14 +17,6 @@ namespace {
 constexpr float kCurveWidth = 2.2f;
 constexpr float kSegmentOverlap = 0.35f;  // each segment reaches a little into the next, so no seam shows
 
-float clamp01(float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
-
-Rgb pureHue(float h) {
-    return {clamp01(std::fabs(6 * h - 3) - 1), clamp01(2 - std::fabs(6 * h - 2)), clamp01(2 - std::fabs(6 * h - 4))};
-}
-
-float frac(float v) { return v - std::floor(v); }
-
 template <typename ColourOf>
 void strokeSamples(Canvas& canvas, const CurveGraph& g, std::span<const float> samples, ColourOf colourOf) {
     const int n = static_cast<int>(samples.size());
@@ -145,7 +137,7 @@ void paintHueCurveEditor(Canvas& canvas, PanelFrame frame, PF_ParamDef* const* p
     const std::vector<float> samples = sampleHueCurve(params, curve, n);
     strokeSamples(canvas, g, samples, [hueAxis, n](int i) {
         if (!hueAxis) return palette::kLevelCurve;
-        const Rgb c = pureHue(frac((i + 0.5f) / static_cast<float>(n - 1) + 0.5f));
+        const Rgb c = pureHue(static_cast<float>(wrap01((i + 0.5) / (n - 1) + 0.5)));
         return Rgb{c.r * kHueCurveBrightness, c.g * kHueCurveBrightness, c.b * kHueCurveBrightness};
     });
 
@@ -154,7 +146,7 @@ void paintHueCurveEditor(Canvas& canvas, PanelFrame frame, PF_ParamDef* const* p
         const PanelPoint p = g.at(points[k].x, points[k].y);
         const bool dragged = isDragged(kind, k);
         if (hueAxis) {
-            fillDisc(canvas, pureHue(frac(static_cast<float>(points[k].x) + 0.5f)), p.x, p.y, 0, 4);
+            fillDisc(canvas, pureHue(static_cast<float>(wrap01(points[k].x + 0.5))), p.x, p.y, 0, 4);
             if (dragged) fillDisc(canvas, palette::kWhite, p.x, p.y, 3.4f, 4.6f);
         } else {
             fillDisc(canvas, dragged ? palette::kWhite : palette::kGraphBackground, p.x, p.y, 0, 4.1f);

@@ -20,13 +20,7 @@ constexpr Rgb kSwatchColours[KeyBarsGeometry::kSwatchCount] = {
 constexpr const char* kRowLabels[kKeyChannelCount] = {"H", "S", "L"};
 constexpr float kHandleHalfBase = 9.2f;
 
-float clamp01(float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
-double clamp01(double v) { return v < 0 ? 0.0 : v > 1 ? 1.0 : v; }
-double wrap01(double v) { return v - std::floor(v); }
-
-Rgb pureHue(float h) {
-    return {clamp01(std::fabs(6 * h - 3) - 1), clamp01(2 - std::fabs(6 * h - 2)), clamp01(2 - std::fabs(6 * h - 4))};
-}
+double clampUnit(double v) { return std::clamp(v, 0.0, 1.0); }
 
 Rgb columnColour(int channel, float t, Rgb centreHue) {
     switch (channel) {
@@ -98,8 +92,8 @@ void paintRange(Canvas& canvas, const Row& row, int channel, const KeyRange& ran
     }
     double e1, e2;
     if (channel != KeyHue) {
-        e1 = clamp01(c - w);
-        e2 = clamp01(c - w - f);
+        e1 = clampUnit(c - w);
+        e2 = clampUnit(c - w - f);
     } else if (c - w >= 0) {
         e1 = c - w;
         e2 = std::max(c - w - f, 0.0);
@@ -108,7 +102,7 @@ void paintRange(Canvas& canvas, const Row& row, int channel, const KeyRange& ran
         e2 = std::min(c + w + f, 1.0);
     }
     paintHandles(canvas, row, e1, e2, palette::kKeyFlank);
-    const double tc = channel == KeyHue ? wrap01(c) : clamp01(c);
+    const double tc = channel == KeyHue ? wrap01(c) : clampUnit(c);
     fillRect(canvas, palette::kWhite, row.markerX(tc), top, 1, 15);
 }
 
@@ -162,7 +156,7 @@ void paintKeyBars(Canvas& canvas, PanelFrame frame, PF_ParamDef* const* params, 
         } else if (!range.empty()) {
             paintRange(canvas, row, j, range);
         } else {
-            const double tc = j == KeyHue ? wrap01(range.centre) : clamp01(range.centre);
+            const double tc = j == KeyHue ? wrap01(range.centre) : clampUnit(range.centre);
             paintHandles(canvas, row, tc, tc, palette::kKeyFlank);
             fillRect(canvas, palette::kWhite, std::floor(row.at(tc)), row.line - 19, 1, 15);
         }

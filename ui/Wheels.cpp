@@ -103,9 +103,6 @@ Rgb tableColour(int step, int position) {
 
 Rgb lerp(Rgb a, Rgb b, float k) { return {a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k}; }
 
-float clamp01(float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
-Rgb clamp01(Rgb c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b)}; }
-
 // One hue step's colour at ring position t (extrapolated past the table's first and last positions).
 Rgb ringColour(int step, float t) {
     const int j = t <= 0.3f ? 1 : t <= 0.5f ? 2 : t <= 0.7f ? 3 : 4;
