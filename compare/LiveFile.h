@@ -18,6 +18,7 @@ struct ControlValues;
 struct LiveOverride {
     int32_t index;  // host index of the control
     double value;
+    bool operator==(const LiveOverride&) const = default;
 };
 
 struct LiveValues {
