@@ -219,7 +219,7 @@ void perform(hostsim::Host& host, const std::vector<Placed>& placed, const Gestu
 }
 
 int panel(const PanelRequest& request) {
-    PrivateHome home("tolvar-panel");
+    PrivateHome home("panel");
     hostsim::Host host(hostsim::HostApp::Premiere);
     host.start();
     if (std::string error; !applyAssignments(host, request.settings, error)) throw std::invalid_argument(error);

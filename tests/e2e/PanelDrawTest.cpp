@@ -1,8 +1,8 @@
 // The custom controls drawn through hostsim's drawing suites, and tolvar panel.
 #include "hostsim/Host.h"
+#include "tests/compare/PngDecoder.h"
 #include "tests/e2e/Cli.h"
 
-#include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,24 +39,6 @@ struct Panel : ::testing::Test {
         return pictures;
     }
 };
-
-struct Rgb8 {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-Rgb8 readRgb(const std::string& path) {
-    Rgb8 picture;
-    auto in = OIIO::ImageInput::open(path);
-    if (!in) return picture;
-    const OIIO::ImageSpec& spec = in->spec();
-    picture.width = spec.width;
-    picture.height = spec.height;
-    std::vector<uint8_t> all(static_cast<size_t>(spec.width) * spec.height * spec.nchannels);
-    in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, all.data());
-    for (size_t p = 0; p < all.size(); p += spec.nchannels) picture.rgb.insert(picture.rgb.end(), {all[p], all[p + 1], all[p + 2]});
-    return picture;
-}
 
 }  // namespace
 
@@ -101,8 +83,9 @@ TEST_F(Panel, TheToolDrawsThePanelLikeItsReference) {
     EXPECT_NE(run.output.find("Tint Wheels 0 28 400 110\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("HSL Key 0 1662 400 150\n"), std::string::npos) << run.output;
 
-    const Rgb8 drawn = readRgb(out);
-    const Rgb8 reference = readRgb(std::string(TOLVAR_TEST_DATA) + "/panel/panel-400.png");
+    const testpng::Decoded drawn = testpng::decodePng(out);
+    const testpng::Decoded reference = testpng::decodePng(std::string(TOLVAR_TEST_DATA) + "/panel/panel-400.png");
+    ASSERT_TRUE(drawn.ok && reference.ok);
     ASSERT_EQ(drawn.width, reference.width);
     ASSERT_EQ(drawn.height, reference.height);
     // Exact, text included: the text comes from the FreeType and DejaVu Sans that scripts/setup installs.
