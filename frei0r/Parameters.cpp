@@ -14,11 +14,11 @@ struct ExposedGroup {
     std::vector<const char*> keys;
 };
 
-// The controls a user grades with. The curves' points and the colour pickers stay in grade files: they are
-// many numbers behind one drawn control, not values a host's slider can stand for.
+// The controls a user grades with, Basic first since ffmpeg sets parameters by position. The curves' points
+// and the colour pickers stay in grade files: they are many numbers behind one drawn control, not values a
+// host's slider can stand for.
 const std::vector<ExposedGroup>& exposedGroups() {
     static const std::vector<ExposedGroup> groups = {
-        {"Effect", {"Effect On", "Input LUT", "Look", "Log"}},
         {"Basic Correction",
          {"Basic On", "Temperature", "Tint", "Basic Saturation", "Exposure", "Contrast", "Highlights", "Midtones",
           "Shadows", "Whites", "Blacks"}},
@@ -41,6 +41,7 @@ const std::vector<ExposedGroup>& exposedGroups() {
           "HSL Highlights Wheel Level"}},
         {"Vignette",
          {"Vignette On", "Vignette Amount", "Vignette Midpoint", "Vignette Roundness", "Vignette Feather"}},
+        {"Effect", {"Effect On", "Input LUT", "Look", "Log"}},
     };
     return groups;
 }
