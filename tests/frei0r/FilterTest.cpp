@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -266,8 +267,15 @@ TEST_F(Frei0rFilter, LutsComeByNumberFromTheLutFolder) {
     filter.grade(path);
     const Rgba graded = filter.render(in);
     EXPECT_EQ(graded, effectRender(in, 10, 10, {{"Input LUT", 1}, {"Exposure", 0.3}}));
+
+    // A replaced LUT file is picked up once the cache looks at the disk again, with nothing else changed.
+    std::ofstream(luts / "1.lut") << "LUT_3D_SIZE 2\n1 1 1\n0 1 1\n1 0 1\n0 0 1\n1 1 0\n0 1 0\n1 0 0\n0 0 0\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const Rgba regraded = filter.render(in);
+    EXPECT_NE(regraded, graded);
+    EXPECT_EQ(regraded, effectRender(in, 10, 10, {{"Input LUT", 1}, {"Exposure", 0.3}}));
+
     filter.set("Input LUT", 0);
-    EXPECT_NE(filter.render(in), graded);
     EXPECT_EQ(filter.render(in), effectRender(in, 10, 10, {{"Exposure", 0.3}}));
     ::unsetenv("TOLVAR_LUT_DIR");
 }
