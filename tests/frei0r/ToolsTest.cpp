@@ -81,7 +81,7 @@ std::string melt(const std::string& profile, const std::string& in, const std::s
 }
 
 constexpr const char* kGrade =
-    "# a cool, contrasty grade\n"
+    "\xEF\xBB\xBF# a cool, contrasty grade, saved with a byte-order mark\n"
     "Exposure=0.4\nContrast=40\nTemperature=-30\nHighlights=-25\nVibrance=35\nSharpen=50\n"
     "Midtones Wheel Y=0.15\nVignette Amount=-1\nKey H Low=0.5\nKey H High=0.7\nHSL Saturation=140\n";
 
