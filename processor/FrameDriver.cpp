@@ -1,7 +1,6 @@
 #include "processor/FrameDriver.h"
 
 #include "controls/ControlValues.h"
-#include "diagnostics/Log.h"
 #include "platform/Dispatch.h"
 #include "processor/Key.h"
 #include "processor/StageA.h"
@@ -366,30 +365,20 @@ FrameStatus runPath(const ProcessorSettings& settings, RenderPath path, PixelLay
     return FrameStatus::NothingToDo;
 }
 
-FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& values) {
-    const FrameBuffer& in = request.input;
-    const FrameBuffer& out = request.output;
-    if (in.data == nullptr || out.data == nullptr || std::min(in.width, out.width) < 1 ||
-        std::min(in.height, out.height) < 1)
-        return {FrameStatus::NothingToDo, RenderPath::Copy};
-
-    // The live file's control overrides, when a companion sends them, replace `values` by an overridden copy
-    // here, before anything reads them; the render log counts how many were applied.
-    logRender("processor", 0, request.time);
-    // A pending colour-pick request is polled right after the render is logged.
-
+std::unique_ptr<ProcessorSettings> frameSettings(const HostGeometry& geometry, const ControlValues& values, int width,
+                                                 int height) {
     std::unique_ptr<ProcessorSettings> settings(new (std::nothrow) ProcessorSettings());
-    if (settings == nullptr) return {FrameStatus::OutOfMemory, RenderPath::Copy};
-    fillSettings(request.geometry, values, out.width, out.height, *settings);
+    if (settings == nullptr) return nullptr;
+    fillSettings(geometry, values, width, height, *settings);
     buildTables(*settings);
+    return settings;
+}
 
-    // The snapshot set is taken from the incoming frame here, before any pass, and the reference picture
-    // to show is looked up.
+FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& values) {
+    const auto settings = frameSettings(request.geometry, values, request.output.width, request.output.height);
+    if (settings == nullptr) return {FrameStatus::OutOfMemory, RenderPath::Copy};
     const RenderPath path = choosePath(*settings, values.isOn(slot::EffectOn));
-    const FrameStatus status = runPath(*settings, path, request.layout, in, out);
-    // A requested reference picture is captured from the output here, then the comparison view is drawn
-    // over it; the settings (and the LUTs they hold) are released when this function returns.
-    return {status, path};
+    return {runPath(*settings, path, request.layout, request.input, request.output), path};
 }
 
 }  // namespace tolvar

@@ -6,6 +6,7 @@
 #include "processor/Settings.h"
 
 #include <cstddef>
+#include <memory>
 
 namespace tolvar {
 
@@ -53,6 +54,13 @@ struct FrameOutcome {
     RenderPath path = RenderPath::Copy;
 };
 
+// A frame's settings for an output of width x height, filled from the controls and with their tables built;
+// null when the record cannot be allocated.
+std::unique_ptr<ProcessorSettings> frameSettings(const HostGeometry& geometry, const ControlValues& values, int width,
+                                                 int height);
+
+// Settings, path and passes for one frame, with nothing of the companion: the effect's renders go through
+// the host's frame road instead, which adds the live file, snapshots and the comparison view around these.
 // Renders the overlap of input and output (the processed area); rows outside it are left alone.
 FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& values);
 
