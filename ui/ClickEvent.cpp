@@ -1,10 +1,11 @@
 #include "ui/ClickEvent.h"
 
+#include "controls/ControlEditing.h"
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
+#include "controls/Redraw.h"
 #include "ui/CurveEditors.h"
 #include "ui/CustomEvent.h"
-#include "ui/Editing.h"
 #include "ui/Highlights.h"
 #include "ui/KeyBars.h"
 #include "ui/PaintControl.h"

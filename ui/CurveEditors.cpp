@@ -1,7 +1,7 @@
 #include "ui/CurveEditors.h"
 
+#include "controls/ControlEditing.h"
 #include "processor/Curves.h"
-#include "ui/Editing.h"
 #include "ui/Highlights.h"
 #include "ui/Palette.h"
 
@@ -134,14 +134,14 @@ void paintHueCurveEditor(Canvas& canvas, PanelFrame frame, PF_ParamDef* const* p
     // The hue axis shows hue x + 0.5: cyan at the edges, red in the middle.
     constexpr float kHueCurveBrightness = 0.753f;
     const int n = curveSampleCount(g.width);
-    const std::vector<float> samples = sampleHueCurve(params, curve, n);
+    const CurvePoints points = readHueCurvePoints(params, curve);
+    const std::vector<float> samples = sampleHueCurve(points, curve, n);
     strokeSamples(canvas, g, samples, [hueAxis, n](int i) {
         if (!hueAxis) return palette::kLevelCurve;
         const Rgb c = pureHue(static_cast<float>(wrap01((i + 0.5) / (n - 1) + 0.5)));
         return Rgb{c.r * kHueCurveBrightness, c.g * kHueCurveBrightness, c.b * kHueCurveBrightness};
     });
 
-    const CurvePoints points = readHueCurvePoints(params, curve);
     for (size_t k = 0; k < points.size(); ++k) {
         const PanelPoint p = g.at(points[k].x, points[k].y);
         const bool dragged = isDragged(kind, k);

@@ -1,11 +1,12 @@
 #include "ui/DrawEvent.h"
 
 #include "controls/ControlTable.h"
+#include "controls/CustomSizes.h"
 #include "diagnostics/Log.h"
 #include "sdk/CustomUISuite.h"
+#include "sdk/HostKind.h"
 #include "ui/CustomEvent.h"
 #include "ui/Canvas.h"
-#include "ui/Editing.h"
 #include "ui/PaintControl.h"
 #include "ui/Palette.h"
 

@@ -1,6 +1,7 @@
 #include "ui/KeyBars.h"
 
-#include "ui/Editing.h"
+#include "controls/ControlEditing.h"
+
 #include "ui/Palette.h"
 
 #include <algorithm>

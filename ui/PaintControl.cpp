@@ -1,8 +1,8 @@
 #include "ui/PaintControl.h"
 
+#include "controls/ControlEditing.h"
 #include "controls/ControlLookup.h"
 #include "ui/CurveEditors.h"
-#include "ui/Editing.h"
 #include "ui/Highlights.h"
 #include "ui/KeyBars.h"
 #include "ui/Palette.h"

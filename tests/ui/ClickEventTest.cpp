@@ -1,7 +1,7 @@
 #include "PanelParams.h"
 #include "ui/CurveEditors.h"
 #include "ui/CustomEvent.h"
-#include "ui/Editing.h"
+#include "controls/ControlEditing.h"
 #include "ui/Highlights.h"
 #include "ui/KeyBars.h"
 #include "ui/Wheels.h"

@@ -1,6 +1,6 @@
 #include "PanelParams.h"
 #include "ui/CurveEditors.h"
-#include "ui/Editing.h"
+#include "controls/ControlEditing.h"
 #include "ui/Highlights.h"
 #include "ui/Palette.h"
 

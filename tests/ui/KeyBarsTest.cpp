@@ -1,5 +1,5 @@
 #include "PanelParams.h"
-#include "ui/Editing.h"
+#include "controls/ControlEditing.h"
 #include "ui/KeyBars.h"
 #include "ui/Palette.h"
 
