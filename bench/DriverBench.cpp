@@ -1,13 +1,17 @@
 // The CPU frame driver on whole frames as a user sees it on video: the tolvar tool's built-in picture drawn
 // at the frame size, with fresh grain in every iteration, so a cache across frames meets new colours as it
 // would on footage. Each case reports its time as a ratio to a memcpy of the same frame in the same run
-// ("x_memcpy") and the renderer's peak working memory beyond the input and output frames ("work_MB").
+// ("x_memcpy"), its processor time per frame over all threads beside the memcpy's ("cpu_ms", "memcpy_cpu_ms")
+// and the renderer's peak working memory beyond the input and output frames ("work_MB").
 #include "cli/SamplePicture.h"
 #include "controls/ControlLookup.h"
 #include "controls/ControlValues.h"
+#include "processor/BufferPool.h"
 #include "processor/FrameDriver.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -148,6 +152,15 @@ double seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Processor time of every thread of the process, user and system (page faults count there): on a machine
+// shared with other work this moves far less than the wall clock.
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+}
+
 // Resident memory of the process, and its peak since the last reset, in bytes (Linux).
 int64_t statusBytes(const char* field) {
     std::FILE* file = std::fopen("/proc/self/status", "r");
@@ -173,30 +186,37 @@ void BM_Driver(benchmark::State& state, Grade grade, PixelLayout layout) {
     const ControlValues values = controlsFor(grade);
     std::vector<std::byte> copy(frames.input.size(), std::byte{0});
     grainFrame(frames, 0);
-    // Everything the renderer keeps or takes beyond this point counts as its working memory.
+    // Everything the renderer keeps or takes beyond this point counts as its working memory, including the
+    // buffers it keeps between frames (emptied here, so that an earlier case's do not hide this one's).
+    tolvar::releasePooledBuffers();
     const int64_t residentBefore = statusBytes("VmRSS:");
     resetPeakResident();
-    double renderSeconds = 0, copySeconds = 0;
+    double renderSeconds = 0, copySeconds = 0, renderProcessor = 0, copyProcessor = 0;
     uint64_t frameNumber = 0;
     for (auto _ : state) {
         state.PauseTiming();
         grainFrame(frames, frameNumber++);
-        const double copyStart = seconds();
+        const double copyStart = seconds(), copyProcessorStart = processorSeconds();
         std::memcpy(copy.data(), frames.input.data(), frames.input.size());
         benchmark::ClobberMemory();
         copySeconds += seconds() - copyStart;
+        copyProcessor += processorSeconds() - copyProcessorStart;
         state.ResumeTiming();
-        const double start = seconds();
+        const double start = seconds(), processorStart = processorSeconds();
         const auto outcome = tolvar::renderFrame(frames.request, values);
         benchmark::DoNotOptimize(outcome);
         benchmark::ClobberMemory();
         renderSeconds += seconds() - start;
+        renderProcessor += processorSeconds() - processorStart;
     }
     const int64_t pixels = static_cast<int64_t>(width) * height;
     state.SetItemsProcessed(state.iterations() * pixels);
     state.SetBytesProcessed(state.iterations() * pixels * static_cast<int64_t>(tolvar::bytesPerPixel(layout)));
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["x_memcpy"] = copySeconds > 0 ? renderSeconds / copySeconds : 0;
+    // Processor time per frame, all threads: the work itself, whatever else the machine runs.
+    state.counters["cpu_ms"] = 1e3 * renderProcessor / static_cast<double>(state.iterations());
+    state.counters["memcpy_cpu_ms"] = 1e3 * copyProcessor / static_cast<double>(state.iterations());
     state.counters["work_MB"] =
         static_cast<double>(std::max<int64_t>(0, statusBytes("VmHWM:") - residentBefore)) / (1024.0 * 1024.0);
 }

@@ -3,6 +3,7 @@
 #include "controls/ControlValues.h"
 #include "diagnostics/Log.h"
 #include "platform/Dispatch.h"
+#include "processor/BufferPool.h"
 #include "processor/ColourCache.h"
 #include "processor/Key.h"
 #include "processor/PreparedSettings.h"
@@ -13,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -84,8 +84,8 @@ inline void writePixel(typename F::Sample* pixel, const Rgb& c, typename F::Samp
     pixel[F::alpha] = alpha;
 }
 
-// A per-frame buffer of floats; allocation failure is reported, never thrown, so that the frame can be
-// abandoned before anything is written.
+// A per-frame buffer of floats, from the pool kept between frames; allocation failure is reported, never
+// thrown, so that the frame can be abandoned before anything is written.
 class FloatBuffer {
 public:
     bool allocate(size_t width, size_t height, size_t perPixel) {
@@ -93,16 +93,16 @@ public:
         if (__builtin_mul_overflow(width, height, &count) || __builtin_mul_overflow(count, perPixel, &count) ||
             count > static_cast<size_t>(PTRDIFF_MAX) / sizeof(float))
             return false;
-        values_.reset(static_cast<float*>(std::malloc(count * sizeof(float))));
+        values_.reset(static_cast<float*>(takeBuffer(count * sizeof(float))));
         return values_ != nullptr;
     }
     float* get() const { return values_.get(); }
 
 private:
-    struct Free {
-        void operator()(float* values) const { std::free(values); }
+    struct GiveBack {
+        void operator()(float* values) const { giveBackBuffer(values); }
     };
-    std::unique_ptr<float[], Free> values_;
+    std::unique_ptr<float[], GiveBack> values_;
 };
 
 struct Area {
