@@ -24,9 +24,10 @@ struct Pool {
     size_t keptBytes = 0;
 };
 
+// Never destroyed: the blocks stay reachable until the process ends.
 Pool& pool() {
-    static Pool instance;
-    return instance;
+    static Pool* const instance = new Pool;
+    return *instance;
 }
 
 }  // namespace
