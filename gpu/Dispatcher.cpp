@@ -1,5 +1,6 @@
 #include "gpu/Dispatcher.h"
 
+#include "compare/CompareLayout.h"
 #include "gpu/CardKernels.h"
 #include "gpu/KernelSource.h"
 #include "lut/Lut.h"
@@ -221,6 +222,42 @@ bool renderFrameOnCard(card::Device& device, card::CommandQueue* queue, const Pr
     return true;
 }
 
+bool compareFrameOnCard(card::Device& device, card::CommandQueue* queue, const card::BufferRef& frame, int pitch,
+                        int w, int h, bool isHalf, const CardReference& reference, bool wait) {
+    const std::shared_ptr<const GpuKernels> kernels = kernelsForDevice(device);
+    if (!kernels || !kernels->compare || pitch < w || w < 1 || h < 1 || !frame || queue == nullptr) return false;
+    if (!holdsFrame(*frame, pitch, w, h, isHalf)) return false;
+    const card::BufferRef picture = refBufferCache().bufferFor(device, reference);
+    if (!picture) return false;
+    // Each output pixel samples neighbours of the frame as it was, while the frame is written in place.
+    const size_t frameBytes = static_cast<size_t>(pitch) * static_cast<size_t>(h) * pixelBytes(isHalf);
+    const card::BufferRef copy = device.newBuffer(frameBytes, card::StorageMode::Private);
+    if (!copy) return false;
+
+    const CompareBoxes boxes = compareLayout(w, h, reference.width, reference.height);
+    const CP layout{w,        h,        pitch,    isHalf ? 1 : 0, reference.width, reference.height,
+                    boxes.lx, boxes.ly, boxes.lw, boxes.lh,       boxes.gx,        boxes.gy,
+                    boxes.gw, boxes.gh, boxes.cx, boxes.cy};
+    const card::BufferRef block = device.newBuffer(&layout, sizeof layout, card::StorageMode::Shared);
+    const std::shared_ptr<card::CommandBuffer> commands = queue->commandBuffer();
+    if (!block || !commands) return false;
+    const std::shared_ptr<card::BlitCommandEncoder> blit = commands->blitCommandEncoder();
+    if (!blit) return false;
+    blit->copyFromBuffer(frame, 0, copy, 0, frameBytes);
+    blit->endEncoding();
+    const std::shared_ptr<card::ComputeCommandEncoder> encoder = commands->computeCommandEncoder();
+    if (!encoder) return false;
+    FrameEncoder(device, *encoder)
+        .dispatchOver(kernels->compare, w, h, {{0, copy}, {1, copy}, {2, frame}, {3, frame}, {4, picture}, {5, block}});
+    encoder->endEncoding();
+    commands->commit();
+    if (wait) {
+        commands->waitUntilCompleted();
+        if (commands->status() == card::CommandBufferStatus::Error) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<const GpuKernels> kernelsForDevice(card::Device& device) {
@@ -251,6 +288,15 @@ bool renderOnCard(card::Device& device, card::CommandQueue* queue, const Process
         return renderFrameOnCard(device, queue, settings, source, destination, shape, wait);
     } catch (const std::bad_alloc&) {
         return false;  // nothing was committed
+    }
+}
+
+bool compareOnCard(card::Device& device, card::CommandQueue* queue, const card::BufferRef& frame, int pitch, int w,
+                   int h, bool isHalf, const CardReference& reference, bool wait) {
+    try {
+        return compareFrameOnCard(device, queue, frame, pitch, w, h, isHalf, reference, wait);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 

@@ -40,4 +40,11 @@ bool renderOnCard(card::Device& device, card::CommandQueue* queue, const Process
                   const card::BufferRef& source, const card::BufferRef& destination, const CardFrameShape& shape,
                   bool wait);
 
+// Composes the comparison view over a frame already on the card, in place: the reference picture and the
+// frame laid out by compareLayout. Refused (false) without a compare kernel, for a frame buffer shorter than
+// pitch x h pixels, or when a buffer cannot be made; true once the work is committed (and, when waited
+// for, completed without an error).
+bool compareOnCard(card::Device& device, card::CommandQueue* queue, const card::BufferRef& frame, int pitch, int w,
+                   int h, bool isHalf, const CardReference& reference, bool wait);
+
 }  // namespace tolvar

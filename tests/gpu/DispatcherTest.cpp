@@ -66,6 +66,9 @@ TEST(KernelsForDevice, AMissingKernelLeavesNoneAndAMissingCompareOnlyThatOne) {
     EXPECT_EQ(kernels->compare, nullptr);
     const auto queue = noCompare.newCommandQueue();
     EXPECT_TRUE(renderOn(noCompare, queue.get(), *testgrades::settingsFor({{"Sharpen", 50}}), true));
+    const uint8_t rgb[3] = {1, 2, 3};
+    const BufferRef frame = noCompare.newBuffer(4 * 4 * 16, StorageMode::Shared);
+    EXPECT_FALSE(compareOnCard(noCompare, queue.get(), frame, 4, 4, 4, false, {rgb, 1, 1, 77}, true));
 }
 
 TEST(RenderOnCard, SplitFrameRunsTheRefinementBetweenItsTwoPasses) {
