@@ -1,0 +1,27 @@
+// A HOME of the tool's own under the system's temporary folder, so that what the effect writes into its
+// cache folder (logs, the render counter) is this run's alone and the user's own cache folder is neither
+// read nor written. The effect fixes its cache folder at first use: make this before the module runs.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tolvarcli {
+
+class PrivateHome {
+public:
+    // `purpose` names the folder ("pick", "render").
+    explicit PrivateHome(const std::string& purpose);
+    ~PrivateHome();
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+    std::filesystem::path cacheFolder() const { return path_ / "Library/Caches/TolvarColor"; }
+
+private:
+    std::filesystem::path path_;
+    std::optional<std::string> savedHome_;
+};
+
+}  // namespace tolvarcli
