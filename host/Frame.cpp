@@ -3,14 +3,15 @@
 #include "diagnostics/Log.h"
 #include "host/FrameSteps.h"
 
+#include <memory>
 #include <optional>
 
 namespace tolvar {
 
-FrameStatus CpuFrameRenderer::render(const ProcessorSettings& settings, RenderPath path, const FrameRequest& request,
+FrameStatus CpuFrameRenderer::render(const PreparedSettings& prepared, RenderPath path, const FrameRequest& request,
                                      FrameCompanion& companion) {
-    if (frameSteps::renderOnCardForTest(settings, path, request, companion)) return FrameStatus::Rendered;
-    return runPath(settings, path, request.layout, request.input, request.output);
+    if (frameSteps::renderOnCardForTest(prepared.settings(), path, request, companion)) return FrameStatus::Rendered;
+    return runPath(prepared.settings(), path, request.layout, request.input, request.output, &prepared.colours());
 }
 
 FrameOutcome renderFrameOnRoad(const FrameRequest& request, const ControlValues& controls, FrameRenderer& renderer) {
@@ -20,14 +21,15 @@ FrameOutcome renderFrameOnRoad(const FrameRequest& request, const ControlValues&
     logRender(renderer.logSource(), companion.overrideCount, request.time);
     frameSteps::pollPickRequest();
 
-    // The settings (and the LUTs they hold) are released when the frame leaves the road.
-    const auto settings = frameSettings(request.geometry, values, request.output.width, request.output.height);
-    if (settings == nullptr) return {FrameStatus::OutOfMemory, RenderPath::Copy};
-    frameSteps::takeSnapshotSet(*settings, request, values, companion);
+    // Kept from frame to frame while the controls, the frame geometry and the LUT files stay the same.
+    const std::shared_ptr<const PreparedSettings> prepared =
+        prepareSettings(request.geometry, values, request.output.width, request.output.height);
+    if (prepared == nullptr) return {FrameStatus::OutOfMemory, RenderPath::Copy};
+    frameSteps::takeSnapshotSet(prepared->settings(), request, values, companion);
     frameSteps::lookUpReference(companion);
 
-    const RenderPath path = choosePath(*settings, values.isOn(slot::EffectOn));
-    const FrameStatus status = renderer.render(*settings, path, request, companion);
+    const RenderPath path = choosePath(prepared->settings(), values.isOn(slot::EffectOn));
+    const FrameStatus status = renderer.render(*prepared, path, request, companion);
     if (status != FrameStatus::Rendered) return {status, path};
 
     frameSteps::captureReference(request, companion);

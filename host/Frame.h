@@ -6,7 +6,7 @@
 
 #include "controls/ControlValues.h"
 #include "processor/FrameDriver.h"
-#include "processor/Settings.h"
+#include "processor/PreparedSettings.h"
 
 namespace tolvar {
 
@@ -23,7 +23,7 @@ public:
     virtual ~FrameRenderer() = default;
     // The renderer's name in the render log: "processor" or "card".
     virtual const char* logSource() const = 0;
-    virtual FrameStatus render(const ProcessorSettings& settings, RenderPath path, const FrameRequest& request,
+    virtual FrameStatus render(const PreparedSettings& prepared, RenderPath path, const FrameRequest& request,
                                FrameCompanion& companion) = 0;
 };
 
@@ -31,7 +31,7 @@ public:
 class CpuFrameRenderer final : public FrameRenderer {
 public:
     const char* logSource() const override { return "processor"; }
-    FrameStatus render(const ProcessorSettings& settings, RenderPath path, const FrameRequest& request,
+    FrameStatus render(const PreparedSettings& prepared, RenderPath path, const FrameRequest& request,
                        FrameCompanion& companion) override;
 };
 

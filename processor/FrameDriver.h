@@ -11,6 +11,7 @@
 namespace tolvar {
 
 struct ControlValues;
+class ColourCache;
 
 enum class PixelLayout {
     Argb8,    // After Effects: alpha, red, green, blue, 8 bits each
@@ -54,18 +55,14 @@ struct FrameOutcome {
     RenderPath path = RenderPath::Copy;
 };
 
-// A frame's settings for an output of width x height, filled from the controls and with their tables built;
-// null when the record cannot be allocated.
-std::unique_ptr<ProcessorSettings> frameSettings(const HostGeometry& geometry, const ControlValues& values, int width,
-                                                 int height);
-
 // Settings, path and passes for one frame, with nothing of the companion: the effect's renders go through
 // the host's frame road instead, which adds the live file, snapshots and the comparison view around these.
 // Renders the overlap of input and output (the processed area); rows outside it are left alone.
 FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& values);
 
-// The passes alone, for settings already filled and completed.
+// The passes alone, for settings already filled and completed. colours: the cache of these settings, which
+// 8-bit frames whose output depends on each pixel's colour alone read and fill; null for none.
 FrameStatus runPath(const ProcessorSettings& settings, RenderPath path, PixelLayout layout, const FrameBuffer& input,
-                    const FrameBuffer& output);
+                    const FrameBuffer& output, ColourCache* colours = nullptr);
 
 }  // namespace tolvar
