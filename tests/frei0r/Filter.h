@@ -107,6 +107,10 @@ public:
                                    reinterpret_cast<uint32_t*>(out.data()));
         return out;
     }
+    void renderInPlace(Rgba& frame) {
+        FilterModule::get().update(instance_, 0, reinterpret_cast<const uint32_t*>(frame.data()),
+                                   reinterpret_cast<uint32_t*>(frame.data()));
+    }
 
 private:
     int width_, height_;

@@ -238,7 +238,8 @@ TEST_F(Frei0rFilter, TwoInstancesAtDifferentSizesRenderAtOnce) {
     for (const Job& job : jobs) EXPECT_EQ(job.mismatches, 0) << job.width << "x" << job.height;
 }
 
-TEST_F(Frei0rFilter, TheSecondUpdateRendersTheFirstFrame) {
+// f0r_update2 renders its first frame; a host may also hand one frame as both input and output.
+TEST_F(Frei0rFilter, Update2AndInPlaceRenderTheSameFrame) {
     const std::string path = write("look.grade", "Faded Film=40\nShadow Tint Y=0.3\n");
     const Rgba in = testFrame(13, 4), other = testFrame(13, 4, 5);
     Filter filter(13, 4);
@@ -254,6 +255,10 @@ TEST_F(Frei0rFilter, TheSecondUpdateRendersTheFirstFrame) {
     FilterModule::get().destruct(instance);
     EXPECT_EQ(out, expected);
     EXPECT_NE(out, in);
+
+    Rgba shared = in;
+    filter.renderInPlace(shared);
+    EXPECT_EQ(shared, expected);
 }
 
 TEST_F(Frei0rFilter, LutsComeByNumberFromTheLutFolder) {
