@@ -146,7 +146,8 @@ inline Rgba effectRender(const Rgba& in, int width, int height, const std::vecto
     Rgba out(in.size());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 4; ++c) out[(static_cast<size_t>(y) * width + x) * 4 + c] = output.pixel8(x, y)[rgba[c]];
+            for (int c = 0; c < 4; ++c)
+                out[(static_cast<size_t>(y) * width + x) * 4 + c] = output.pixel8(x, y)[rgba[c]];
     return out;
 }
 

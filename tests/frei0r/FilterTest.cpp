@@ -24,7 +24,8 @@ namespace {
 
 struct Frei0rFilter : ::testing::Test {
     void SetUp() override {
-        folder = e2e::testHome() / ("frei0r-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = e2e::testHome() / ("frei0r-" + test);
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -225,7 +226,8 @@ TEST_F(Frei0rFilter, TwoInstancesAtDifferentSizesRenderAtOnce) {
                         {"Vignette Feather", 70}}, {}},
         {keyed, 19, 53, {{"Key S Low", 0.2}, {"Key Blur", 3}, {"HSL Saturation", 0}, {"Exposure", -1}}, {}},
     };
-    for (Job& job : jobs) job.expected = effectRender(testFrame(job.width, job.height), job.width, job.height, job.settings);
+    for (Job& job : jobs)
+        job.expected = effectRender(testFrame(job.width, job.height), job.width, job.height, job.settings);
     std::vector<std::thread> threads;
     for (Job& job : jobs)
         threads.emplace_back([&job] {
