@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,11 +17,6 @@ std::string trimmed(const std::string& text) {
     if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 size_t editDistance(const std::string& a, const std::string& b) {
@@ -39,19 +34,29 @@ size_t editDistance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
-// A whole, finite decimal number.
+// A whole, finite decimal number; one too small to hold (1e-320) is the nearest the machine holds.
 std::optional<double> numberIn(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    errno = 0;
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+std::string shortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 std::string quoted(const Assignment& a) { return "\"" + a.key + "=" + a.value + "\" (" + a.origin + ")"; }
 
 }  // namespace
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
 
 std::optional<Assignment> parseAssignment(const std::string& text, const std::string& origin) {
     const auto equals = text.find('=');
@@ -115,7 +120,16 @@ bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assign
         const PF_ParamDef& def = host.params()[index];
         std::optional<double> value;
         switch (def.param_type) {
-            case PF_Param_FLOAT_SLIDER: value = numberIn(a.value); break;
+            case PF_Param_FLOAT_SLIDER:
+                // A host's control never goes past its range; neither does a value given here.
+                value = numberIn(a.value);
+                if (value && (static_cast<float>(*value) < def.u.fs_d.valid_min ||
+                              static_cast<float>(*value) > def.u.fs_d.valid_max)) {
+                    error = quoted(a) + ": the value must lie in " + shortNumber(def.u.fs_d.valid_min) + ".." +
+                            shortNumber(def.u.fs_d.valid_max);
+                    return false;
+                }
+                break;
             case PF_Param_CHECKBOX: {
                 const std::string word = lowered(a.value);
                 if (word == "on" || word == "1") value = 1;

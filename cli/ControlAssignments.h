@@ -24,6 +24,9 @@ std::optional<Assignment> parseAssignment(const std::string& text, const std::st
 bool parseGrade(const std::string& text, const std::string& name, std::vector<Assignment>& into, std::string& error);
 bool readGradeFile(const std::string& path, std::vector<Assignment>& into, std::string& error);
 
+// ASCII letters in lower case, for comparing keys and names in any case.
+std::string lowered(std::string text);
+
 // The keys closest in spelling to a key the effect does not have, best first.
 std::vector<std::string> nearestKeys(const std::string& key, const std::vector<std::string>& keys, size_t count = 3);
 
