@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -85,9 +88,14 @@ bool parseGrade(const std::string& text, const std::string& name, std::vector<As
 }
 
 bool readGradeFile(const std::string& path, std::vector<Assignment>& into, std::string& error) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        error = "cannot read the grade file " + path + ": it is a folder";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        error = "cannot read the grade file " + path;
+        error = "cannot read the grade file " + path + ": " + std::strerror(errno);
         return false;
     }
     std::ostringstream text;

@@ -55,13 +55,18 @@ struct Failure {
 
 [[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
 
+// "A-B", or "A" for one frame.
 std::pair<long, long> parseFrames(const std::string& text) {
     long first = 0, last = 0;
     char dash = 0;
     int consumed = 0;
-    if (std::sscanf(text.c_str(), "%ld%c%ld%n", &first, &dash, &last, &consumed) != 3 || dash != '-' ||
-        consumed != static_cast<int>(text.size()) || first < 0 || last < first)
-        fail("--frames takes A-B with 0 <= A <= B, not \"" + text + "\"");
+    const bool single = std::sscanf(text.c_str(), "%ld%n", &first, &consumed) == 1 &&
+                        consumed == static_cast<int>(text.size());
+    if (single) last = first;
+    else if (std::sscanf(text.c_str(), "%ld%c%ld%n", &first, &dash, &last, &consumed) != 3 || dash != '-' ||
+             consumed != static_cast<int>(text.size()))
+        first = -1;
+    if (first < 0 || last < first) fail("--frames takes A-B with 0 <= A <= B, or one frame A, not \"" + text + "\"");
     return {first, last};
 }
 
@@ -104,12 +109,22 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// A file name holding one frame number field: "%d" or "%0Nd" (and "%%" for a percent sign). Formatting is
-// our own, so no other conversion of the name ever reaches printf.
+// A file name holding one frame number field: "%d" or "%0Nd" (and "%%" for a percent sign), or with
+// `hashes` a run of N '#' for N digits. Formatting is our own, so no other conversion of the name ever
+// reaches printf.
 class FramePattern {
 public:
-    explicit FramePattern(const std::string& text) {
+    FramePattern(const std::string& text, bool hashes) {
         for (size_t i = 0; i < text.size(); ++i) {
+            if (hashes && text[i] == '#') {
+                if (field_) fail("\"" + text + "\" may hold one frame number field");
+                size_t end = text.find_first_not_of('#', i);
+                if (end == std::string::npos) end = text.size();
+                field_ = true;
+                width_ = static_cast<int>(end - i);
+                i = end - 1;
+                continue;
+            }
             if (text[i] != '%') {
                 (field_ ? suffix_ : prefix_) += text[i];
                 continue;
@@ -435,7 +450,8 @@ std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path) {
 
 int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
     const auto start = std::chrono::steady_clock::now();
-    const FramePattern in(options.paths[0]), out(options.paths[1]);
+    const bool hashes = options.frames.has_value();  // a '#' is a plain character in a single picture's name
+    const FramePattern in(options.paths[0], hashes), out(options.paths[1], hashes);
     if (in.hasField() != out.hasField()) fail("IN and OUT must both hold a frame number field, or neither");
     if (in.hasField() != options.frames.has_value())
         fail(in.hasField() ? "a frame number pattern needs --frames A-B" : "--frames needs IN and OUT patterns");

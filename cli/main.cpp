@@ -23,7 +23,9 @@ struct Command {
 const Command kCommands[] = {
     {"controls", tolvarcli::runControls, "tolvar controls [--json] [--visible] [FILTER]",
      "  list every control: host index, key, kind, range, default, shown name, hidden or not\n"
-     "      --json                 one JSON array of objects\n"},
+     "      --json                 one JSON array of objects\n"
+     "      --visible              only the controls a host shows (hidden rows left out)\n"
+     "      FILTER                 only the controls whose key or shown name holds FILTER, in any case\n"},
     {"render", tolvarcli::runRender, "tolvar render IN OUT [options]",
      "  renders a picture (or a numbered sequence) through the effect as a host would; with no IN and OUT,\n"
      "  renders the built-in sample picture with a demo grade into out/ (the graded picture and a before/after).\n"
@@ -38,13 +40,15 @@ const Command kCommands[] = {
      "                             32-bit float\n"
      "      --frames A-B           IN and OUT hold a frame number field (shot.%04d.exr): frames A to B\n"
      "      -q                     no summary line\n"},
-    {"pick", tolvarcli::runPick, "tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json]",
+    {"pick", tolvarcli::runPick, "tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json] [--grade-out FILE]",
      "  pick the colour A,R,G,B (each 0..255) into the swatch control KEY (\"Key Set Color\",\n"
      "  \"Hue vs Hue Selector\", ...) as a host would, after setting the numeric controls NAME to VALUE;\n"
      "  prints each control the effect changed as \"KEY: OLD -> NEW\", then the effect's log lines\n"
      "  (--json: {\"changed\": {KEY: [OLD, NEW], ...}, \"log\": [...]}).\n"
      "  The effect runs with HOME set to a temporary folder of its own, so the log lines are exactly this\n"
-     "  run's and your cache folder is left alone.\n"},
+     "  run's and your cache folder is left alone.\n"
+     "      --grade-out FILE       also writes every control that differs from its default as a grade file\n"
+     "                             that tolvar render --grade reads\n"},
 };
 
 const Command* commandNamed(const std::string& name) {
