@@ -193,3 +193,61 @@ TEST_F(CliSafety, AnInterruptedSequenceLeavesNothingBehind) {
         EXPECT_TRUE(name.rfind("shot.", 0) == 0 || name == "look.cube") << name << " was left behind";
     EXPECT_TRUE(namesIn(temporary).empty());
 }
+
+TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
+    e2e::writeFile(at("in.ppm"), ppm(4, 3));
+    e2e::writeFile(at("wide.2.ppm"), ppm(5, 3));
+    e2e::writeFile(at("wide.1.ppm"), ppm(4, 3));
+    e2e::writeFile(at("header.cube"), "LUT_3D_SIZE 1\n0 0 0\n");
+    fs::create_directories(at("folder"));
+    ASSERT_EQ(e2e::runTolvar("render -q " + at("in.ppm") + " " + at("whole.jpg")).status, 0);
+    const std::string jpeg = fileText(at("whole.jpg"));
+    e2e::writeFile(at("cut.jpg"), jpeg.substr(0, jpeg.size() / 2));
+    const std::string in = at("in.ppm"), out = at("out.ppm");
+    const struct {
+        std::string arguments;
+        int status;
+        std::string message;
+    } cases[] = {
+        {in + " " + out + " --set Exposure=50", 2, "\"Exposure=50\" (--set): the value must lie in "},
+        {in + " " + out + " --set 'Basic Saturation=-100'", 2, "the value must lie in 0.."},
+        {in + " " + out + " --set Contrast=500", 2, "the value must lie in "},
+        {in + " " + out + " --set Exposure=1e-320", 0, "tolvar render: 1 frame"},
+        {in + " " + out + " --grade " + at("folder"), 2, "folder: it is a folder"},
+        {in + " " + out + " --set Look=5", 0, "warning: Look=5 names no LUT file"},
+        {at("cut.jpg") + " " + out, 2, "cannot read " + at("cut.jpg")},
+        {at("wide.%d.ppm") + " " + at("o.%d.ppm") + " --frames 1-2", 2, "unlike the frames before it (4x3)"},
+        {in + " " + at("nowhere/out.png"), 2, "out.png: No such file or directory"},
+        {at("folder") + " " + out, 2, "folder: it is a folder"},
+        {in + " " + at("folder"), 2, "folder: it is a folder"},
+        {in + " " + out + " --look " + at("header.cube"), 2, "header.cube is not a Cube LUT the effect reads: "},
+        {in + " " + out + " --frames 1", 2, "--frames needs IN and OUT patterns"},
+    };
+    for (const auto& c : cases) {
+        const e2e::CliRun run = e2e::runTolvar("render " + c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists(out)) << c.arguments;
+            // One line of its own: nothing a library printed leaks around it.
+            EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.arguments << "\n" << run.output;
+        }
+        fs::remove(out);
+    }
+    EXPECT_TRUE(namesIn(temporary).empty());
+}
+
+TEST_F(CliSafety, OneFrameAndHashPatterns) {
+    for (int frame : {4, 5}) e2e::writeFile(at("shot." + std::to_string(frame) + ".ppm"), ppm(4, 3));
+    e2e::writeFile(at("shot.0005.ppm"), ppm(4, 3));
+    const e2e::CliRun one = e2e::runTolvar("render " + at("shot.####.ppm") + " " + at("out.#.ppm") + " --frames 5");
+    ASSERT_EQ(one.status, 0) << one.output;
+    EXPECT_NE(one.output.find("1 frame,"), std::string::npos) << one.output;
+    EXPECT_EQ(fileText(at("out.5.ppm")), ppm(4, 3));
+    EXPECT_FALSE(fs::exists(at("out.4.ppm")));
+    const e2e::CliRun two = e2e::runTolvar("render " + at("shot.%d.ppm") + " " + at("next.##.ppm") + " --frames 4-5");
+    ASSERT_EQ(two.status, 0) << two.output;
+    EXPECT_NE(two.output.find("2 frames,"), std::string::npos) << two.output;
+    EXPECT_NE(two.output.find("fps"), std::string::npos) << two.output;
+    EXPECT_TRUE(fs::exists(at("next.04.ppm")) && fs::exists(at("next.05.ppm")));
+}
