@@ -1,6 +1,7 @@
 // tolvar render: pictures and picture sequences through the effect module, as a host renders them.
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
+#include "cli/CubeRefusal.h"
 #include "cli/Interruption.h"
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
@@ -172,7 +173,8 @@ public:
 
     void make(const std::string& name) {
         std::string pattern = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+        if (::mkdtemp(pattern.data()) == nullptr)
+            fail("cannot make a temporary folder: " + std::string(std::strerror(errno)));
         path_ = pattern;
     }
     const fs::path& path() const { return path_; }
@@ -197,10 +199,8 @@ std::string cubeFileBytes(const std::string& file) {
     std::string bytes(static_cast<size_t>(size), '\0');
     if (!in.read(bytes.data(), size) || in.peek() != std::char_traits<char>::eof())
         fail("cannot read the LUT file " + file + ": it changed while being read");
-    if (tolvar::parseCube(bytes) != nullptr) return bytes;
-    if (bytes.compare(0, 4, "ITX3") == 0) fail(refused + "it is a binary LUT, not a Cube text file");
-    if (bytes.find('\0') != std::string::npos) fail(refused + "it holds binary data, not text");
-    fail(refused + "a header keyword, a table line or the number of table lines is not what the Cube format allows");
+    if (tolvar::parseCube(bytes) == nullptr) fail(refused + whyCubeRefused(bytes));
+    return bytes;
 }
 
 // A LUT folder of our own holding the Cube files given on the command line under the numbers 1 and 2;
@@ -210,13 +210,15 @@ public:
     PreparedLutFolder(const Options& options, std::vector<Assignment>& assignments) {
         if (options.inputLut.empty() && options.look.empty()) return;
         std::vector<std::pair<std::string, std::string>> files;  // every file is checked before the folder is made
-        for (const auto& [file, number] : {std::pair{options.inputLut, kInputLutNumber}, std::pair{options.look, kLookNumber}})
+        for (const auto& [file, number] :
+             {std::pair{options.inputLut, kInputLutNumber}, std::pair{options.look, kLookNumber}})
             if (!file.empty()) files.emplace_back(std::to_string(number) + ".lut", cubeFileBytes(file));
         folder_.make("tolvar-luts");
         for (const auto& [name, bytes] : files)
             if (!(std::ofstream(folder_.path() / name, std::ios::binary) << bytes))
                 fail("cannot write a LUT file into " + folder_.path().string());
-        if (!options.inputLut.empty()) assignments.push_back({"Input LUT", std::to_string(kInputLutNumber), options.inputLut});
+        if (!options.inputLut.empty())
+            assignments.push_back({"Input LUT", std::to_string(kInputLutNumber), options.inputLut});
         if (!options.look.empty()) assignments.push_back({"Look", std::to_string(kLookNumber), options.look});
     }
 
@@ -230,12 +232,13 @@ public:
             if (number < 1) continue;
             std::error_code ignored;
             const auto userPath = tolvar::lutPath(number);
-            const bool own = !folder_.path().empty() && fs::exists(folder_.path() / (std::to_string(number) + ".lut"), ignored);
+            const fs::path ownPath = folder_.path() / (std::to_string(number) + ".lut");
+            const bool own = !folder_.path().empty() && fs::exists(ownPath, ignored);
             if (!own && !(userPath && fs::exists(*userPath, ignored)))
                 std::fprintf(stderr, "tolvar render: warning: %s=%lld names no LUT file (%s); it renders as no LUT\n",
                              key, static_cast<long long>(number), userPath ? userPath->c_str() : "no LUT folder");
             if (!own && userPath && !folder_.path().empty())
-                fs::create_symlink(*userPath, folder_.path() / (std::to_string(number) + ".lut"), ignored);
+                fs::create_symlink(*userPath, ownPath, ignored);
         }
         if (!folder_.path().empty()) ::setenv("TOLVAR_LUT_DIR", folder_.path().c_str(), 1);
     }

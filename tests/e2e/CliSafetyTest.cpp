@@ -147,7 +147,10 @@ TEST_F(CliSafety, NothingIsLeftBehindAfterARefusedLutOrAnErrorMidSequence) {
     e2e::writeFile(at("bad.cube"), "LUT_3D_SIZE 2\n0 0 0\n");
     const e2e::CliRun refused = e2e::runTolvar("render " + at("in.ppm") + " " + at("out.ppm") + " --input-lut " + at("bad.cube"));
     EXPECT_EQ(refused.status, 2) << refused.output;
-    EXPECT_NE(refused.output.find("bad.cube is not a Cube LUT"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("bad.cube is not a Cube LUT the effect reads: the table holds 1 lines where its sizes "
+                                  "ask for 8"),
+              std::string::npos)
+        << refused.output;
     EXPECT_TRUE(namesIn(temporary).empty());
 
     // Frame 3 cannot be written (its name is a folder): frames 1 and 2 are not left behind either.
@@ -220,7 +223,8 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
         {in + " " + at("nowhere/out.png"), 2, "out.png: No such file or directory"},
         {at("folder") + " " + out, 2, "folder: it is a folder"},
         {in + " " + at("folder"), 2, "folder: it is a folder"},
-        {in + " " + out + " --look " + at("header.cube"), 2, "header.cube is not a Cube LUT the effect reads: "},
+        {in + " " + out + " --look " + at("header.cube"), 2,
+         "header.cube is not a Cube LUT the effect reads: line 1: LUT_3D_SIZE is not a whole table size"},
         {in + " " + out + " --frames 1", 2, "--frames needs IN and OUT patterns"},
     };
     for (const auto& c : cases) {
