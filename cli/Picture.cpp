@@ -21,11 +21,13 @@ using OIIO::ImageOutput;
 using OIIO::ImageSpec;
 using OIIO::TypeDesc;
 
-std::string lastError(const std::string& fallback) {
-    std::string message = OIIO::geterror();
-    while (!message.empty() && message.back() == '\n') message.pop_back();
-    return message.empty() ? fallback : message;
+// The first of a decoder's complaints says enough; an error message stays one line.
+std::string firstLine(const std::string& message, const std::string& fallback) {
+    const std::string line = message.substr(0, message.find('\n'));
+    return line.empty() ? fallback : line;
 }
+
+std::string lastError(const std::string& fallback) { return firstLine(OIIO::geterror(), fallback); }
 
 SampleType sampleTypeOf(const TypeDesc& format) {
     if (format == TypeDesc::UINT8) return SampleType::UInt8;
@@ -48,8 +50,7 @@ TypeDesc typeDescOf(SampleType type) {
 std::string withoutTemporaryName(std::string message, const std::string& temporary, const std::string& path) {
     for (size_t at = message.find(temporary); at != std::string::npos; at = message.find(temporary, at + path.size()))
         message.replace(at, temporary.size(), path);
-    while (!message.empty() && message.back() == '\n') message.pop_back();
-    return message;
+    return firstLine(message, "the writer failed");
 }
 
 std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, std::string& error) {
@@ -161,9 +162,7 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
     }
     // A damaged file (a truncated JPEG or PNG) can give a whole picture with an error noted beside it.
     if (!ok || input->has_error()) {
-        std::string why = input->geterror();
-        while (!why.empty() && why.back() == '\n') why.pop_back();
-        error = "cannot read " + path + ": " + (why.empty() ? "the file is damaged" : why);
+        error = "cannot read " + path + ": " + firstLine(input->geterror(), "the file is damaged");
         return std::nullopt;
     }
     input->close();

@@ -20,7 +20,7 @@ TEST(CliUsage, VersionAndEveryCommandsHelp) {
 
     const e2e::CliRun overview = e2e::runTolvar("--help");
     ASSERT_EQ(overview.status, 0);
-    const std::regex command(R"(\n  tolvar ([a-z-]+) )");
+    const std::regex command(R"(\n  tolvar ([a-z][a-z-]*) )");
     int commands = 0;
     for (std::sregex_iterator it(overview.output.begin(), overview.output.end(), command), end; it != end; ++it) {
         const std::string name = (*it)[1];
@@ -36,7 +36,7 @@ TEST(CliUsage, ControlsCanLeaveOutHiddenRowsAndFilterByName) {
     const e2e::CliRun all = e2e::runTolvar("controls");
     const e2e::CliRun visible = e2e::runTolvar("controls --visible");
     ASSERT_EQ(visible.status, 0);
-    EXPECT_EQ(visible.output.find(" hidden\n"), std::string::npos);
+    EXPECT_EQ(visible.output.find(" hidden\n", visible.output.find('\n')), std::string::npos);  // past the heading
     const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
     EXPECT_LT(lines(visible.output), lines(all.output));
     EXPECT_GT(lines(visible.output), 1);
