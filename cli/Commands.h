@@ -9,5 +9,7 @@ namespace tolvarcli {
 int runControls(const std::vector<std::string>& args);
 int runRender(const std::vector<std::string>& args);
 int runPick(const std::vector<std::string>& args);
+int runLive(const std::vector<std::string>& args);
+int runCompare(const std::vector<std::string>& args);
 
 }  // namespace tolvarcli

@@ -1,8 +1,8 @@
 #include "cli/Commands.h"
-#include "cli/ControlAssignments.h"
 #include "cli/Json.h"
 #include "hostsim/Host.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -73,6 +73,11 @@ ControlRow rowOf(const hostsim::Host& host, const PF_ParamDef& def, int index, c
         default: break;
     }
     return row;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cli/ControlAssignments.h"
 #include "cli/Json.h"
 #include "cli/PrivateHome.h"
+#include "grade/NearestNames.h"
 #include "hostsim/Host.h"
 
 #include <charconv>
@@ -114,7 +115,7 @@ int pick(const PickRequest& request) {
         for (size_t index = 1; index < host.params().size(); ++index)
             if (host.params()[index].param_type == PF_Param_COLOR) swatches.push_back(keys[index - 1]);
         std::string message = "no control has the key \"" + request.key + "\"; nearest swatch keys:";
-        const auto nearest = nearestKeys(request.key, swatches);
+        const auto nearest = tolvar::nearestNames(request.key, swatches);
         for (size_t i = 0; i < nearest.size(); ++i) message += (i ? ", \"" : " \"") + nearest[i] + "\"";
         throw std::invalid_argument(message);
     }

@@ -49,6 +49,17 @@ const Command kCommands[] = {
      "  run's and your cache folder is left alone.\n"
      "      --grade-out FILE       also writes every control that differs from its default as a grade file\n"
      "                             that tolvar render --grade reads\n"},
+    {"live", tolvarcli::runLive,
+     "tolvar live --key K [--set NAME=VALUE]... [--snapshot N] [--look-preview L] [--reference R] "
+     "[--probe NAME=VALUE]...",
+     "  writes live.txt into the cache folder as the companion program does, stamped now (the effect follows\n"
+     "  it for 3 seconds): for the effect instance whose \"Snapshot\" control is K, --set overrides a slider or\n"
+     "  checkbox, --snapshot N asks for snapshot set N of the incoming frame (with --look-preview L, a look\n"
+     "  picture through LUT number L), --reference R for reference picture R of the rendered frame (R of\n"
+     "  1000000000 or more: a full-resolution centre crop), and --probe sets a control for the snapshot only\n"},
+    {"compare", tolvarcli::runCompare, "tolvar compare --keys K[,K...] --reference R [--mode 0|1|2] | --off",
+     "  writes compare.txt: the instances K show reference picture R beside the frame (mode 0), split left\n"
+     "  and right (1) or top and bottom (2); --off removes compare.txt: no comparison view\n"},
 };
 
 const Command* commandNamed(const std::string& name) {

@@ -203,6 +203,7 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
     e2e::writeFile(at("wide.1.ppm"), ppm(4, 3));
     e2e::writeFile(at("header.cube"), "LUT_3D_SIZE 1\n0 0 0\n");
     fs::create_directories(at("folder"));
+    e2e::writeFile(at("binary.grade"), std::string("\x89PNG\r\n\x1a\n\0\x01", 10));
     ASSERT_EQ(e2e::runTolvar("render -q " + at("in.ppm") + " " + at("whole.jpg")).status, 0);
     const std::string jpeg = fileText(at("whole.jpg"));
     e2e::writeFile(at("cut.jpg"), jpeg.substr(0, jpeg.size() / 2));
@@ -216,7 +217,8 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
         {in + " " + out + " --set 'Basic Saturation=-100'", 2, "the value must lie in 0.."},
         {in + " " + out + " --set Contrast=500", 2, "the value must lie in "},
         {in + " " + out + " --set Exposure=1e-320", 0, "tolvar render: 1 frame"},
-        {in + " " + out + " --grade " + at("folder"), 2, "folder: it is a folder"},
+        {in + " " + out + " --grade " + at("folder"), 2, "folder is not a regular file"},
+        {in + " " + out + " --grade " + at("binary.grade"), 2, "binary.grade:1: not text"},
         {in + " " + out + " --set Look=5", 0, "warning: Look=5 names no LUT file"},
         {at("cut.jpg") + " " + out, 2, "cannot read " + at("cut.jpg")},
         {at("wide.%d.ppm") + " " + at("o.%d.ppm") + " --frames 1-2", 2, "unlike the frames before it (4x3)"},
