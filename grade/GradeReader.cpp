@@ -41,6 +41,7 @@ std::optional<GradeAssignment> splitAssignment(std::string_view text) {
 GradeText parseGrade(std::string_view text) {
     GradeText grade;
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    const bool binary = text.find('\0') != std::string_view::npos;
     int number = 0;
     while (!text.empty()) {
         ++number;
@@ -54,7 +55,7 @@ GradeText parseGrade(std::string_view text) {
             grade.assignments.clear();
             grade.errorLine = number;
             // A binary file's bytes are never echoed to a terminal.
-            const bool text = std::none_of(line.begin(), line.end(), [](char c) {
+            const bool text = !binary && std::none_of(line.begin(), line.end(), [](char c) {
                 return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
             });
             grade.error = text ? "\"" + std::string(line) + "\" is not NAME=VALUE" : "not text: is this a grade file?";
