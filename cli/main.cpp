@@ -60,6 +60,16 @@ const Command kCommands[] = {
     {"compare", tolvarcli::runCompare, "tolvar compare --keys K[,K...] --reference R [--mode 0|1|2] | --off",
      "  writes compare.txt: the instances K show reference picture R beside the frame (mode 0), split left\n"
      "  and right (1) or top and bottom (2); --off removes compare.txt: no comparison view\n"},
+    {"panel", tolvarcli::runPanel,
+     "tolvar panel OUT [--width W] [--scale S] [--set NAME=VALUE]... [--click X,Y[,2][,cmd]]... "
+     "[--drag X1,Y1:X2,Y2]... [--layout]",
+     "  draws every custom control (wheels, key bars, curve editors) as the effect draws it in a host's panel,\n"
+     "  W units wide (default 535; 50 to 4000) at S device pixels per unit (1 to 4), each under its name, into\n"
+     "  one picture. HOME is a private temporary folder.\n"
+     "      --layout               prints \"NAME X Y W H\" for each control, its rectangle in the picture's pixels\n"
+     "      --click X,Y[,2][,cmd]  a click (2: double click, cmd: with Command), in picture pixels\n"
+     "      --drag X1,Y1:X2,Y2     a drag; gestures go in order through the effect's own mouse handling\n"
+     "                             before the picture is drawn, and each prints the controls it changed\n"},
 };
 
 const Command* commandNamed(const std::string& name) {
@@ -170,12 +180,4 @@ int main(int argc, char** argv) {
             return 0;
         }
     return command->run(args);
-    if (command == "controls") return tolvarcli::runControls(args);
-    if (command == "render") return tolvarcli::runRender(args);
-    if (command == "pick") return tolvarcli::runPick(args);
-    if (command == "live") return tolvarcli::runLive(args);
-    if (command == "compare") return tolvarcli::runCompare(args);
-    if (command == "panel") return tolvarcli::runPanel(args);
-    std::fprintf(stderr, "tolvar: unknown command \"%s\"; see tolvar --help\n", command.c_str());
-    return 2;
 }
