@@ -1,9 +1,9 @@
 #include "host/Render.h"
 
-#include "diagnostics/Log.h"
-#include "host/ControlValueOps.h"
-#include "host/HostKind.h"
+#include "controls/ControlEditing.h"
+#include "host/Frame.h"
 #include "processor/FrameDriver.h"
+#include "sdk/HostKind.h"
 
 #include <algorithm>
 
@@ -58,8 +58,8 @@ PF_Err render(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output) {
     request.layout = layout;
     request.input = frameOf(input);
     request.output = frameOf(*output);
-    const FrameOutcome outcome = renderFrame(request, readControls(params));
-    if (outcome.status == FrameStatus::Rendered) logRenderPath("processor", request.time, renderPathName(outcome.path));
+    CpuFrameRenderer renderer;
+    const FrameOutcome outcome = renderFrameOnRoad(request, readControls(params), renderer);
     return outcome.status == FrameStatus::OutOfMemory ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE;
 }
 
