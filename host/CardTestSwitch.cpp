@@ -94,4 +94,9 @@ CardTestOutcome renderForCardTest(const CardAndQueue& card, const CardTestFrame&
     return outcome;
 }
 
+CardTestOutcome renderForCardTest(const CardTestFrame& frame) {
+    if (std::getenv("TOLVAR_GPU_TEST") == nullptr) return {};
+    return renderForCardTest(systemCard(), frame);
+}
+
 }  // namespace tolvar

@@ -28,4 +28,7 @@ struct CardTestOutcome {
 // success and "TOLVAR_GPU_COMPARED" when the comparison view was composed on the card.
 CardTestOutcome renderForCardTest(const CardAndQueue& card, const CardTestFrame& frame);
 
+// The same on the system's card, which is made only once the switch is set: what the frame road calls.
+CardTestOutcome renderForCardTest(const CardTestFrame& frame);
+
 }  // namespace tolvar

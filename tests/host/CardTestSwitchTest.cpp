@@ -56,6 +56,15 @@ TEST(CardTestSwitch, RendersFloatFramesOfTheFullPipelineOnTheCard) {
     }
 }
 
+TEST(CardTestSwitch, TheSystemCardServesTheFrameRoad) {
+    const auto settings = testgrades::settingsFor({{"Exposure", 1}});
+    Frames frames(8, 4);
+    EXPECT_FALSE(renderForCardTest(frames.frame(*settings)).rendered);
+    const SwitchScope scope("inplace");
+    EXPECT_TRUE(renderForCardTest(frames.frame(*settings)).rendered);
+    EXPECT_NE(frames.output, std::vector<float>(frames.input.size(), -7.0f));
+}
+
 TEST(CardTestSwitch, LeavesEveryOtherFrameToTheCpu) {
     Card card;
     const auto settings = testgrades::settingsFor({{"Exposure", 1}});
