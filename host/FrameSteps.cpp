@@ -7,6 +7,7 @@
 #include "compare/FrameView.h"
 #include "compare/ReferenceCapture.h"
 #include "compare/Snapshot.h"
+#include "processor/PreparedSettings.h"
 
 #include <algorithm>
 
@@ -48,8 +49,8 @@ void takeSnapshotSet(const ProcessorSettings& settings, const FrameRequest& requ
     // Probes change the snapshot only: settings of their own, built the same way as the frame's.
     ControlValues probed = values;
     applyLiveValues(probed, live.probes);
-    const auto probeSettings = frameSettings(request.geometry, probed, request.output.width, request.output.height);
-    if (probeSettings) writeSnapshotSet(incoming, live.snapshotRequest, live.lookPreview, *probeSettings);
+    const auto probeSettings = prepareSettings(request.geometry, probed, request.output.width, request.output.height);
+    if (probeSettings) writeSnapshotSet(incoming, live.snapshotRequest, live.lookPreview, probeSettings->settings());
 }
 
 void lookUpReference(FrameCompanion& companion) { companion.reference = referenceFor(companion.instanceKey); }
