@@ -4,6 +4,8 @@
 // other subsystems own are the seams of host/FrameSteps.h.
 #pragma once
 
+#include "compare/LiveFile.h"
+#include "compare/RefPic.h"
 #include "controls/ControlValues.h"
 #include "processor/FrameDriver.h"
 #include "processor/PreparedSettings.h"
@@ -15,6 +17,9 @@ namespace tolvar {
 struct FrameCompanion {
     int overrideCount = 0;        // live control values applied to this frame; the render log counts them
     bool comparedOnCard = false;  // the card drew the comparison view, so the CPU's is skipped
+    double instanceKey = 0;       // the hidden "Snapshot" control, naming this instance to the companion
+    LiveValues live;              // the live file's overrides, requests and probes for this instance
+    std::shared_ptr<const RefPic> reference;  // the picture the comparison view shows, while one is active
 };
 
 // The piece of the road that varies: how the chosen path turns the input into the output.

@@ -1,21 +1,69 @@
-// The seams of the frame road, empty until their subsystems arrive.
+// The seams of the frame road: the companion's steps call compare/; the others stay empty until their
+// subsystems arrive.
 #include "host/FrameSteps.h"
 
 #include "host/CardTestSwitch.h"
+#include "compare/CompareFile.h"
+#include "compare/CompareView.h"
+#include "compare/FrameView.h"
+#include "compare/ReferenceCapture.h"
+#include "compare/Snapshot.h"
+#include "processor/PreparedSettings.h"
+
+#include <algorithm>
 
 namespace tolvar::frameSteps {
 
-std::optional<ControlValues> readLiveOverrides(const ControlValues&, FrameCompanion&) { return std::nullopt; }
+namespace {
+
+// The output as far as the frame was rendered (the overlap of input and output).
+FrameView renderedArea(const FrameRequest& request) {
+    FrameView view = frameViewOf(request.layout, request.output);
+    view.width = std::min(request.input.width, request.output.width);
+    view.height = std::min(request.input.height, request.output.height);
+    return view;
+}
+
+}  // namespace
+
+std::optional<ControlValues> readLiveOverrides(const ControlValues& values, FrameCompanion& companion) {
+    companion.instanceKey = values.bySlot(slot::Snapshot);
+    companion.live = readLive(companion.instanceKey);
+    if (companion.live.overrides.empty()) return std::nullopt;
+    ControlValues live = values;
+    applyLiveValues(live, companion.live.overrides);
+    companion.overrideCount = static_cast<int>(companion.live.overrides.size());
+    return live;
+}
 
 void pollPickRequest() {}
 
-void takeSnapshotSet(const ProcessorSettings&, const FrameRequest&, const ControlValues&, FrameCompanion&) {}
+void takeSnapshotSet(const ProcessorSettings& settings, const FrameRequest& request, const ControlValues& values,
+                     FrameCompanion& companion) {
+    const LiveValues& live = companion.live;
+    if (live.snapshotRequest < 1 || !snapshotNeeded(live.snapshotRequest, live.lookPreview)) return;
+    const FrameView incoming = frameViewOf(request.layout, request.input);
+    if (live.probes.empty()) {
+        writeSnapshotSet(incoming, live.snapshotRequest, live.lookPreview, settings);
+        return;
+    }
+    // Probes change the snapshot only: settings of their own, built the same way as the frame's.
+    ControlValues probed = values;
+    applyLiveValues(probed, live.probes);
+    const auto probeSettings = prepareSettings(request.geometry, probed, request.output.width, request.output.height);
+    if (probeSettings) writeSnapshotSet(incoming, live.snapshotRequest, live.lookPreview, probeSettings->settings());
+}
 
-void lookUpReference(FrameCompanion&) {}
+void lookUpReference(FrameCompanion& companion) { companion.reference = referenceFor(companion.instanceKey); }
 
-void captureReference(const FrameRequest&, FrameCompanion&) {}
+void captureReference(const FrameRequest& request, FrameCompanion& companion) {
+    const int64_t reference = companion.live.referenceRequest;
+    if (reference >= 1 && referenceNeeded(reference)) writeReference(renderedArea(request), reference);
+}
 
-void drawComparison(const FrameRequest&, FrameCompanion&) {}
+void drawComparison(const FrameRequest& request, FrameCompanion& companion) {
+    if (companion.reference) compareInto(renderedArea(request), *companion.reference);
+}
 
 bool renderOnCardForTest(const ProcessorSettings& settings, RenderPath path, const FrameRequest& request,
                          FrameCompanion& companion) {

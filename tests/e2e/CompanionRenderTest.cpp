@@ -1,0 +1,220 @@
+// The companion's files acting on RENDER through hostsim and the real module, in both hosts: live overrides,
+// snapshot sets from the incoming frame, reference captures of the rendered frame and the comparison view.
+#include "hostsim/Render.h"
+#include "tests/compare/PngDecoder.h"
+#include "tests/e2e/Cli.h"
+#include "tests/e2e/Env.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+using hostsim::Host;
+using hostsim::HostApp;
+using hostsim::PixelKind;
+using hostsim::Rgba;
+using hostsim::World;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CompanionRender : ::testing::Test {
+    void SetUp() override { e2e::testHome(); }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove(e2e::cacheDir() / "live.txt", ignored);
+        fs::remove(e2e::cacheDir() / "compare.txt", ignored);
+    }
+};
+
+const PixelKind kAllKinds[] = {PixelKind::Argb8, PixelKind::Bgra8, PixelKind::Bgra32f};
+
+HostApp appFor(PixelKind kind) { return kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere; }
+
+double nowMs() {
+    timeval now;
+    ::gettimeofday(&now, nullptr);
+    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_usec / 1000);
+}
+
+// Written beside and moved into place, as the companion does, so the effect sees a new file every time.
+void replaceFile(const fs::path& path, const std::string& text) {
+    const fs::path next = path.string() + ".next";
+    e2e::writeFile(next, text);
+    fs::rename(next, path);
+}
+
+void writeLive(double key, const std::string& lines, double stampOffsetMs = 0) {
+    char head[96];
+    std::snprintf(head, sizeof head, "TC1 %.17g %.0f\n", key, nowMs() + stampOffsetMs);
+    replaceFile(e2e::cacheDir() / "live.txt", head + lines);
+}
+
+World gradientWorld(PixelKind kind, int width, int height) {
+    World world(kind, width, height, 8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            world.set(x, y, {static_cast<float>(x) / width, static_cast<float>(y) / height, 0.3f, 1});
+    return world;
+}
+
+// The frame's colours as the 8-bit RGB bytes of a picture file.
+std::vector<uint8_t> rgbBytes(const World& world) {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < world.height(); ++y)
+        for (int x = 0; x < world.width(); ++x) {
+            const Rgba c = world.get(x, y);
+            for (float v : {c.r, c.g, c.b}) {
+                const float t = v * 255.0f + 0.5f;
+                rgb.push_back(!(t > 0) ? 0 : t >= 255 ? 255 : static_cast<uint8_t>(t));
+            }
+        }
+    return rgb;
+}
+
+bool samePixels(const World& a, const World& b) {
+    return std::memcmp(a.bytes().data(), b.bytes().data(), a.bytes().size()) == 0;
+}
+
+std::string kindName(PixelKind kind) {
+    return kind == PixelKind::Argb8 ? "ae argb8" : kind == PixelKind::Bgra8 ? "premiere bgra8" : "premiere float";
+}
+
+}  // namespace
+
+TEST_F(CompanionRender, LiveOverridesChangeThePictureWhileFreshAndForTheirInstanceOnly) {
+    double key = 101;
+    for (PixelKind kind : kAllKinds) {
+        Host host(appFor(kind));
+        host.start();
+        host.setValue("Snapshot", key);
+        World in = gradientWorld(kind, 24, 12);
+        World plain(kind, 24, 12, 8), live(kind, 24, 12, 8), stale(kind, 24, 12, 8), other(kind, 24, 12, 8);
+        ASSERT_EQ(hostsim::render(host, in, plain), PF_Err_NONE);
+
+        writeLive(key, "Exposure=1\nBasic On=1\n");
+        ASSERT_EQ(hostsim::render(host, in, live), PF_Err_NONE);
+        EXPECT_FALSE(samePixels(plain, live)) << kindName(kind);
+        Host direct(appFor(kind));  // the same values set by the host give the same picture
+        direct.start();
+        direct.setValue("Exposure", 1);
+        World expected(kind, 24, 12, 8);
+        ASSERT_EQ(hostsim::render(direct, in, expected), PF_Err_NONE);
+        EXPECT_TRUE(samePixels(expected, live)) << kindName(kind);
+
+        writeLive(key, "Exposure=1\n", -3500);
+        ASSERT_EQ(hostsim::render(host, in, stale), PF_Err_NONE);
+        EXPECT_TRUE(samePixels(plain, stale)) << kindName(kind);
+
+        writeLive(key + 1, "Exposure=1\n");
+        ASSERT_EQ(hostsim::render(host, in, other), PF_Err_NONE);
+        EXPECT_TRUE(samePixels(plain, other)) << kindName(kind);
+        key += 10;
+    }
+}
+
+TEST_F(CompanionRender, ASnapshotRequestWritesTheSetFromTheIncomingFrameOnce) {
+    long long request = 501;
+    for (PixelKind kind : kAllKinds) {
+        Host host(appFor(kind));
+        host.start();
+        host.setValue("Snapshot", 7);
+        World in = gradientWorld(kind, 40, 20);
+        World out(kind, 40, 20, 8);
+        // The probe shows in the snapshot's output picture only; the rendered frame stays a copy.
+        writeLive(7, "Probe Exposure=1\nSnapshot Request=" + std::to_string(request) + "\n");
+        ASSERT_EQ(hostsim::render(host, in, out), PF_Err_NONE);
+        EXPECT_TRUE(samePixels(in, out)) << kindName(kind);
+
+        const std::string base = (e2e::cacheDir() / ("snapshot-" + std::to_string(request))).string();
+        for (const char* part : {"", "-key", "-out"})
+            EXPECT_TRUE(testpng::pictureFilesAgree(base + part, 40, 20)) << kindName(kind) << part;
+        EXPECT_EQ(testpng::decodePng(base + ".png").rgb, rgbBytes(in)) << kindName(kind);
+        EXPECT_NE(testpng::decodePng(base + "-out.png").rgb, rgbBytes(in)) << kindName(kind);
+
+        const auto written = fs::last_write_time(base + ".ppm");
+        fs::remove(base + "-key.png");  // the set is complete: a later frame writes nothing
+        ASSERT_EQ(hostsim::render(host, in, out), PF_Err_NONE);
+        EXPECT_EQ(fs::last_write_time(base + ".ppm"), written);
+        EXPECT_FALSE(fs::exists(base + "-key.png"));
+        ++request;
+    }
+}
+
+TEST_F(CompanionRender, AReferenceIsCapturedFromTheRenderedFrameBeforeAnyComparisonView) {
+    long long request = 601;
+    for (PixelKind kind : kAllKinds) {
+        Host host(appFor(kind));
+        host.start();
+        host.setValue("Snapshot", 8);
+        host.setValue("Exposure", 0.5);
+        World in = gradientWorld(kind, 30, 16);
+        World out(kind, 30, 16, 8);
+        // A comparison view is asked for the same frame, against a picture already there.
+        replaceFile(e2e::cacheDir() / "reference-600.ppm", "P6\n1 1\n255\n\xff\x10\x10");
+        replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 8 600\n");
+        writeLive(8, "Reference Request=" + std::to_string(request) + "\n");
+        ASSERT_EQ(hostsim::render(host, in, out), PF_Err_NONE);
+
+        World rendered(kind, 30, 16, 8);
+        Host plain(appFor(kind));
+        plain.start();
+        plain.setValue("Exposure", 0.5);
+        ASSERT_EQ(hostsim::render(plain, in, rendered), PF_Err_NONE);
+        const auto picture = testpng::decodePpm(e2e::cacheDir() / ("reference-" + std::to_string(request) + ".ppm"));
+        ASSERT_TRUE(picture.ok) << kindName(kind);
+        EXPECT_EQ(picture.width, 30);
+        EXPECT_EQ(picture.rgb, rgbBytes(rendered)) << kindName(kind);
+        EXPECT_NE(rgbBytes(out), rgbBytes(rendered)) << kindName(kind);  // the output itself shows the view
+        ++request;
+    }
+}
+
+TEST_F(CompanionRender, TheComparisonViewIsDrawnIntoTheOutputOfListedInstances) {
+    // A 4 x 1 green picture fills the 40 x 10 frame; the split shows it left of column 20.
+    std::string green;
+    for (int i = 0; i < 4; ++i) green += std::string("\x00\xff\x00", 3);
+    replaceFile(e2e::cacheDir() / "reference-700.ppm", "P6\n4 1\n255\n" + green);
+    replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 9 700 19\n");
+    for (PixelKind kind : kAllKinds) {
+        Host host(appFor(kind));
+        host.start();
+        host.setValue("Snapshot", 9);
+        World in = gradientWorld(kind, 40, 10);
+        World out(kind, 40, 10, 8);
+        ASSERT_EQ(hostsim::render(host, in, out), PF_Err_NONE);
+        const float tolerance = kind == PixelKind::Bgra32f ? 1e-6f : 0.5f / 255;
+        const Rgba left = out.get(5, 5), divider = out.get(20, 5), right = out.get(30, 5), source = in.get(30, 5);
+        EXPECT_NEAR(left.g, 1, tolerance) << kindName(kind);
+        EXPECT_NEAR(left.r, 0, tolerance) << kindName(kind);
+        EXPECT_NEAR(divider.r, 0.8f, tolerance) << kindName(kind);  // columns 19 and 20 at 40 wide
+        EXPECT_NEAR(out.get(19, 5).g, 0.8f, tolerance) << kindName(kind);
+        EXPECT_NEAR(right.r, source.r, tolerance) << kindName(kind);
+        EXPECT_NEAR(right.a, source.a, tolerance) << kindName(kind);
+
+        host.setValue("Snapshot", 0);  // an instance without a key never shows the view
+        World unkeyed(kind, 40, 10, 8);
+        ASSERT_EQ(hostsim::render(host, in, unkeyed), PF_Err_NONE);
+        EXPECT_TRUE(samePixels(in, unkeyed)) << kindName(kind);
+    }
+}
+
+TEST_F(CompanionRender, TheToolStandsInForTheCompanion) {
+    Host host(HostApp::Premiere);
+    host.start();
+    host.setValue("Snapshot", 301);
+    World in = gradientWorld(PixelKind::Bgra32f, 20, 10);
+    World out(PixelKind::Bgra32f, 20, 10, 8), expected(PixelKind::Bgra32f, 20, 10, 8);
+    const auto run = e2e::runTolvar("live --key 301 --set Exposure=1 --snapshot 801");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(hostsim::render(host, in, out), PF_Err_NONE);
+    host.setValue("Exposure", 1);
+    ASSERT_EQ(hostsim::render(host, in, expected), PF_Err_NONE);
+    EXPECT_TRUE(samePixels(expected, out));
+    EXPECT_TRUE(testpng::pictureFilesAgree((e2e::cacheDir() / "snapshot-801").string(), 20, 10));
+}
