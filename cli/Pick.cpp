@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
 #include "cli/Json.h"
+#include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
 
 #include <stdlib.h>
@@ -77,33 +78,6 @@ PickRequest parseArguments(const std::vector<std::string>& args) {
     return request;
 }
 
-// A folder of our own under the system's temporary folder, removed when the run ends.
-class PrivateHome {
-public:
-    PrivateHome() {
-        std::string pattern = (fs::temp_directory_path() / "tolvar-pick-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-        fs::create_directories(cacheFolder());
-        if (const char* home = std::getenv("HOME")) savedHome_ = home;
-        ::setenv("HOME", path_.c_str(), 1);
-    }
-    ~PrivateHome() {
-        if (savedHome_) ::setenv("HOME", savedHome_->c_str(), 1);
-        else ::unsetenv("HOME");
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    PrivateHome(const PrivateHome&) = delete;
-    PrivateHome& operator=(const PrivateHome&) = delete;
-
-    fs::path cacheFolder() const { return path_ / "Library/Caches/TolvarColor"; }
-
-private:
-    fs::path path_;
-    std::optional<std::string> savedHome_;
-};
-
 std::string number(double value) {
     if (!std::isfinite(value)) return "null";
     char text[32];
@@ -124,7 +98,7 @@ bool holdsNumber(const PF_ParamDef& def) {
 }
 
 int pick(const PickRequest& request) {
-    PrivateHome home;
+    PrivateHome home("tolvar-pick");
     hostsim::Host host;
     host.start();
 

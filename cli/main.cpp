@@ -37,6 +37,17 @@ void printHelp() {
         "                             (--json: {\"changed\": {KEY: [OLD, NEW], ...}, \"log\": [...]}).\n"
         "                             The effect runs with HOME set to a temporary folder of its own, so the\n"
         "                             log lines are exactly this run's and your cache folder is left alone.\n"
+        "  tolvar pick-color [--wait SECONDS]\n"
+        "                             asks the effect, in whichever host renders a frame with it next, to\n"
+        "                             let you pick a colour on the screen; prints \"color R G B device R G B\"\n"
+        "                             (sRGB, then the screen's own), \"cancel\" or \"cancel busy\". Waits 5\n"
+        "                             seconds for a host to take the request and SECONDS (120) for the pick\n"
+        "  tolvar faces IMAGE         loads the effect as Premiere Pro and asks it for the faces in IMAGE;\n"
+        "                             prints \"faces N\" and N lines X Y WIDTH HEIGHT, fractions of the\n"
+        "                             picture from its top-left corner (at most 16 faces)\n"
+        "  tolvar gear G1 [G2]        makes the next left-button drag in Premiere Pro move G1 times the\n"
+        "                             mouse (G2 while Shift is held), when pressed within 2.5 seconds;\n"
+        "                             each gear above 0.01 and at most 4\n"
         "  tolvar --help              this text\n"
         "\n"
         "Exit status: 0 on success, 2 on a usage error or a failed command.");
@@ -55,6 +66,9 @@ int main(int argc, char** argv) {
     if (command == "controls") return tolvarcli::runControls(args);
     if (command == "render") return tolvarcli::runRender(args);
     if (command == "pick") return tolvarcli::runPick(args);
+    if (command == "pick-color") return tolvarcli::runPickColor(args);
+    if (command == "faces") return tolvarcli::runFaces(args);
+    if (command == "gear") return tolvarcli::runGear(args);
     std::fprintf(stderr, "tolvar: unknown command \"%s\"; see tolvar --help\n", command.c_str());
     return 2;
 }

@@ -1,5 +1,5 @@
 // A private X server for tests that need a display: Xvfb on a free display number, DISPLAY pointed at
-// it for the life of the object.
+// it for the life of the object. It keeps its state when the last client leaves (xsetroot, xdotool).
 #pragma once
 
 #include <signal.h>
@@ -28,7 +28,7 @@ public:
         int ready[2];
         if (::pipe(ready) != 0) return;
         const std::string fd = std::to_string(ready[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset", nullptr};
         if (::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
         ::close(ready[1]);
         char number[32] = {};
