@@ -36,7 +36,7 @@ int runFaces(const std::vector<std::string>& args) {
             throw std::invalid_argument("the picture's name \"" + args[0] + "\" ends in a space or a line end, "
                                         "which a face request cannot carry");
 
-        PrivateHome home("tolvar-faces");
+        PrivateHome home("faces");
         ::unsetenv("TOLVAR_COLOR_FACE");  // this process's effect starts its own face finder
         hostsim::Host host(hostsim::HostApp::Premiere);
         host.start();

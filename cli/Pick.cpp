@@ -7,15 +7,12 @@
 #include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
 
-#include <stdlib.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -98,7 +95,7 @@ bool holdsNumber(const PF_ParamDef& def) {
 }
 
 int pick(const PickRequest& request) {
-    PrivateHome home("tolvar-pick");
+    PrivateHome home("pick");
     hostsim::Host host;
     host.start();
 

@@ -1,34 +1,19 @@
-// A HOME of the command's own under the system's temporary folder, for the effect it loads: what the
-// effect reads and writes there is exactly this run's, and the user's cache folder is left alone.
+// A HOME of the tool's own under the system's temporary folder, so that what the effect writes into its
+// cache folder (logs, the render counter) is this run's alone and the user's own cache folder is neither
+// read nor written. The effect fixes its cache folder at first use: make this before the module runs.
 #pragma once
 
-#include <stdlib.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace tolvarcli {
 
 class PrivateHome {
 public:
-    explicit PrivateHome(const std::string& prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-        std::filesystem::create_directories(cacheFolder());
-        if (const char* home = std::getenv("HOME")) savedHome_ = home;
-        ::setenv("HOME", path_.c_str(), 1);
-    }
-    ~PrivateHome() {
-        if (savedHome_) ::setenv("HOME", savedHome_->c_str(), 1);
-        else ::unsetenv("HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    // `purpose` names the folder ("pick", "render").
+    explicit PrivateHome(const std::string& purpose);
+    ~PrivateHome();
     PrivateHome(const PrivateHome&) = delete;
     PrivateHome& operator=(const PrivateHome&) = delete;
 

@@ -2,13 +2,11 @@
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
 #include "cli/Picture.h"
+#include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
-#include "controls/ControlValues.h"
-#include "host/Render.h"
 #include "hostsim/Render.h"
 #include "lut/CubeReader.h"
 #include "lut/LutCache.h"
-#include "processor/FrameDriver.h"
 
 #include <unistd.h>
 
@@ -189,6 +187,14 @@ private:
     bool active_ = false;
 };
 
+// The effect finds numbered LUTs under HOME unless TOLVAR_LUT_DIR names their folder; the run's private HOME
+// must not hide the user's own LUT folder, so that folder is named before HOME changes.
+void keepUserLutFolder() {
+    const char* named = std::getenv("TOLVAR_LUT_DIR");
+    if (named != nullptr && *named != '\0') return;
+    if (const auto path = tolvar::lutPath(1)) ::setenv("TOLVAR_LUT_DIR", fs::path(*path).parent_path().c_str(), 1);
+}
+
 hostsim::PixelKind kindFor(HostApp app, const Picture& picture) {
     if (!picture.eightBit()) return PixelKind::Bgra32f;
     return app == HostApp::Premiere ? PixelKind::Bgra8 : PixelKind::Argb8;
@@ -256,26 +262,43 @@ private:
     std::map<HostApp, std::unique_ptr<hostsim::Host>> hosts_;
 };
 
-// The path the module's driver takes for these controls: the same choice on the same settings.
-tolvar::RenderPath pathFor(hostsim::Host& host, const Picture& picture) {
-    const tolvar::ControlValues values = tolvar::readControls(host.paramArray());
-    auto settings = std::make_unique<tolvar::ProcessorSettings>();
-    tolvar::HostGeometry geometry;
-    geometry.layerWidth = picture.width;
-    geometry.layerHeight = picture.height;
-    tolvar::fillSettings(geometry, values, picture.width, picture.height, *settings);
-    return tolvar::choosePath(*settings, values.isOn(tolvar::slot::EffectOn));
-}
+// The path each frame took, as the module reports it: one line per rendered frame in render-paths.txt,
+// "<ms> <source> <time> <path>", written while the count-renders marker exists in its cache folder.
+class RenderPathLog {
+public:
+    explicit RenderPathLog(const fs::path& cacheFolder) : file_(cacheFolder / "render-paths.txt") {
+        std::ofstream(cacheFolder / "count-renders", std::ios::binary) << "tolvar render\n";
+    }
+
+    // The path of the frame rendered last: the line appended since the previous call.
+    std::string next() {
+        std::ifstream log(file_, std::ios::binary);
+        log.seekg(offset_);
+        std::string line;
+        if (!std::getline(log, line) || log.eof()) fail("the effect did not report the path its frame took");
+        offset_ = log.tellg();
+        size_t start = 0;
+        for (int field = 0; field < 3 && start != std::string::npos; ++field) {
+            start = line.find(' ', start);
+            if (start != std::string::npos) ++start;
+        }
+        if (start == std::string::npos || start == line.size()) fail("the effect reported a frame as \"" + line + "\"");
+        return line.substr(start);
+    }
+
+private:
+    fs::path file_;
+    std::streamoff offset_ = 0;
+};
 
 struct FrameReport {
     std::map<std::string, int> paths;
     double milliseconds = 0;
-    // The controls stay the same for the whole run, so a path is worked out once per host and picture size.
-    std::map<std::tuple<const hostsim::Host*, int, int>, tolvar::RenderPath> knownPaths;
 };
 
 // Renders one picture in place through the module.
-void renderPicture(Hosts& hosts, HostApp app, Picture& picture, long time, FrameReport& report, PixelKind& kindUsed) {
+void renderPicture(Hosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture, long time, FrameReport& report,
+                   PixelKind& kindUsed) {
     const PixelKind kind = kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
     hostsim::Host& host = hosts.get(kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere);
     hostsim::World input = worldOf(picture, kind);
@@ -286,9 +309,7 @@ void renderPicture(Hosts& hosts, HostApp app, Picture& picture, long time, Frame
     const PF_Err result = hostsim::render(host, input, output, call);
     report.milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (result != PF_Err_NONE) fail("the effect refused the frame (error " + std::to_string(result) + ")");
-    const auto known = std::make_tuple(&host, picture.width, picture.height);
-    if (!report.knownPaths.contains(known)) report.knownPaths.emplace(known, pathFor(host, picture));
-    ++report.paths[tolvar::renderPathName(report.knownPaths.at(known))];
+    ++report.paths[pathLog.next()];
     copyBack(output, picture);
     kindUsed = kind;
 }
@@ -325,7 +346,7 @@ void writeOrFail(const std::string& path, const Picture& picture) {
     if (!writePicture(path, picture, error)) fail(error);
 }
 
-int renderDemo(const Options& options, Hosts& hosts) {
+int renderDemo(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
     std::error_code made;
     fs::create_directories(kDemoFolder, made);
     if (made) fail(std::string("cannot make the folder ") + kDemoFolder + ": " + made.message());
@@ -333,7 +354,7 @@ int renderDemo(const Options& options, Hosts& hosts) {
     Picture after = before;
     FrameReport report;
     PixelKind kind = PixelKind::Argb8;
-    renderPicture(hosts, options.host.value_or(HostApp::AfterEffects), after, 0, report, kind);
+    renderPicture(hosts, pathLog, options.host.value_or(HostApp::AfterEffects), after, 0, report, kind);
     const std::string graded = std::string(kDemoFolder) + "/tolvar-demo.png";
     const std::string both = std::string(kDemoFolder) + "/tolvar-demo-before-after.png";
     writeOrFail(graded, after);
@@ -342,7 +363,7 @@ int renderDemo(const Options& options, Hosts& hosts) {
     return 0;
 }
 
-int renderFiles(const Options& options, Hosts& hosts) {
+int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
     const FramePattern in(options.paths[0]), out(options.paths[1]);
     if (in.hasField() != out.hasField()) fail("IN and OUT must both hold a frame number field, or neither");
     if (in.hasField() != options.frames.has_value())
@@ -364,7 +385,7 @@ int renderFiles(const Options& options, Hosts& hosts) {
         std::string error;
         auto picture = readPicture(in.at(frame), error);
         if (!picture) fail(error);
-        renderPicture(hosts, options.host.value_or(HostApp::AfterEffects), *picture, frame, report, kind);
+        renderPicture(hosts, pathLog, options.host.value_or(HostApp::AfterEffects), *picture, frame, report, kind);
         writeOrFail(out.at(frame), *picture);
         if (progress) showProgress(frame - first + 1, total);
         last_picture = std::move(*picture);
@@ -386,10 +407,13 @@ int runRender(const std::vector<std::string>& args) {
             if (!readGradeFile(grade, assignments, error)) fail(error);
         assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
         PreparedLutFolder luts(options, assignments);
+        keepUserLutFolder();
+        const PrivateHome home("render");
+        RenderPathLog pathLog(home.cacheFolder());
         Hosts hosts(assignments, luts);
         // Control names and values are checked before any picture is read.
         hosts.get(options.host.value_or(HostApp::AfterEffects));
-        return options.paths.empty() ? renderDemo(options, hosts) : renderFiles(options, hosts);
+        return options.paths.empty() ? renderDemo(options, hosts, pathLog) : renderFiles(options, hosts, pathLog);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "tolvar render: %s\n", failure.message.c_str());
     } catch (const std::exception& error) {

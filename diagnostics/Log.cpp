@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace tolvar {
@@ -58,20 +59,42 @@ void logGpu(const char* format, ...) {
     va_end(args);
 }
 
-void logRender(const char* source, int count, double time) {
-    const std::string folder = cacheFolder();
-    if (folder.empty()) return;
+namespace {
+
+// The wall-clock time in milliseconds while the count-renders marker exists (looked at once a second at
+// most); nothing otherwise.
+std::optional<double> renderLogTimestamp(const std::string& folder) {
     timeval now{};
     ::gettimeofday(&now, nullptr);
     if (renderCheckSecond.exchange(now.tv_sec) != now.tv_sec) {
         struct stat info {};
         renderMarkerPresent.store(::stat((folder + "/count-renders").c_str(), &info) == 0);
     }
-    if (!renderMarkerPresent.load()) return;
+    if (!renderMarkerPresent.load()) return std::nullopt;
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_usec / 1000);
+}
+
+}  // namespace
+
+void logRender(const char* source, int count, double time) {
+    const std::string folder = cacheFolder();
+    if (folder.empty()) return;
+    const auto milliseconds = renderLogTimestamp(folder);
+    if (!milliseconds) return;
     FILE* file = std::fopen((folder + "/renders.txt").c_str(), "a");
     if (file == nullptr) return;
-    const double milliseconds = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_usec / 1000);
-    std::fprintf(file, "%.0f %s %.0f %d\n", milliseconds, source, time, count);
+    std::fprintf(file, "%.0f %s %.0f %d\n", *milliseconds, source, time, count);
+    std::fclose(file);
+}
+
+void logRenderPath(const char* source, double time, const char* path) {
+    const std::string folder = cacheFolder();
+    if (folder.empty()) return;
+    const auto milliseconds = renderLogTimestamp(folder);
+    if (!milliseconds) return;
+    FILE* file = std::fopen((folder + "/render-paths.txt").c_str(), "a");
+    if (file == nullptr) return;
+    std::fprintf(file, "%.0f %s %.0f %s\n", *milliseconds, source, time, path);
     std::fclose(file);
 }
 

@@ -16,4 +16,8 @@ void logGpu(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // renders.txt, one line per frame while a count-renders file exists (looked at once a second at most).
 void logRender(const char* source, int count, double time);
 
+// render-paths.txt, under the same marker as renders.txt: "<ms> <source> <time> <path>" per rendered frame,
+// with the path the frame took ("copy", "curves only", "full pipeline"); tolvar render reads it back.
+void logRenderPath(const char* source, double time, const char* path);
+
 }  // namespace tolvar

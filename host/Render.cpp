@@ -1,5 +1,6 @@
 #include "host/Render.h"
 
+#include "diagnostics/Log.h"
 #include "host/ControlValueOps.h"
 #include "host/HostKind.h"
 #include "processor/FrameDriver.h"
@@ -58,6 +59,7 @@ PF_Err render(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output) {
     request.input = frameOf(input);
     request.output = frameOf(*output);
     const FrameOutcome outcome = renderFrame(request, readControls(params));
+    if (outcome.status == FrameStatus::Rendered) logRenderPath("processor", request.time, renderPathName(outcome.path));
     return outcome.status == FrameStatus::OutOfMemory ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE;
 }
 

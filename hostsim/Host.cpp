@@ -17,6 +17,17 @@ Module::Module(const std::string& path) {
     controlKey = reinterpret_cast<TolvarControlKeyFunc>(::dlsym(handle_, "TolvarControlKey"));
     if (pluginDataEntry == nullptr || effectMain == nullptr || controlKey == nullptr)
         throw std::runtime_error("the module " + path + " lacks an entry point");
+    for (int position = 0;; ++position) {
+        const char* name = controlKey(position);
+        if (name == nullptr) break;
+        keys_.emplace_back(name);
+        if (*name != '\0') indexByKey_.emplace(name, position + 1);  // the first of a repeated key wins
+    }
+}
+
+int Module::indexOf(const std::string& key) const {
+    const auto found = indexByKey_.find(key);
+    return found == indexByKey_.end() ? -1 : found->second;
 }
 
 Module::~Module() {
@@ -178,23 +189,6 @@ PF_ParamDef** Host::paramArray() {
     paramPointers_.clear();
     for (auto& def : params_) paramPointers_.push_back(&def);
     return paramPointers_.data();
-}
-
-int Host::indexOf(const std::string& key) const {
-    for (int position = 0;; ++position) {
-        const char* name = module_.controlKey(position);
-        if (name == nullptr) return -1;
-        if (key == name && !key.empty()) return position + 1;
-    }
-}
-
-std::vector<std::string> Host::keys() const {
-    std::vector<std::string> all;
-    for (int position = 0;; ++position) {
-        const char* name = module_.controlKey(position);
-        if (name == nullptr) return all;
-        all.emplace_back(name);
-    }
 }
 
 double Host::value(const std::string& key) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,11 +36,18 @@ public:
     PF_EffectMainFunc effectMain = nullptr;
     TolvarControlKeyFunc controlKey = nullptr;
 
+    // Every control's key in host-index order (index = position + 1), asked of TolvarControlKey once at load.
+    const std::vector<std::string>& keys() const { return keys_; }
+    // The host index of a key; -1 when the module has no such control.
+    int indexOf(const std::string& key) const;
+
     // The path of the module this build produced.
     static std::string builtPath();
 
 private:
     void* handle_ = nullptr;
+    std::vector<std::string> keys_;
+    std::unordered_map<std::string, int> indexByKey_;
 };
 
 // One recorded call of PF_UpdateParamUI.
@@ -76,8 +84,8 @@ public:
     PF_ParamDef** paramArray();
 
     // Controls by key, through the module's TolvarControlKey.
-    int indexOf(const std::string& key) const;
-    std::vector<std::string> keys() const;
+    int indexOf(const std::string& key) const { return module_.indexOf(key); }
+    const std::vector<std::string>& keys() const { return module_.keys(); }
     double value(const std::string& key) const;
     void setValue(const std::string& key, double value);
     void setColor(const std::string& key, PF_Pixel color);

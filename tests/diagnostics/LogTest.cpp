@@ -77,11 +77,18 @@ TEST(Logs, RenderLogFollowsTheMarkerFile) {
         ASSERT_TRUE(std::filesystem::exists(renders));
         const std::string text = readText(renders);
         EXPECT_TRUE(std::regex_search(text, std::regex("^[0-9]{13} processor 48 3\n"))) << text;
+        // The paths frames took are logged under the same marker.
+        const auto paths = home.cache() / "render-paths.txt";
+        logRenderPath("processor", 48, "curves only");
+        EXPECT_TRUE(std::regex_match(readText(paths), std::regex("[0-9]{13} processor 48 curves only\n")))
+            << readText(paths);
         std::filesystem::remove(marker);
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         logRender("card", 1, 2);
         const int lines = lineCount(renders);
         logRender("card", 1, 2);
+        logRenderPath("card", 2, "copy");
         EXPECT_EQ(lineCount(renders), lines);
+        EXPECT_EQ(lineCount(paths), 1);
     });
 }

@@ -136,3 +136,26 @@ TEST_F(CliRender, TheDemoWritesTheGradedPictureAndTheBeforeAfter) {
     EXPECT_TRUE(fs::exists(folder / "out/tolvar-demo.png"));
     EXPECT_TRUE(fs::exists(folder / "out/tolvar-demo-before-after.png"));
 }
+
+TEST_F(CliRender, EachFramesPathComesFromTheModuleAndTheUsersFoldersStayTheirs) {
+    e2e::writeFile(at("in.ppm"), ppm(4, 3, 255, gradient(4, 3, 255)));
+    const auto luts = e2e::testHome() / "Library/Application Support/TolvarColor/LUTs";
+    fs::create_directories(luts);
+    e2e::writeFile(luts / "5.lut", "LUT_1D_SIZE 2\n0.2 0.2 0.2\n0.8 0.8 0.8\n");
+    const struct {
+        std::string settings, path;
+    } cases[] = {
+        {"--set 'Master Points=3' --set 'Master In 2=0.4' --set 'Master Out 2=0.6'", ", curves only, "},
+        {"--set 'Input LUT=5'", ", full pipeline, "},  // found in the user's own LUT folder under HOME
+        {"--set 'Input LUT=6'", ", copy, "},           // no such file: nothing at work
+    };
+    for (const auto& c : cases) {
+        const e2e::CliRun run = e2e::runTolvar("render " + at("in.ppm") + " " + at("out.ppm") + " " + c.settings);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.path), std::string::npos) << c.settings << "\n" << run.output;
+    }
+    // The run counts its frames in a cache folder of its own, never in the user's.
+    EXPECT_FALSE(fs::exists(e2e::cacheDir() / "renders.txt"));
+    EXPECT_FALSE(fs::exists(e2e::cacheDir() / "render-paths.txt"));
+    fs::remove_all(e2e::testHome() / "Library/Application Support");
+}

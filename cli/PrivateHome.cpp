@@ -1,0 +1,28 @@
+#include "cli/PrivateHome.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tolvarcli {
+
+namespace fs = std::filesystem;
+
+PrivateHome::PrivateHome(const std::string& purpose) {
+    std::string pattern = (fs::temp_directory_path() / ("tolvar-" + purpose + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+    fs::create_directories(cacheFolder());
+    if (const char* home = std::getenv("HOME")) savedHome_ = home;
+    ::setenv("HOME", path_.c_str(), 1);
+}
+
+PrivateHome::~PrivateHome() {
+    if (savedHome_) ::setenv("HOME", savedHome_->c_str(), 1);
+    else ::unsetenv("HOME");
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+}  // namespace tolvarcli
