@@ -4,6 +4,7 @@
 #include "host/ControlValueOps.h"
 #include "host/HostKind.h"
 #include "processor/FrameDriver.h"
+#include "services/ColorPicker.h"
 
 #include <algorithm>
 
@@ -58,6 +59,7 @@ PF_Err render(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output) {
     request.layout = layout;
     request.input = frameOf(input);
     request.output = frameOf(*output);
+    pollPickRequest();  // a colour pick the companion asked for, taken by whichever copy renders first
     const FrameOutcome outcome = renderFrame(request, readControls(params));
     if (outcome.status == FrameStatus::Rendered) logRenderPath("processor", request.time, renderPathName(outcome.path));
     return outcome.status == FrameStatus::OutOfMemory ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE;
