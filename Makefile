@@ -4,9 +4,10 @@ BUILD_SAN  ?= build-san
 BUILD_TSAN ?= build-tsan
 BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 CMAKE_GEN  := -G Ninja
 
-.PHONY: setup build test test-plain test-san demo bench fuzz tsan clean
+.PHONY: setup build install test test-plain test-san demo bench fuzz tsan clean
 
 setup:
 	@scripts/setup
@@ -16,6 +17,10 @@ $(BUILD)/build.ninja:
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The frei0r filter where frei0r hosts look: $(PREFIX)/lib/frei0r-1/tolvar_color.so.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -1,64 +1,168 @@
-#include "cli/CompanionFiles.h"
+// tolvar live and tolvar compare: the two text files the companion program writes into the cache folder to
+// steer the effect (live control values and picture requests; the comparison view). Each file is written
+// under a temporary name and moved into place, so the effect never reads half a file.
+#include "cli/Commands.h"
+#include "cli/CompanionExchange.h"
+#include "cli/ControlAssignments.h"
+#include "cli/PrivateHome.h"
+#include "hostsim/Host.h"
 
-#include <unistd.h>
-
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace tolvarcli {
 
+namespace {
+
 namespace fs = std::filesystem;
 
-namespace {
-constexpr auto kLookInterval = std::chrono::milliseconds(20);
+// Numbers are written with every digit, so the effect reads back exactly the value given.
+std::string exact(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
 }
 
-fs::path companionFolder() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') throw std::runtime_error("HOME is not set, so there is no cache folder");
-    const fs::path folder = fs::path(home) / "Library/Caches/TolvarColor";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) throw std::runtime_error("cannot make the cache folder " + folder.string() + ": " + error.message());
-    return folder;
+double numberArgument(const std::string& text, const std::string& what) {
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value))
+        throw std::invalid_argument(what + " \"" + text + "\" is not a number");
+    return value;
 }
 
-void writeWhole(const fs::path& path, const std::string& text) {
-    const fs::path temporary = path.string() + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary);
-        out << text;
-        if (!out.flush()) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw std::runtime_error("cannot write " + path.string());
+long long wholeArgument(const std::string& text, const std::string& what) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE)
+        throw std::invalid_argument(what + " \"" + text + "\" is not a whole number");
+    return value;
+}
+
+const std::string& valueAfter(const std::vector<std::string>& args, size_t& i) {
+    if (i + 1 == args.size()) throw std::invalid_argument(args[i] + " needs a value after it");
+    return args[++i];
+}
+
+double keyArgument(const std::string& text) {
+    const double key = numberArgument(text, "the instance key");
+    if (key == 0) throw std::invalid_argument("the instance key 0 names no instance; give the \"Snapshot\" value");
+    return key;
+}
+
+// The assignments as the effect will read them: each name a slider or checkbox, each value a number.
+std::string liveLines(const std::vector<Assignment>& assignments, const std::string& prefix) {
+    if (assignments.empty()) return {};
+    const PrivateHome home("live");  // the effect checks the names without touching the user's cache folder
+    hostsim::Host host;
+    host.start();
+    if (std::string error; !applyAssignments(host, assignments, error)) throw std::invalid_argument(error);
+    std::string lines;
+    for (const Assignment& a : assignments) {
+        const PF_ParamDef& def = host.params()[host.indexOf(a.key)];
+        if (a.key == "Snapshot" ||
+            (def.param_type != PF_Param_FLOAT_SLIDER && def.param_type != PF_Param_CHECKBOX))
+            throw std::invalid_argument("\"" + a.key + "\" (" + a.origin + ") is not a slider or checkbox the companion can set");
+        const double value = def.param_type == PF_Param_CHECKBOX ? (host.value(a.key) != 0 ? 1 : 0) : host.value(a.key);
+        lines += prefix + a.key + "=" + exact(value) + "\n";
+    }
+    return lines;
+}
+
+int live(const std::vector<std::string>& args) {
+    bool haveKey = false;
+    double key = 0;
+    std::vector<Assignment> overrides, probes;
+    std::string requests;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--key") {
+            key = keyArgument(valueAfter(args, i));
+            haveKey = true;
+        } else if (arg == "--set" || arg == "--probe") {
+            const std::string& text = valueAfter(args, i);
+            const auto assignment = parseAssignment(text, arg);
+            if (!assignment) throw std::invalid_argument("the setting \"" + text + "\" is not NAME=VALUE");
+            (arg == "--set" ? overrides : probes).push_back(*assignment);
+        } else if (arg == "--snapshot") {
+            requests += "Snapshot Request=" + std::to_string(wholeArgument(valueAfter(args, i), "the snapshot number")) + "\n";
+        } else if (arg == "--look-preview") {
+            requests += "Look Preview=" + std::to_string(wholeArgument(valueAfter(args, i), "the look preview")) + "\n";
+        } else if (arg == "--reference") {
+            requests += "Reference Request=" + std::to_string(wholeArgument(valueAfter(args, i), "the reference number")) + "\n";
+        } else {
+            throw std::invalid_argument("unknown option \"" + arg + "\"");
         }
     }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        fs::remove(temporary, error);
-        throw std::runtime_error("cannot write " + path.string());
+    if (!haveKey) throw std::invalid_argument("give the instance key with --key (the effect's \"Snapshot\" value)");
+    const fs::path folder = companionFolder();
+    const std::string values = liveLines(overrides, "") + liveLines(probes, "Probe ");
+    // Stamped last: the effect takes the file for 3 seconds from this moment.
+    writeWhole(folder / "live.txt", "TC1 " + exact(key) + " " + exact(static_cast<double>(nowMilliseconds())) + "\n" + values + requests);
+    return 0;
+}
+
+int compare(const std::vector<std::string>& args) {
+    if (args.size() == 1 && args[0] == "--off") {
+        std::error_code error;
+        fs::remove(companionFolder() / "compare.txt", error);
+        if (error) throw std::runtime_error("cannot remove compare.txt: " + error.message());
+        return 0;
+    }
+    std::vector<double> keys;
+    long long reference = 0;
+    long long mode = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--keys") {
+            const std::string& list = valueAfter(args, i);
+            for (size_t start = 0;;) {
+                const size_t comma = list.find(',', start);
+                keys.push_back(keyArgument(list.substr(start, comma == std::string::npos ? comma : comma - start)));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        } else if (arg == "--reference") {
+            reference = wholeArgument(valueAfter(args, i), "the reference number");
+            if (reference < 1) throw std::invalid_argument("the reference number must be 1 or more");
+        } else if (arg == "--mode") {
+            mode = wholeArgument(valueAfter(args, i), "the layout mode");
+            if (mode < 0 || mode > 2)
+                throw std::invalid_argument("the layout mode must be 0 (side by side), 1 (left and right) or 2 (top and bottom)");
+        } else if (arg == "--off") {
+            throw std::invalid_argument("--off stands alone");
+        } else {
+            throw std::invalid_argument("unknown option \"" + arg + "\"");
+        }
+    }
+    if (keys.empty()) throw std::invalid_argument("give the instances with --keys K[,K...]");
+    if (reference == 0) throw std::invalid_argument("give the reference picture's number with --reference R");
+    std::string text = "TC2 " + std::to_string(mode) + " " + exact(keys[0]) + " " + std::to_string(reference);
+    for (size_t i = 1; i < keys.size(); ++i) text += " " + exact(keys[i]);
+    writeWhole(companionFolder() / "compare.txt", text + "\n");
+    return 0;
+}
+
+int reported(const char* command, int (*run)(const std::vector<std::string>&), const std::vector<std::string>& args) {
+    try {
+        return run(args);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tolvar %s: %s\n", command, error.what());
+        return 2;
     }
 }
 
-std::optional<std::string> waitForFile(const fs::path& path, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        if (std::ifstream in{path, std::ios::binary})
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(kLookInterval);
-    }
-}
+}  // namespace
 
-long long nowMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+int runLive(const std::vector<std::string>& args) { return reported("live", live, args); }
+int runCompare(const std::vector<std::string>& args) { return reported("compare", compare, args); }
 
 }  // namespace tolvarcli

@@ -1,106 +1,35 @@
 #include "cli/ControlAssignments.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include "grade/GradeReader.h"
+#include "grade/NearestNames.h"
 
 namespace tolvarcli {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-// A whole, finite decimal number.
-std::optional<double> numberIn(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 std::string quoted(const Assignment& a) { return "\"" + a.key + "=" + a.value + "\" (" + a.origin + ")"; }
 
 }  // namespace
 
 std::optional<Assignment> parseAssignment(const std::string& text, const std::string& origin) {
-    const auto equals = text.find('=');
-    if (equals == std::string::npos) return std::nullopt;
-    Assignment a{trimmed(text.substr(0, equals)), trimmed(text.substr(equals + 1)), origin};
-    if (a.key.empty()) return std::nullopt;
-    return a;
+    auto split = tolvar::splitAssignment(text);
+    if (!split) return std::nullopt;
+    return Assignment{std::move(split->name), std::move(split->value), origin};
 }
 
 bool parseGrade(const std::string& text, const std::string& name, std::vector<Assignment>& into, std::string& error) {
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        const auto hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        if (trimmed(line).empty()) continue;
-        const std::string origin = name + ":" + std::to_string(number);
-        const auto parsed = parseAssignment(line, origin);
-        if (!parsed) {
-            error = origin + ": \"" + trimmed(line) + "\" is not NAME=VALUE";
-            return false;
-        }
-        into.push_back(*parsed);
+    const tolvar::GradeText grade = tolvar::parseGrade(text);
+    if (!grade.ok()) {
+        error = name + ":" + std::to_string(grade.errorLine) + ": " + grade.error;
+        return false;
     }
+    for (const auto& a : grade.assignments) into.push_back({a.name, a.value, name + ":" + std::to_string(a.line)});
     return true;
 }
 
 bool readGradeFile(const std::string& path, std::vector<Assignment>& into, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read the grade file " + path;
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parseGrade(text.str(), path, into, error);
-}
-
-std::vector<std::string> nearestKeys(const std::string& key, const std::vector<std::string>& keys, size_t count) {
-    std::vector<std::pair<size_t, std::string>> scored;
-    const std::string wanted = lowered(key);
-    for (const auto& candidate : keys)
-        if (!candidate.empty()) scored.emplace_back(editDistance(wanted, lowered(candidate)), candidate);
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> nearest;
-    for (size_t i = 0; i < scored.size() && nearest.size() < count; ++i)
-        if (std::find(nearest.begin(), nearest.end(), scored[i].second) == nearest.end())
-            nearest.push_back(scored[i].second);
-    return nearest;
+    const auto text = tolvar::readGradeFile(path, error);
+    return text && parseGrade(*text, path, into, error);
 }
 
 bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assignments, std::string& error) {
@@ -108,27 +37,24 @@ bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assign
         const int index = host.indexOf(a.key);
         if (index < 1 || index >= static_cast<int>(host.params().size())) {
             error = "no control is named \"" + a.key + "\" (" + a.origin + "); nearest keys:";
-            const auto nearest = nearestKeys(a.key, host.keys());
+            const auto nearest = tolvar::nearestNames(a.key, host.keys());
             for (size_t i = 0; i < nearest.size(); ++i) error += (i ? ", \"" : " \"") + nearest[i] + "\"";
             return false;
         }
         const PF_ParamDef& def = host.params()[index];
         std::optional<double> value;
         switch (def.param_type) {
-            case PF_Param_FLOAT_SLIDER: value = numberIn(a.value); break;
-            case PF_Param_CHECKBOX: {
-                const std::string word = lowered(a.value);
-                if (word == "on" || word == "1") value = 1;
-                if (word == "off" || word == "0") value = 0;
-                if (!value) {
-                    error = quoted(a) + ": a checkbox takes 0, 1, on or off";
-                    return false;
+            case PF_Param_FLOAT_SLIDER: value = tolvar::gradeNumber(a.value); break;
+            case PF_Param_CHECKBOX:
+                if (const auto on = tolvar::gradeSwitch(a.value)) {
+                    value = *on ? 1 : 0;
+                    break;
                 }
-                break;
-            }
+                error = quoted(a) + ": a checkbox takes 0, 1, on or off";
+                return false;
             case PF_Param_POPUP:
-                value = numberIn(a.value);
-                if (value && (*value != std::floor(*value) || *value < 1 || *value > def.u.pd.num_choices)) {
+                value = tolvar::gradeNumber(a.value);
+                if (value && !tolvar::gradeChoice(a.value, def.u.pd.num_choices)) {
                     error = quoted(a) + ": the choice must be a whole number from 1 to " +
                             std::to_string(def.u.pd.num_choices);
                     return false;

@@ -19,16 +19,13 @@ struct Assignment {
 // Splits "NAME=VALUE" (spaces around either part are dropped); nullopt without an '='.
 std::optional<Assignment> parseAssignment(const std::string& text, const std::string& origin);
 
-// A grade: one NAME=VALUE per line; '#' starts a comment; blank lines are skipped.
-// Returns false with a message naming the file and line when a line is not an assignment.
+// A grade, read by grade/ (one NAME=VALUE per line, '#' comments). Returns false with a message naming the
+// file and line when a line is not an assignment, or saying why the file cannot be read.
 bool parseGrade(const std::string& text, const std::string& name, std::vector<Assignment>& into, std::string& error);
 bool readGradeFile(const std::string& path, std::vector<Assignment>& into, std::string& error);
 
-// The keys closest in spelling to a key the effect does not have, best first.
-std::vector<std::string> nearestKeys(const std::string& key, const std::vector<std::string>& keys, size_t count = 3);
-
-// Sets every assignment in order (a later one wins). Sliders take numbers, checkboxes 0, 1, on or off,
-// popups a choice number. Returns false with one sentence on the first assignment at fault.
+// Sets every assignment in order (a later one wins), by grade/'s value rules: sliders take numbers,
+// checkboxes 0, 1, on or off, popups a choice number. Returns false with one sentence on the first assignment at fault.
 bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assignments, std::string& error);
 
 }  // namespace tolvarcli

@@ -1,7 +1,7 @@
 // tolvar faces: loads the effect as Premiere Pro does, which starts its face finder, and asks it for the
 // faces in a picture the way the companion does; prints the answer.
 #include "cli/Commands.h"
-#include "cli/CompanionFiles.h"
+#include "cli/CompanionExchange.h"
 #include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
 

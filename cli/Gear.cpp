@@ -1,7 +1,7 @@
 // tolvar gear: writes the gear file that makes the next left-button drag in Premiere Pro slower or
 // faster than the mouse (the second gear while Shift is held).
 #include "cli/Commands.h"
-#include "cli/CompanionFiles.h"
+#include "cli/CompanionExchange.h"
 
 #include <charconv>
 #include <cstdio>

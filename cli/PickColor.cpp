@@ -1,7 +1,7 @@
 // tolvar pick-color: asks a running copy of the effect (any host that renders a frame with it) to let
 // the user pick a colour on the screen, and prints the answer.
 #include "cli/Commands.h"
-#include "cli/CompanionFiles.h"
+#include "cli/CompanionExchange.h"
 
 #include <unistd.h>
 

@@ -37,6 +37,20 @@ void printHelp() {
         "                             (--json: {\"changed\": {KEY: [OLD, NEW], ...}, \"log\": [...]}).\n"
         "                             The effect runs with HOME set to a temporary folder of its own, so the\n"
         "                             log lines are exactly this run's and your cache folder is left alone.\n"
+        "  tolvar live --key K [--set NAME=VALUE]... [--snapshot N] [--look-preview L] [--reference R]\n"
+        "              [--probe NAME=VALUE]...\n"
+        "                             writes live.txt into the cache folder as the companion program does,\n"
+        "                             stamped now (the effect follows it for 3 seconds): for the effect\n"
+        "                             instance whose \"Snapshot\" control is K, --set overrides a slider or\n"
+        "                             checkbox, --snapshot N asks for snapshot set N of the incoming frame\n"
+        "                             (with --look-preview L, a look picture through LUT number L),\n"
+        "                             --reference R for reference picture R of the rendered frame (R of\n"
+        "                             1000000000 or more: a full-resolution centre crop), and --probe sets a\n"
+        "                             control for the snapshot only\n"
+        "  tolvar compare --keys K[,K...] --reference R [--mode 0|1|2]\n"
+        "                             writes compare.txt: the instances K show reference picture R beside\n"
+        "                             the frame (mode 0), split left and right (1) or top and bottom (2)\n"
+        "  tolvar compare --off       removes compare.txt: no comparison view\n"
         "  tolvar pick-color [--wait SECONDS]\n"
         "                             asks the effect, in whichever host renders a frame with it next, to\n"
         "                             let you pick a colour on the screen; prints \"color R G B device R G B\"\n"
@@ -66,6 +80,8 @@ int main(int argc, char** argv) {
     if (command == "controls") return tolvarcli::runControls(args);
     if (command == "render") return tolvarcli::runRender(args);
     if (command == "pick") return tolvarcli::runPick(args);
+    if (command == "live") return tolvarcli::runLive(args);
+    if (command == "compare") return tolvarcli::runCompare(args);
     if (command == "pick-color") return tolvarcli::runPickColor(args);
     if (command == "faces") return tolvarcli::runFaces(args);
     if (command == "gear") return tolvarcli::runGear(args);

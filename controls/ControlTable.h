@@ -47,6 +47,12 @@ struct ControlRecord {
     CustomKind customKind;
 
     const std::string& shownName() const { return useDisplayName ? displayName : name; }
+    // A popup's choices are its label's '|'-separated names, numbered from 1.
+    int choiceCount() const {
+        int count = 1;
+        for (char c : label) count += c == '|';
+        return count;
+    }
 };
 
 constexpr int kControlCount = 449;

@@ -24,12 +24,6 @@ bool cannotTimeVary(std::string_view label) {
     return label == "Active" || label == "Show Mask" || label == "Invert Mask";
 }
 
-int choiceCount(std::string_view choices) {
-    int count = 1;
-    for (char c : choices) count += c == '|';
-    return count;
-}
-
 PF_ParamDef definitionOf(const ControlRecord& record, bool showMidtones) {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
@@ -81,7 +75,7 @@ PF_ParamDef definitionOf(const ControlRecord& record, bool showMidtones) {
             break;
         case ControlKind::Popup:
             def.param_type = PF_Param_POPUP;
-            def.u.pd.num_choices = choiceCount(record.label);
+            def.u.pd.num_choices = record.choiceCount();
             def.u.pd.value = def.u.pd.dephault = static_cast<A_long>(record.defaultValue);
             def.u.pd.namesptr = record.label.c_str();
             def.flags = kSupervisedFixed;

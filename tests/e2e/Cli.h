@@ -15,9 +15,10 @@ struct CliRun {
     std::string output;  // standard output and standard error together
 };
 
-inline CliRun runTolvar(const std::string& arguments) {
+// Any shell command line, with the test's HOME.
+inline CliRun runCommand(const std::string& commandLine) {
     testHome();
-    const std::string command = std::string(TOLVAR_CLI_PATH) + " " + arguments + " 2>&1";
+    const std::string command = commandLine + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];
@@ -26,5 +27,7 @@ inline CliRun runTolvar(const std::string& arguments) {
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
+
+inline CliRun runTolvar(const std::string& arguments) { return runCommand(std::string(TOLVAR_CLI_PATH) + " " + arguments); }
 
 }  // namespace e2e

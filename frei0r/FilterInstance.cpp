@@ -1,0 +1,146 @@
+#include "frei0r/FilterInstance.h"
+
+#include "frei0r/GradeValues.h"
+#include "frei0r/Parameters.h"
+#include "grade/GradeReader.h"
+#include "processor/FrameDriver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace tolvar::frei0r {
+
+namespace {
+
+constexpr int kRed = 0, kBlue = 2;  // frei0r's RGBA8888 in memory: red, green, blue, alpha
+
+// RGBA and BGRA differ only in where red and blue lie, so one swap turns either into the other.
+void swapRedBlue(const uint8_t* from, uint8_t* to, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i, from += 4, to += 4) {
+        const uint8_t red = from[kRed], green = from[1], blue = from[kBlue], alpha = from[3];
+        to[kRed] = blue;
+        to[1] = green;
+        to[kBlue] = red;
+        to[3] = alpha;
+    }
+}
+
+}  // namespace
+
+FilterInstance::FilterInstance(int width, int height)
+    : width_(width),
+      height_(height),
+      bgra_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4),
+      hostValues_(static_cast<size_t>(parameterCount())),
+      values_(defaultControlValues()) {}
+
+void FilterInstance::setGradePath(const char* path) {
+    std::lock_guard guard(lock_);
+    const std::string wanted = path == nullptr ? "" : path;
+    if (wanted == gradePath_) return;
+    gradePath_ = wanted;
+    stale_ = true;
+}
+
+void FilterInstance::setControl(int parameter, double value) {
+    std::lock_guard guard(lock_);
+    if (parameter < 1 || parameter >= parameterCount() || !std::isfinite(value)) return;
+    if (controlParameters()[parameter - 1].kind == ControlKind::Checkbox) value = value >= 0.5 ? 1 : 0;
+    std::optional<double>& held = hostValues_[parameter];
+    if (held == value) return;
+    held = value;
+    stale_ = true;
+}
+
+double FilterInstance::control(int parameter) const {
+    std::lock_guard guard(lock_);
+    if (parameter < 1 || parameter >= parameterCount()) return 0;
+    if (hostValues_[parameter]) return *hostValues_[parameter];
+    return values_.at(controlParameters()[parameter - 1].hostIndex);
+}
+
+// The file is read at every frame (a grade is a few hundred bytes), so an edit shows at the next frame.
+void FilterInstance::readGrade() {
+    std::string text, problem;
+    if (!gradePath_.empty()) {
+        if (auto read = readGradeFile(gradePath_, problem)) text = std::move(*read);
+    }
+    if (text == gradeText_ && problem == gradeProblem_) return;
+    gradeText_ = std::move(text);
+    gradeProblem_ = std::move(problem);
+    stale_ = true;
+}
+
+void FilterInstance::rebuild() {
+    stale_ = false;
+    settings_.reset();
+    ControlValues values = defaultControlValues();
+    std::string error = gradeProblem_;
+    if (error.empty()) {
+        const GradeText grade = parseGrade(gradeText_);
+        if (!grade.ok())
+            error = gradePath_ + ":" + std::to_string(grade.errorLine) + ": " + grade.error;
+        else
+            applyGrade(grade.assignments, gradePath_, values, error);
+    }
+    if (!error.empty()) {
+        report(error + "; frames pass unchanged until it is mended");
+        return;
+    }
+    for (size_t parameter = 1; parameter < hostValues_.size(); ++parameter)
+        if (hostValues_[parameter]) values.byIndex[controlParameters()[parameter - 1].hostIndex] = *hostValues_[parameter];
+
+    std::unique_ptr<ProcessorSettings> settings(new (std::nothrow) ProcessorSettings());
+    if (settings == nullptr) {
+        stale_ = true;  // try again at the next frame
+        report("not enough memory for the settings; the frame passes unchanged");
+        return;
+    }
+    HostGeometry geometry;
+    geometry.layerWidth = width_;
+    geometry.layerHeight = height_;
+    fillSettings(geometry, values, width_, height_, *settings);
+    buildTables(*settings);
+    settings_ = std::move(settings);
+    values_ = values;
+    reported_.clear();
+}
+
+void FilterInstance::report(const std::string& problem) {
+    if (problem == reported_) return;
+    reported_ = problem;
+    std::fprintf(stderr, "tolvar_color: %s\n", problem.c_str());
+}
+
+void FilterInstance::passUnchanged(const uint32_t* in, uint32_t* out) const {
+    if (in != out) std::memmove(out, in, bgra_.size());
+}
+
+void FilterInstance::render(const uint32_t* in, uint32_t* out) {
+    std::lock_guard guard(lock_);
+    if (in == nullptr || out == nullptr) return;
+    readGrade();
+    if (stale_) rebuild();
+    if (settings_ == nullptr) return passUnchanged(in, out);
+
+    refreshLuts(*settings_);  // a LUT file may change on disk while nothing else does
+    const RenderPath path = choosePath(*settings_, values_.isOn(slot::EffectOn));
+    if (path == RenderPath::Copy) return passUnchanged(in, out);
+
+    const size_t pixels = bgra_.size() / 4;
+    swapRedBlue(reinterpret_cast<const uint8_t*>(in), bgra_.data(), pixels);
+    const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(width_) * 4;
+    const FrameBuffer input{bgra_.data(), rowBytes, width_, height_};
+    const FrameBuffer output{out, rowBytes, width_, height_};
+    if (runPath(*settings_, path, PixelLayout::Bgra8, input, output) != FrameStatus::Rendered) {
+        report("not enough memory to render a frame; it passes unchanged");
+        swapRedBlue(bgra_.data(), reinterpret_cast<uint8_t*>(out), pixels);
+        return;
+    }
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    swapRedBlue(bytes, bytes, pixels);
+}
+
+}  // namespace tolvar::frei0r

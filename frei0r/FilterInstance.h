@@ -1,0 +1,58 @@
+// One instance of the filter: a frame size fixed when the host makes it, a grade file and the values the
+// host set, and the settings built from them, kept from frame to frame while none of them changes.
+#pragma once
+
+#include "controls/ControlValues.h"
+#include "processor/Settings.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvar::frei0r {
+
+class FilterInstance {
+public:
+    // Throws std::bad_alloc when the frame's working copy cannot be had.
+    FilterInstance(int width, int height);
+
+    // Parameter 0: the grade file's path; empty for none.
+    void setGradePath(const char* path);
+    const char* gradePath() const { return gradePath_.c_str(); }
+
+    // Parameters 1 and up, in the control's own units; a checkbox is on from 0.5. A value the host sets
+    // wins over the grade file's from then on; a value that is not a finite number is ignored.
+    void setControl(int parameter, double value);
+    // The value the frames are rendered with: the host's, else the grade file's, else the default.
+    double control(int parameter) const;
+
+    // One RGBA frame of the instance's size; `in` and `out` may be the same memory. A grade file that cannot
+    // be used leaves the frame unchanged and says why on standard error, once until it changes.
+    void render(const uint32_t* in, uint32_t* out);
+
+private:
+    void readGrade();
+    void rebuild();
+    void report(const std::string& problem);
+    void passUnchanged(const uint32_t* in, uint32_t* out) const;
+
+    mutable std::mutex lock_;  // one frame or parameter change at a time per instance
+    const int width_;
+    const int height_;
+    std::vector<uint8_t> bgra_;  // the incoming frame in the 8-bit BGRA order the renderer takes
+
+    std::string gradePath_;
+    std::string gradeText_;     // the file as last read
+    std::string gradeProblem_;  // why it could not be read; empty when it was
+    std::vector<std::optional<double>> hostValues_;  // by parameter; nothing where the host set none
+
+    bool stale_ = true;  // the settings no longer follow the grade and the host values
+    ControlValues values_;
+    std::unique_ptr<ProcessorSettings> settings_;  // nothing while the grade is at fault
+    std::string reported_;                         // the last problem written out
+};
+
+}  // namespace tolvar::frei0r

@@ -1,0 +1,123 @@
+#include "grade/GradeReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace tolvar {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kMaxGradeBytes = 1 << 20;  // a grade is a few hundred lines; anything larger is not one
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool sameWord(std::string_view text, std::string_view word) {
+    return std::equal(text.begin(), text.end(), word.begin(), word.end(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+}  // namespace
+
+std::optional<GradeAssignment> splitAssignment(std::string_view text) {
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    GradeAssignment assignment{std::string(trimmed(text.substr(0, equals))),
+                               std::string(trimmed(text.substr(equals + 1))), 0};
+    if (assignment.name.empty()) return std::nullopt;
+    return assignment;
+}
+
+GradeText parseGrade(std::string_view text) {
+    GradeText grade;
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    int number = 0;
+    while (!text.empty()) {
+        ++number;
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        line = trimmed(line.substr(0, line.find('#')));
+        if (line.empty()) continue;
+        auto assignment = splitAssignment(line);
+        if (!assignment) {
+            grade.assignments.clear();
+            grade.errorLine = number;
+            grade.error = "\"" + std::string(line) + "\" is not NAME=VALUE";
+            return grade;
+        }
+        assignment->line = number;
+        grade.assignments.push_back(std::move(*assignment));
+    }
+    return grade;
+}
+
+std::optional<std::string> readGradeFile(const std::string& path, std::string& why) {
+    // Only a regular file: a pipe or a device could block the reader or never end.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        why = "cannot read the grade file " + path;
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        why = "the grade file " + path + " is not a regular file";
+        return std::nullopt;
+    }
+    if (static_cast<size_t>(status.st_size) > kMaxGradeBytes) {
+        why = "the grade file " + path + " is too large to be a grade";
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        why = "cannot read the grade file " + path;
+        return std::nullopt;
+    }
+    std::string text;
+    text.resize(kMaxGradeBytes + 1);
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) {
+        why = "cannot read the grade file " + path;
+        return std::nullopt;
+    }
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (text.size() > kMaxGradeBytes) {  // grew since the look above
+        why = "the grade file " + path + " is too large to be a grade";
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<double> gradeNumber(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failure != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> gradeSwitch(std::string_view text) {
+    if (text == "1" || sameWord(text, "on")) return true;
+    if (text == "0" || sameWord(text, "off")) return false;
+    return std::nullopt;
+}
+
+std::optional<int> gradeChoice(std::string_view text, int choices) {
+    const auto number = gradeNumber(text);
+    if (!number || *number != std::floor(*number) || *number < 1 || *number > choices) return std::nullopt;
+    return static_cast<int>(*number);
+}
+
+}  // namespace tolvar
