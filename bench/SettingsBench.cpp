@@ -2,6 +2,7 @@
 // it builds, buildTables (wheels, vignette grid and gain) and the zero-filled object a render creates.
 #include "controls/ControlLookup.h"
 #include "controls/ControlValues.h"
+#include "processor/PreparedSettings.h"
 #include "processor/Settings.h"
 
 #include <benchmark/benchmark.h>
@@ -71,6 +72,21 @@ void FillAndBuildEverySection(benchmark::State& state) {
     }
 }
 BENCHMARK(FillAndBuildEverySection)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// What a render pays for its settings on the next frame of unchanged controls: the kept settings are found
+// and the LUT files asked after.
+void PrepareUnchangedEverySection(benchmark::State& state) {
+    provideLut();
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const ControlValues values = everySectionAtWork();
+    HostGeometry geometry;
+    geometry.layerWidth = width;
+    geometry.layerHeight = height;
+    benchmark::DoNotOptimize(prepareSettings(geometry, values, width, height));
+    for (auto _ : state) benchmark::DoNotOptimize(prepareSettings(geometry, values, width, height));
+}
+BENCHMARK(PrepareUnchangedEverySection)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tolvar

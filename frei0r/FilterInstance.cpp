@@ -90,7 +90,8 @@ void FilterInstance::rebuild() {
         return;
     }
     for (size_t parameter = 1; parameter < hostValues_.size(); ++parameter)
-        if (hostValues_[parameter]) values.byIndex[controlParameters()[parameter - 1].hostIndex] = *hostValues_[parameter];
+        if (const auto& held = hostValues_[parameter])
+            values.byIndex[controlParameters()[parameter - 1].hostIndex] = *held;
 
     std::unique_ptr<ProcessorSettings> settings(new (std::nothrow) ProcessorSettings());
     if (settings == nullptr) {

@@ -89,8 +89,9 @@ int parameterCount() { return static_cast<int>(controlParameters().size()) + 1; 
 
 const char* filterExplanation() {
     return "Tolvar Color's colour correction. Parameter 0 is the path of a grade file (one NAME=VALUE per line, "
-           "as tolvar render --grade reads it); the others are the main controls by key, in each control's own "
-           "units, and a value the host sets wins over the grade file.";
+           "as tolvar render --grade reads it). The others are the main controls by key, each in its own units: "
+           "Basic Correction, Creative, the Curves switches, Color Wheels & Match, HSL Secondary, Vignette, "
+           "Effect On, the Input LUT and Look numbers and Log. A value the host sets wins over the grade file.";
 }
 
 }  // namespace tolvar::frei0r

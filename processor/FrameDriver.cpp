@@ -3,7 +3,10 @@
 #include "controls/ControlValues.h"
 #include "diagnostics/Log.h"
 #include "platform/Dispatch.h"
+#include "processor/BufferPool.h"
+#include "processor/ColourCache.h"
 #include "processor/Key.h"
+#include "processor/PreparedSettings.h"
 #include "processor/StageA.h"
 #include "processor/StageB.h"
 
@@ -11,11 +14,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -83,8 +84,8 @@ inline void writePixel(typename F::Sample* pixel, const Rgb& c, typename F::Samp
     pixel[F::alpha] = alpha;
 }
 
-// A per-frame buffer of floats; allocation failure is reported, never thrown, so that the frame can be
-// abandoned before anything is written.
+// A per-frame buffer of floats, from the pool kept between frames; allocation failure is reported, never
+// thrown, so that the frame can be abandoned before anything is written.
 class FloatBuffer {
 public:
     bool allocate(size_t width, size_t height, size_t perPixel) {
@@ -92,16 +93,16 @@ public:
         if (__builtin_mul_overflow(width, height, &count) || __builtin_mul_overflow(count, perPixel, &count) ||
             count > static_cast<size_t>(PTRDIFF_MAX) / sizeof(float))
             return false;
-        values_.reset(static_cast<float*>(std::malloc(count * sizeof(float))));
+        values_.reset(static_cast<float*>(takeBuffer(count * sizeof(float))));
         return values_ != nullptr;
     }
     float* get() const { return values_.get(); }
 
 private:
-    struct Free {
-        void operator()(float* values) const { std::free(values); }
+    struct GiveBack {
+        void operator()(float* values) const { giveBackBuffer(values); }
     };
-    std::unique_ptr<float[], Free> values_;
+    std::unique_ptr<float[], GiveBack> values_;
 };
 
 struct Area {
@@ -148,8 +149,10 @@ void curvesOnly(const ProcessorSettings& settings, const FrameBuffer& in, const 
 template <class F>
 class Pipeline {
 public:
-    Pipeline(const ProcessorSettings& s, const FrameBuffer& in, const FrameBuffer& out, Area area)
+    Pipeline(const ProcessorSettings& s, const FrameBuffer& in, const FrameBuffer& out, Area area, ColourCache* colours)
         : s_(s), in_(in), out_(out), w_(area.width), h_(area.height) {
+        if constexpr (std::is_same_v<typename F::Sample, uint8_t>)
+            if (colours != nullptr && colourIsEnough(s) && colours->reserve()) colours_ = colours;
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (s.toneOn)
                 for (int v = 0; v < 256; ++v)
@@ -171,7 +174,10 @@ public:
         }
         if (s_.vignette)
             for (int x = 0; x < w_; ++x) columns_.get()[x] = vigColumnPosition(s_, static_cast<float>(x));
-        forEachRow(h_, [this](int y) { mainRow(y); });
+        if (colours_ != nullptr)
+            forEachRow(h_, [this](int y) { cachedRow(y); });
+        else
+            forEachRow(h_, [this](int y) { mainRow(y); });
         return FrameStatus::Rendered;
     }
 
@@ -315,7 +321,57 @@ private:
         }
     }
 
+    // An 8-bit row whose pixels depend on their colour alone: colours met before come from the cache; the
+    // others are gathered into runs, go through the stages as in mainRow and are kept.
+    void cachedRow(int y) {
+        if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
+            const uint8_t* src = inputRow<F>(in_, y);
+            uint8_t* dst = outputRow<F>(out_, y);
+            ColourCache& cache = *colours_;
+            Rgb a[kPixelRun], d[kPixelRun];
+            std::fill(d, d + kPixelRun, kNoDetail);
+            const float vs[kPixelRun] = {};
+            float m[kPixelRun];
+            uint8_t gathered[4 * kPixelRun];
+            uint32_t keys[kPixelRun];
+            int columns[kPixelRun];
+            KnownRun known;
+            for (int x = 0; x < w_;) {
+                int count = 0;
+                for (; x < w_ && count < kPixelRun; ++x) {
+                    const uint8_t* p = src + 4 * x;
+                    uint8_t* q = dst + 4 * x;
+                    const uint32_t key = uint32_t{p[F::red]} << 16 | uint32_t{p[F::green]} << 8 | p[F::blue];
+                    const uint8_t alpha = p[F::alpha];
+                    uint32_t rendered;
+                    if (cache.find(key, rendered)) {
+                        q[F::red] = static_cast<uint8_t>(rendered >> 16);
+                        q[F::green] = static_cast<uint8_t>(rendered >> 8);
+                        q[F::blue] = static_cast<uint8_t>(rendered);
+                        q[F::alpha] = alpha;
+                        continue;
+                    }
+                    std::memcpy(gathered + 4 * count, p, 4);
+                    keys[count] = key;
+                    columns[count++] = x;
+                }
+                for (int i = 0; i < count; ++i) a[i] = readColour<F>(gathered + 4 * i);
+                stageA(s_, a, d, count, knownRun(gathered, count, known));
+                for (int i = 0; i < count; ++i) m[i] = s_.hsl ? keyOf(s_, a[i]) : 1.0f;
+                stageB(s_, a, m, vs, d, count);
+                for (int i = 0; i < count; ++i) {
+                    uint8_t* q = dst + 4 * columns[i];
+                    writePixel<F>(q, a[i], gathered[4 * i + F::alpha]);
+                    cache.keep(keys[i], uint32_t{q[F::red]} << 16 | uint32_t{q[F::green]} << 8 | q[F::blue]);
+                }
+            }
+        } else {
+            mainRow(y);
+        }
+    }
+
     const ProcessorSettings& s_;
+    ColourCache* colours_ = nullptr;  // set for 8-bit frames that the cache serves
     const FrameBuffer& in_;
     const FrameBuffer& out_;
     int w_, h_;
@@ -325,11 +381,11 @@ private:
 
 template <class F>
 FrameStatus runFormat(const ProcessorSettings& s, RenderPath path, PixelLayout layout, const FrameBuffer& in,
-                      const FrameBuffer& out, Area area) {
+                      const FrameBuffer& out, Area area, ColourCache* colours) {
     switch (path) {
         case RenderPath::Copy: copyRows(layout, in, out, area); return FrameStatus::Rendered;
         case RenderPath::CurvesOnly: curvesOnly<F>(s, in, out, area); return FrameStatus::Rendered;
-        case RenderPath::FullPipeline: return Pipeline<F>(s, in, out, area).run();
+        case RenderPath::FullPipeline: return Pipeline<F>(s, in, out, area, colours).run();
     }
     return FrameStatus::Rendered;
 }
@@ -354,14 +410,14 @@ RenderPath choosePath(const ProcessorSettings& s, bool effectOn) {
 }
 
 FrameStatus runPath(const ProcessorSettings& settings, RenderPath path, PixelLayout layout, const FrameBuffer& input,
-                    const FrameBuffer& output) {
+                    const FrameBuffer& output, ColourCache* colours) {
     if (input.data == nullptr || output.data == nullptr) return FrameStatus::NothingToDo;
     const Area area{std::min(input.width, output.width), std::min(input.height, output.height)};
     if (area.width < 1 || area.height < 1) return FrameStatus::NothingToDo;
     switch (layout) {
-        case PixelLayout::Argb8: return runFormat<Argb8Format>(settings, path, layout, input, output, area);
-        case PixelLayout::Bgra8: return runFormat<Bgra8Format>(settings, path, layout, input, output, area);
-        case PixelLayout::Bgra32f: return runFormat<Bgra32fFormat>(settings, path, layout, input, output, area);
+        case PixelLayout::Argb8: return runFormat<Argb8Format>(settings, path, layout, input, output, area, colours);
+        case PixelLayout::Bgra8: return runFormat<Bgra8Format>(settings, path, layout, input, output, area, colours);
+        case PixelLayout::Bgra32f: return runFormat<Bgra32fFormat>(settings, path, layout, input, output, area, colours);
     }
     return FrameStatus::NothingToDo;
 }
@@ -378,17 +434,18 @@ FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& value
     logRender("processor", 0, request.time);
     // A pending colour-pick request is polled right after the render is logged.
 
-    std::unique_ptr<ProcessorSettings> settings(new (std::nothrow) ProcessorSettings());
-    if (settings == nullptr) return {FrameStatus::OutOfMemory, RenderPath::Copy};
-    fillSettings(request.geometry, values, out.width, out.height, *settings);
-    buildTables(*settings);
+    // Made once while the controls, the frame geometry and the LUT files stay the same.
+    const std::shared_ptr<const PreparedSettings> prepared =
+        prepareSettings(request.geometry, values, out.width, out.height);
+    if (prepared == nullptr) return {FrameStatus::OutOfMemory, RenderPath::Copy};
+    const ProcessorSettings* settings = &prepared->settings();
 
     // The snapshot set is taken from the incoming frame here, before any pass, and the reference picture
     // to show is looked up.
     const RenderPath path = choosePath(*settings, values.isOn(slot::EffectOn));
-    const FrameStatus status = runPath(*settings, path, request.layout, in, out);
+    const FrameStatus status = runPath(*settings, path, request.layout, in, out, &prepared->colours());
     // A requested reference picture is captured from the output here, then the comparison view is drawn
-    // over it; the settings (and the LUTs they hold) are released when this function returns.
+    // over it.
     return {status, path};
 }
 

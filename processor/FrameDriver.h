@@ -10,6 +10,7 @@
 namespace tolvar {
 
 struct ControlValues;
+class ColourCache;
 
 enum class PixelLayout {
     Argb8,    // After Effects: alpha, red, green, blue, 8 bits each
@@ -56,8 +57,9 @@ struct FrameOutcome {
 // Renders the overlap of input and output (the processed area); rows outside it are left alone.
 FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& values);
 
-// The passes alone, for settings already filled and completed.
+// The passes alone, for settings already filled and completed. colours: the cache of these settings, which
+// 8-bit frames whose output depends on each pixel's colour alone read and fill; null for none.
 FrameStatus runPath(const ProcessorSettings& settings, RenderPath path, PixelLayout layout, const FrameBuffer& input,
-                    const FrameBuffer& output);
+                    const FrameBuffer& output, ColourCache* colours = nullptr);
 
 }  // namespace tolvar

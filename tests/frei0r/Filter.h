@@ -107,6 +107,10 @@ public:
                                    reinterpret_cast<uint32_t*>(out.data()));
         return out;
     }
+    void renderInPlace(Rgba& frame) {
+        FilterModule::get().update(instance_, 0, reinterpret_cast<const uint32_t*>(frame.data()),
+                                   reinterpret_cast<uint32_t*>(frame.data()));
+    }
 
 private:
     int width_, height_;
@@ -142,7 +146,8 @@ inline Rgba effectRender(const Rgba& in, int width, int height, const std::vecto
     Rgba out(in.size());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 4; ++c) out[(static_cast<size_t>(y) * width + x) * 4 + c] = output.pixel8(x, y)[rgba[c]];
+            for (int c = 0; c < 4; ++c)
+                out[(static_cast<size_t>(y) * width + x) * 4 + c] = output.pixel8(x, y)[rgba[c]];
     return out;
 }
 

@@ -24,7 +24,8 @@ namespace {
 
 struct Frei0rFilter : ::testing::Test {
     void SetUp() override {
-        folder = e2e::testHome() / ("frei0r-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = e2e::testHome() / ("frei0r-" + test);
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -225,7 +226,8 @@ TEST_F(Frei0rFilter, TwoInstancesAtDifferentSizesRenderAtOnce) {
                         {"Vignette Feather", 70}}, {}},
         {keyed, 19, 53, {{"Key S Low", 0.2}, {"Key Blur", 3}, {"HSL Saturation", 0}, {"Exposure", -1}}, {}},
     };
-    for (Job& job : jobs) job.expected = effectRender(testFrame(job.width, job.height), job.width, job.height, job.settings);
+    for (Job& job : jobs)
+        job.expected = effectRender(testFrame(job.width, job.height), job.width, job.height, job.settings);
     std::vector<std::thread> threads;
     for (Job& job : jobs)
         threads.emplace_back([&job] {
@@ -238,7 +240,8 @@ TEST_F(Frei0rFilter, TwoInstancesAtDifferentSizesRenderAtOnce) {
     for (const Job& job : jobs) EXPECT_EQ(job.mismatches, 0) << job.width << "x" << job.height;
 }
 
-TEST_F(Frei0rFilter, TheSecondUpdateRendersTheFirstFrame) {
+// f0r_update2 renders its first frame; a host may also hand one frame as both input and output.
+TEST_F(Frei0rFilter, Update2AndInPlaceRenderTheSameFrame) {
     const std::string path = write("look.grade", "Faded Film=40\nShadow Tint Y=0.3\n");
     const Rgba in = testFrame(13, 4), other = testFrame(13, 4, 5);
     Filter filter(13, 4);
@@ -254,6 +257,10 @@ TEST_F(Frei0rFilter, TheSecondUpdateRendersTheFirstFrame) {
     FilterModule::get().destruct(instance);
     EXPECT_EQ(out, expected);
     EXPECT_NE(out, in);
+
+    Rgba shared = in;
+    filter.renderInPlace(shared);
+    EXPECT_EQ(shared, expected);
 }
 
 TEST_F(Frei0rFilter, LutsComeByNumberFromTheLutFolder) {

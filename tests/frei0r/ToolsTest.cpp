@@ -17,7 +17,8 @@ struct Frei0rTools : ::testing::Test {
 #ifdef TOLVAR_SANITIZED
         GTEST_SKIP() << "ffmpeg and melt cannot load a module built with the sanitizers";
 #endif
-        folder = e2e::testHome() / ("tools-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = e2e::testHome() / ("tools-" + test);
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -32,7 +33,8 @@ struct Frei0rTools : ::testing::Test {
         text << "P6\n" << width << " " << height << "\n255\n";
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c) text.put(static_cast<char>((x * 41 + y * 83 + c * 67 + (x * y) % 31) & 0xFF));
+                for (int c = 0; c < 3; ++c)
+                    text.put(static_cast<char>((x * 41 + y * 83 + c * 67 + (x * y) % 31) & 0xFF));
         return write(name, text.str());
     }
     // ffmpeg and melt find the filter the way they find installed ones: FREI0R_PATH names its folder.

@@ -1,0 +1,74 @@
+// The frei0r filter as a host calls it, on 720p frames and on tiny ones where the settings are nearly all
+// the cost: settings kept from frame to frame, against a host that changes a value at every frame and so
+// has them rebuilt each time.
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <frei0r.h>
+}
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct FilterFunctions {
+    decltype(&f0r_construct) construct;
+    decltype(&f0r_destruct) destruct;
+    decltype(&f0r_set_param_value) setParam;
+    decltype(&f0r_update) update;
+};
+
+const FilterFunctions& filter() {
+    static const FilterFunctions functions = [] {
+        void* module = ::dlopen(TOLVAR_FREI0R_MODULE, RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) throw std::runtime_error(::dlerror());
+        reinterpret_cast<int (*)()>(::dlsym(module, "f0r_init"))();
+        return FilterFunctions{reinterpret_cast<decltype(&f0r_construct)>(::dlsym(module, "f0r_construct")),
+                               reinterpret_cast<decltype(&f0r_destruct)>(::dlsym(module, "f0r_destruct")),
+                               reinterpret_cast<decltype(&f0r_set_param_value)>(::dlsym(module, "f0r_set_param_value")),
+                               reinterpret_cast<decltype(&f0r_update)>(::dlsym(module, "f0r_update"))};
+    }();
+    return functions;
+}
+
+void filterFrames(benchmark::State& state, bool changeEveryFrame) {
+    const auto grade = std::filesystem::temp_directory_path() / "tolvar-bench.grade";
+    std::ofstream(grade) << "Exposure=0.3\nContrast=20\nTemperature=10\nVibrance=25\nMidtones Wheel X=0.1\n";
+    const FilterFunctions& f = filter();
+    const auto width = static_cast<unsigned>(state.range(0)), height = static_cast<unsigned>(state.range(1));
+    f0r_instance_t instance = f.construct(width, height);
+    const char* path = grade.c_str();
+    f.setParam(instance, &path, 0);
+    std::vector<uint32_t> in(static_cast<size_t>(width) * height), out(in.size());
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint32_t>(i * 2654435761u);
+    constexpr int kTintParameter = 3;  // Basic On, Temperature, Tint
+    double tint = 0;
+    for (auto _ : state) {
+        if (changeEveryFrame) {
+            tint = tint == 0 ? 1 : 0;
+            f.setParam(instance, &tint, kTintParameter);
+        }
+        f.update(instance, 0, in.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    f.destruct(instance);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+}
+
+void Frei0rSettingsKept(benchmark::State& state) { filterFrames(state, false); }
+void Frei0rSettingsRebuiltEveryFrame(benchmark::State& state) { filterFrames(state, true); }
+
+}  // namespace
+
+BENCHMARK(Frei0rSettingsKept)->Args({1280, 720})->Args({8, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Frei0rSettingsRebuiltEveryFrame)
+    ->Args({1280, 720})
+    ->Args({8, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -1,0 +1,36 @@
+// Several row tasks filling and reading one colour cache at once, without locks; built and run under
+// ThreadSanitizer by `make tsan`, and as a plain test elsewhere.
+#include "processor/ColourCache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace tolvar;
+
+TEST(ColourCacheConcurrency, ThreadsKeepAndFindTheSameColoursWhole) {
+    ColourCache cache;
+    ASSERT_TRUE(cache.reserve());
+    // Every thread renders the same colours to the same values, as row tasks of one frame do.
+    const auto renderedOf = [](uint32_t colour) { return (colour * 2654435761u) & 0xFFFFFFu; };
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (uint32_t i = 0; i < 200'000; ++i) {
+                const uint32_t colour = (i * 40503u + static_cast<uint32_t>(t)) & 0xFFFFFFu;
+                uint32_t found;
+                if (cache.find(colour, found)) {
+                    wrong += found != renderedOf(colour);
+                } else {
+                    cache.keep(colour, renderedOf(colour));
+                }
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
+    uint32_t found = 0;
+    EXPECT_FALSE(ColourCache().find(0x123456, found)) << "an unreserved cache finds nothing";
+}
