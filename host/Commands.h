@@ -23,7 +23,4 @@ PF_Err updateParamsUi(const PF_InData* in, PF_ParamDef* params[]);
 PF_Err dispatchCommand(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output,
                        void* extra);
 
-// Marks an event handled and asks the host to redraw the effect's window.
-void invalidateCustomUI(SPBasicSuite* basic, PF_OutData* out, PF_EventExtra* event);
-
 }  // namespace tolvar

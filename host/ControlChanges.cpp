@@ -1,12 +1,11 @@
 // USER_CHANGED_PARAM: a picked colour becomes key ranges or curve handles, the mask popup drives the
 // hidden mask mode, the reset button resets the key. Every change ends with a panel refresh.
-#include "host/ControlChanges.h"
-
+#include "controls/ControlEditing.h"
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
 #include "diagnostics/Log.h"
 #include "host/Commands.h"
-#include "host/ControlValueOps.h"
+#include "processor/Curves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +13,6 @@
 #include <string_view>
 
 namespace tolvar {
-
-std::atomic<int32_t>& selectedKeyPreset() {
-    static std::atomic<int32_t> preset{kNoKeyPreset};
-    return preset;
-}
 
 namespace {
 
@@ -111,7 +105,7 @@ void selectCurvePoints(ParamList params, int curve, const ColorReading& r) {
     double x = curve == 3 ? r.luma : curve == 4 ? r.boxSaturation : r.hueInLight - 0.5;
     if (hueAxis) x -= std::floor(x);
     CurvePoints points = readHueCurvePoints(params, curve);
-    const std::vector<float> table = sampleHueCurve(params, curve, kSelectorSamples);
+    const std::vector<float> table = sampleHueCurve(readHueCurvePoints(params, curve), curve, kSelectorSamples);
     for (double p : {x - kSelectorSpacing, x, x + kSelectorSpacing}) {
         p = hueAxis ? p - std::floor(p) : std::clamp(p, 0.0, 1.0);
         const bool taken = std::any_of(points.begin(), points.end(),

@@ -1,4 +1,5 @@
 #include "controls/ControlTable.h"
+#include "controls/CustomSizes.h"
 #include "host/Commands.h"
 #include "host/Visibility.h"
 

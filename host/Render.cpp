@@ -1,10 +1,9 @@
 #include "host/Render.h"
 
-#include "diagnostics/Log.h"
-#include "host/ControlValueOps.h"
-#include "host/HostKind.h"
+#include "controls/ControlEditing.h"
+#include "host/Frame.h"
 #include "processor/FrameDriver.h"
-#include "services/ColorPicker.h"
+#include "sdk/HostKind.h"
 
 #include <algorithm>
 
@@ -59,9 +58,8 @@ PF_Err render(PF_InData* in, PF_ParamDef* params[], PF_LayerDef* output) {
     request.layout = layout;
     request.input = frameOf(input);
     request.output = frameOf(*output);
-    pollPickRequest();  // a colour pick the companion asked for, taken by whichever copy renders first
-    const FrameOutcome outcome = renderFrame(request, readControls(params));
-    if (outcome.status == FrameStatus::Rendered) logRenderPath("processor", request.time, renderPathName(outcome.path));
+    CpuFrameRenderer renderer;
+    const FrameOutcome outcome = renderFrameOnRoad(request, readControls(params), renderer);
     return outcome.status == FrameStatus::OutOfMemory ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE;
 }
 

@@ -1,4 +1,4 @@
-// The render command at the host boundary: host records in, plain values to the frame driver.
+// The render command at the host boundary: host records in, plain values onto the frame road.
 #pragma once
 
 #include "controls/ControlValues.h"

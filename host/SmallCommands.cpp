@@ -1,6 +1,6 @@
 #include "host/Commands.h"
-#include "host/HostKind.h"
 #include "host/Registration.h"
+#include "sdk/HostKind.h"
 #include "services/CursorHold.h"
 #include "services/FaceFinder.h"
 

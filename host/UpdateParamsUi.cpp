@@ -2,10 +2,11 @@
 // custom controls' heights are brought in step with the files. After Effects only reads them at set-up.
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
+#include "controls/CustomSizes.h"
 #include "diagnostics/Log.h"
 #include "host/Commands.h"
-#include "host/HostKind.h"
 #include "host/Visibility.h"
+#include "sdk/HostKind.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,6 @@
 #include "processor/Curves.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolvar {
@@ -133,6 +134,12 @@ void sampleCurve(std::span<const CurvePoint> points, CurveEnds ends, std::span<f
         const double value = evaluateCurve(curve, t);
         out[i] = static_cast<float>(value < 0 ? 0.0 : value > 1 ? 1.0 : value);
     }
+}
+
+std::vector<float> sampleHueCurve(const CurvePoints& points, int curve, int n) {
+    std::vector<float> samples(static_cast<size_t>(std::max(n, 0)));
+    sampleCurve(points, hueCurveEnds(curve), samples);
+    return samples;
 }
 
 }  // namespace tolvar

@@ -2,6 +2,8 @@
 // Carlson) and the look curves (shape-preserving PCHIP tangents). Evaluated in double.
 #pragma once
 
+#include "controls/CurvePoints.h"
+
 #include <array>
 #include <span>
 #include <vector>
@@ -15,12 +17,6 @@ struct HermiteCurve {
     std::array<double, kCapacity> y{};
     std::array<double, kCapacity> m{};  // tangents
 };
-
-struct CurvePoint {
-    double x = 0;
-    double y = 0;
-};
-using CurvePoints = std::vector<CurvePoint>;
 
 // How a curve with hue or a level on its horizontal axis continues past its first and last points.
 enum class CurveEnds {
@@ -41,5 +37,12 @@ double evaluateCurve(const HermiteCurve& curve, double input);
 // one point, else the monotone curve through the points (sorted by x) extended past both ends. The curve editors
 // and the processor's hue curve tables sample through here, so both see the same curve.
 void sampleCurve(std::span<const CurvePoint> points, CurveEnds ends, std::span<float> out);
+
+// Hue curves 0..2 (Hue vs Sat, Hue vs Hue, Hue vs Luma) have hue on their horizontal axis and wrap around;
+// Luma vs Sat and Sat vs Sat extend flat.
+constexpr CurveEnds hueCurveEnds(int curve) { return curve < 3 ? CurveEnds::Periodic : CurveEnds::Flat; }
+
+// Hue curve `curve` through these points (as the editors read them), sampled at x = i / (n - 1), i = 0..n-1.
+std::vector<float> sampleHueCurve(const CurvePoints& points, int curve, int n);
 
 }  // namespace tolvar

@@ -1,7 +1,6 @@
 #include "processor/FrameDriver.h"
 
 #include "controls/ControlValues.h"
-#include "diagnostics/Log.h"
 #include "platform/Dispatch.h"
 #include "processor/BufferPool.h"
 #include "processor/ColourCache.h"
@@ -429,24 +428,12 @@ FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& value
         std::min(in.height, out.height) < 1)
         return {FrameStatus::NothingToDo, RenderPath::Copy};
 
-    // The live file's control overrides, when a companion sends them, replace `values` by an overridden copy
-    // here, before anything reads them; the render log counts how many were applied.
-    logRender("processor", 0, request.time);
-    // A pending colour-pick request is polled right after the render is logged.
-
     // Made once while the controls, the frame geometry and the LUT files stay the same.
     const std::shared_ptr<const PreparedSettings> prepared =
         prepareSettings(request.geometry, values, out.width, out.height);
     if (prepared == nullptr) return {FrameStatus::OutOfMemory, RenderPath::Copy};
-    const ProcessorSettings* settings = &prepared->settings();
-
-    // The snapshot set is taken from the incoming frame here, before any pass, and the reference picture
-    // to show is looked up.
-    const RenderPath path = choosePath(*settings, values.isOn(slot::EffectOn));
-    const FrameStatus status = runPath(*settings, path, request.layout, in, out, &prepared->colours());
-    // A requested reference picture is captured from the output here, then the comparison view is drawn
-    // over it.
-    return {status, path};
+    const RenderPath path = choosePath(prepared->settings(), values.isOn(slot::EffectOn));
+    return {runPath(prepared->settings(), path, request.layout, in, out, &prepared->colours()), path};
 }
 
 }  // namespace tolvar

@@ -6,6 +6,7 @@
 #include "processor/Settings.h"
 
 #include <cstddef>
+#include <memory>
 
 namespace tolvar {
 
@@ -54,6 +55,8 @@ struct FrameOutcome {
     RenderPath path = RenderPath::Copy;
 };
 
+// Settings, path and passes for one frame, with nothing of the companion: the effect's renders go through
+// the host's frame road instead, which adds the live file, snapshots and the comparison view around these.
 // Renders the overlap of input and output (the processed area); rows outside it are left alone.
 FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& values);
 

@@ -93,7 +93,6 @@ void fillRgbCurves(const ControlValues& values, ProcessorSettings& settings) {
     buildRgbCurveTables(settings, curves);
 }
 
-// Hue curves 0..2 have hue on the horizontal axis and wrap around; the others extend flat.
 void fillHueCurves(const ControlValues& values, ProcessorSettings& settings) {
     settings.hueCurves = 0;
     settings.hcOn = {};
@@ -108,7 +107,7 @@ void fillHueCurves(const ControlValues& values, ProcessorSettings& settings) {
         std::stable_sort(points.begin(), points.begin() + n,
                          [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
         HueTable& table = settings.hueCurveTable[j];
-        sampleCurve(std::span(points).first(n), j < 3 ? CurveEnds::Periodic : CurveEnds::Flat, table);
+        sampleCurve(std::span(points).first(n), hueCurveEnds(j), table);
         settings.hcOn[j] = std::any_of(table.begin(), table.end(), [](float v) { return v != 0.5f; });
         settings.hueCurves = settings.hueCurves || settings.hcOn[j];
     }

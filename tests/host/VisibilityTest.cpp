@@ -1,3 +1,4 @@
+#include "controls/CustomSizes.h"
 #include "host/Visibility.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/TempHome.h"

@@ -1,5 +1,6 @@
-#include "host/Commands.h"
-#include "host/HostKind.h"
+#include "controls/Redraw.h"
+
+#include "sdk/HostKind.h"
 
 namespace tolvar {
 

@@ -1,6 +1,7 @@
+#include "controls/ControlEditing.h"
 #include "controls/ControlLookup.h"
 #include "host/Commands.h"
-#include "host/ControlValueOps.h"
+#include "processor/Curves.h"
 
 #include <gtest/gtest.h>
 
@@ -231,10 +232,10 @@ TEST_F(HostParams, RgbCurvePointsAreCleanedOnReadAndRestAtOneWhenWritten) {
 
 TEST_F(HostParams, SampleHueCurveReadsTheStoredPoints) {
     writeHueCurvePoints(params(), 4, {{0.2, 0.3}, {0.8, 0.7}});
-    const std::vector<float> samples = sampleHueCurve(params(), 4, 1001);
+    const std::vector<float> samples = sampleHueCurve(readHueCurvePoints(params(), 4), 4, 1001);
     ASSERT_EQ(samples.size(), 1001u);
     EXPECT_FLOAT_EQ(samples[0], 0.3f);
     EXPECT_FLOAT_EQ(samples[500], 0.5f);
     EXPECT_FLOAT_EQ(samples[1000], 0.7f);
-    EXPECT_EQ(sampleHueCurve(params(), 0, 4), (std::vector<float>(4, 0.5f)));
+    EXPECT_EQ(sampleHueCurve(readHueCurvePoints(params(), 0), 0, 4), (std::vector<float>(4, 0.5f)));
 }

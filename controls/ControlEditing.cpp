@@ -1,4 +1,4 @@
-#include "host/ControlValueOps.h"
+#include "controls/ControlEditing.h"
 
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
@@ -213,10 +213,9 @@ void writeRgbCurvePoints(ParamList params, int curve, const CurvePoints& points)
     }
 }
 
-std::vector<float> sampleHueCurve(ParamList params, int curve, int n) {
-    std::vector<float> samples(std::max(n, 0));
-    sampleCurve(readHueCurvePoints(params, curve), hueAxis(curve) ? CurveEnds::Periodic : CurveEnds::Flat, samples);
-    return samples;
+std::atomic<int32_t>& selectedKeyPreset() {
+    static std::atomic<int32_t> preset{kNoKeyPreset};
+    return preset;
 }
 
 double dec3(double v) { return decimals(v, 1000.0); }

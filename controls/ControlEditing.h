@@ -1,11 +1,16 @@
-// Reading and writing control values in the host's parameter list: plain values, the HSL key ranges,
-// picked colours and curve points. Shared by the control change handling and the custom controls.
+// Control editing, the layer that the host's control change handling and the custom controls' panel both
+// use and that uses neither: it lives in controls/, beside the table and lookups it edits, and reaches down
+// only to sdk/ and diagnostics/. Here: reading and writing control values in the host's parameter list
+// (plain values, the HSL key ranges, picked colours, curve points) and the selected key preset;
+// controls/CustomSizes.h holds the custom controls' recorded widths and heights, controls/Redraw.h the
+// redraw request.
 #pragma once
 
-#include "processor/Curves.h"
+#include "controls/CurvePoints.h"
 #include "sdk/EffectInterface.h"
 
-#include <vector>
+#include <atomic>
+#include <cstdint>
 
 namespace tolvar {
 
@@ -62,12 +67,15 @@ void writeHueCurvePoints(ParamList params, int curve, const CurvePoints& points)
 CurvePoints readRgbCurvePoints(ParamList params, int curve);
 void writeRgbCurvePoints(ParamList params, int curve, const CurvePoints& points);
 
-// Hue curve j evaluated at x = i / (n - 1), i = 0..n-1.
-std::vector<float> sampleHueCurve(ParamList params, int curve, int n);
-
 // v to three (four) decimals, halves away from zero.
 double dec3(double v);
 double dec4(double v);
+
+constexpr int32_t kNoKeyPreset = -1;
+
+// The HSL key preset swatch shown as selected, or kNoKeyPreset. Picking a key colour or resetting the key
+// clears it; clicking a preset sets it; drawing reads it.
+std::atomic<int32_t>& selectedKeyPreset();
 
 // The signed distance d taken into [-0.5, 0.5): the nearest way round a circle of one turn.
 double wrapSigned(double d);

@@ -1,4 +1,4 @@
-#include "host/Commands.h"
+#include "controls/Redraw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,81 @@
+#include "controls/CustomSizes.h"
+
+#include "diagnostics/CacheFolder.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace tolvar {
+
+namespace {
+
+constexpr int kWidthSlots = 16;
+constexpr int kSmallestStoredWidth = 51;
+constexpr int kLargestStoredWidth = 19999;
+constexpr int kSmallestRecordedWidth = 50;
+
+std::array<std::atomic<int>, kWidthSlots>& uiWidths() {
+    static std::array<std::atomic<int>, kWidthSlots> widths{};
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        const std::string folder = cacheFolder();
+        if (folder.empty()) return;
+        FILE* file = std::fopen((folder + "/ui-widths.txt").c_str(), "rb");
+        if (file == nullptr) return;
+        for (int i = 0; i < kWidthSlots; ++i) {
+            int value = 0;
+            if (std::fscanf(file, "%d", &value) != 1) break;
+            if (value >= kSmallestStoredWidth && value <= kLargestStoredWidth) widths[i].store(value);
+        }
+        std::fclose(file);
+    });
+    return widths;
+}
+
+int slotOf(CustomKind kind) { return static_cast<int>(kind) & (kWidthSlots - 1); }
+
+void rewriteWidths(const std::array<std::atomic<int>, kWidthSlots>& widths) {
+    const std::string folder = cacheFolder();
+    if (folder.empty()) return;
+    FILE* file = std::fopen((folder + "/ui-widths.txt").c_str(), "wb");
+    if (file == nullptr) return;
+    for (const auto& width : widths) std::fprintf(file, "%d ", width.load());
+    std::fclose(file);
+}
+
+}  // namespace
+
+int customWidth(CustomKind kind) {
+    const int width = uiWidths()[slotOf(kind)].load();
+    if (width > 0) return width;
+    return kind == CustomKind::ColorWheels ? 549 : 535;
+}
+
+int customHeight(CustomKind kind) { return heightAtWidth(kind, customWidth(kind)); }
+
+int heightAtWidth(CustomKind kind, int width) {
+    const float w = static_cast<float>(std::max(width, 120));
+    switch (kind) {
+        case CustomKind::TintWheels: return static_cast<int>(std::lroundf(w * 0.0822f + 77.0f));
+        case CustomKind::ColorWheels: {
+            const float y = w * 0.317f - 18.0f;
+            return static_cast<int>(std::lroundf(std::max(y + 32.0f, std::min(y * 1.3f + 39.0f, 241.0f))));
+        }
+        case CustomKind::HslWheels: return static_cast<int>(std::lroundf((w * 0.1804f + 119.5f) + 40.0f));
+        case CustomKind::HslKey: return 150;
+        case CustomKind::RgbCurve: return static_cast<int>(std::lroundf(((w - 30.0f) * 0.2228f + 131.5f) + 36.0f));
+        default: return static_cast<int>(std::lroundf((w - 30.0f) * 0.426f)) + 16;
+    }
+}
+
+void recordWidth(CustomKind kind, int width) {
+    auto& widths = uiWidths();
+    if (width < kSmallestRecordedWidth) return;
+    if (widths[slotOf(kind)].exchange(width) != width) rewriteWidths(widths);
+}
+
+}  // namespace tolvar
