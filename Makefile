@@ -34,7 +34,8 @@ test-san: setup
 test: test-plain test-san
 
 # The built-in sample picture through the demo grade: out/tolvar-demo.png and a before/after picture.
-demo: build
+demo: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target TolvarColor tolvar
 	$(BUILD)/cli/tolvar render
 
 bench: build

@@ -11,6 +11,7 @@ int runRender(const std::vector<std::string>& args);
 int runPick(const std::vector<std::string>& args);
 int runLive(const std::vector<std::string>& args);
 int runCompare(const std::vector<std::string>& args);
+int runPanel(const std::vector<std::string>& args);
 int runPickColor(const std::vector<std::string>& args);
 int runFaces(const std::vector<std::string>& args);
 int runGear(const std::vector<std::string>& args);

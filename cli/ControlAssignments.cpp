@@ -3,11 +3,19 @@
 #include "grade/GradeReader.h"
 #include "grade/NearestNames.h"
 
+#include <cstdio>
+
 namespace tolvarcli {
 
 namespace {
 
 std::string quoted(const Assignment& a) { return "\"" + a.key + "=" + a.value + "\" (" + a.origin + ")"; }
+
+std::string shortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
 
 }  // namespace
 
@@ -44,7 +52,16 @@ bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assign
         const PF_ParamDef& def = host.params()[index];
         std::optional<double> value;
         switch (def.param_type) {
-            case PF_Param_FLOAT_SLIDER: value = tolvar::gradeNumber(a.value); break;
+            case PF_Param_FLOAT_SLIDER:
+                // A host's control never goes past its range; neither does a value given here.
+                value = tolvar::gradeNumber(a.value);
+                if (value && (static_cast<float>(*value) < def.u.fs_d.valid_min ||
+                              static_cast<float>(*value) > def.u.fs_d.valid_max)) {
+                    error = quoted(a) + ": the value must lie in " + shortNumber(def.u.fs_d.valid_min) + ".." +
+                            shortNumber(def.u.fs_d.valid_max);
+                    return false;
+                }
+                break;
             case PF_Param_CHECKBOX:
                 if (const auto on = tolvar::gradeSwitch(a.value)) {
                     value = *on ? 1 : 0;

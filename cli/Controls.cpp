@@ -2,6 +2,7 @@
 #include "cli/Json.h"
 #include "hostsim/Host.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -74,13 +75,23 @@ ControlRow rowOf(const hostsim::Host& host, const PF_ParamDef& def, int index, c
     return row;
 }
 
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 }  // namespace
 
 int runControls(const std::vector<std::string>& args) {
-    bool json = false;
+    bool json = false, visibleOnly = false;
+    std::string filter;  // rows whose key or shown name holds it, in any case
     for (const auto& arg : args) {
         if (arg == "--json") {
             json = true;
+        } else if (arg == "--visible") {
+            visibleOnly = true;
+        } else if (!arg.empty() && arg[0] != '-' && filter.empty()) {
+            filter = lowered(arg);
         } else {
             std::fprintf(stderr, "tolvar controls: unknown option \"%s\"\n", arg.c_str());
             return 2;
@@ -93,15 +104,24 @@ int runControls(const std::vector<std::string>& args) {
         if (json) std::puts("[");
         else std::printf("%-5s %-28s %-10s %-22s %-8s %-26s %s\n", "index", "key", "kind", "range", "default",
                          "shown name", "hidden");
+        std::vector<ControlRow> rows;
         for (size_t position = 0; position < keys.size(); ++position) {
             const int index = static_cast<int>(position) + 1;
-            const ControlRow row = rowOf(host, host.params()[index], index, keys[position]);
+            ControlRow row = rowOf(host, host.params()[index], index, keys[position]);
+            if (visibleOnly && row.hidden) continue;
+            if (!filter.empty() && lowered(row.key).find(filter) == std::string::npos &&
+                lowered(row.shown).find(filter) == std::string::npos)
+                continue;
+            rows.push_back(std::move(row));
+        }
+        for (size_t position = 0; position < rows.size(); ++position) {
+            const ControlRow& row = rows[position];
             if (json) {
                 std::printf("  {\"index\": %d, \"key\": %s, \"kind\": \"%s\", \"min\": %s, \"max\": %s, "
                             "\"default\": %s, \"shown\": %s, \"hidden\": %s}%s\n",
                             row.index, jsonString(row.key).c_str(), row.kind.c_str(), row.min.c_str(),
                             row.max.c_str(), row.defaultJson.c_str(), jsonString(row.shown).c_str(),
-                            row.hidden ? "true" : "false", position + 1 < keys.size() ? "," : "");
+                            row.hidden ? "true" : "false", position + 1 < rows.size() ? "," : "");
             } else {
                 std::printf("%-5d %-28s %-10s %-22s %-8s %-26s %s\n", row.index, row.key.c_str(), row.kind.c_str(),
                             row.range.c_str(), row.dflt.c_str(), row.shown.c_str(), row.hidden ? "hidden" : "");

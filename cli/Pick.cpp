@@ -5,6 +5,7 @@
 #include "cli/ControlAssignments.h"
 #include "cli/Json.h"
 #include "cli/PrivateHome.h"
+#include "grade/NearestNames.h"
 #include "hostsim/Host.h"
 
 #include <charconv>
@@ -29,6 +30,7 @@ struct PickRequest {
     PF_Pixel color{};
     std::vector<Assignment> settings;
     bool json = false;
+    std::string gradeOut;  // where to write the controls that differ from their defaults, as a grade file
 };
 
 PF_Pixel parseColor(const std::string& text) {
@@ -63,6 +65,9 @@ PickRequest parseArguments(const std::vector<std::string>& args) {
             const auto assignment = parseAssignment(setting, "--set");
             if (!assignment) throw std::invalid_argument("the setting \"" + setting + "\" is not NAME=VALUE");
             request.settings.push_back(*assignment);
+        } else if (arg == "--grade-out") {
+            if (i + 1 == args.size()) throw std::invalid_argument("--grade-out needs a file name after it");
+            request.gradeOut = args[++i];
         } else if (arg.rfind("--", 0) == 0) {
             throw std::invalid_argument("unknown option \"" + arg + "\"");
         } else {
@@ -99,13 +104,25 @@ int pick(const PickRequest& request) {
     hostsim::Host host;
     host.start();
 
+    const auto keys = host.keys();
+    std::vector<double> defaults(host.params().size());
+    for (size_t index = 1; index < defaults.size(); ++index)
+        if (holdsNumber(host.params()[index])) defaults[index] = host.value(keys[index - 1]);
+
     const int target = host.indexOf(request.key);
-    if (target < 1) throw std::invalid_argument("no control has the key \"" + request.key + "\"");
+    if (target < 1) {
+        std::vector<std::string> swatches;
+        for (size_t index = 1; index < host.params().size(); ++index)
+            if (host.params()[index].param_type == PF_Param_COLOR) swatches.push_back(keys[index - 1]);
+        std::string message = "no control has the key \"" + request.key + "\"; nearest swatch keys:";
+        const auto nearest = tolvar::nearestNames(request.key, swatches);
+        for (size_t i = 0; i < nearest.size(); ++i) message += (i ? ", \"" : " \"") + nearest[i] + "\"";
+        throw std::invalid_argument(message);
+    }
     if (host.params()[target].param_type != PF_Param_COLOR)
         throw std::invalid_argument("\"" + request.key + "\" is not a colour swatch control");
     if (std::string error; !applyAssignments(host, request.settings, error)) throw std::invalid_argument(error);
 
-    const auto keys = host.keys();
     std::vector<double> before(host.params().size());
     for (size_t index = 1; index < before.size(); ++index)
         if (holdsNumber(host.params()[index])) before[index] = host.value(keys[index - 1]);
@@ -117,6 +134,14 @@ int pick(const PickRequest& request) {
     for (const int index : host.changedParams())
         changes.push_back({keys[index - 1], {before[index], host.value(keys[index - 1])}});
     const std::vector<std::string> log = linesOf(home.cacheFolder() / "ui-log.txt");
+    if (!request.gradeOut.empty()) {
+        std::string grade = "# tolvar pick " + request.key + ": the controls that differ from their defaults\n";
+        for (size_t index = 1; index < defaults.size(); ++index)
+            if (holdsNumber(host.params()[index]) && host.value(keys[index - 1]) != defaults[index])
+                grade += keys[index - 1] + "=" + number(host.value(keys[index - 1])) + "\n";
+        std::ofstream file(request.gradeOut, std::ios::binary);
+        if (!(file << grade) || !file.flush()) throw std::runtime_error("cannot write the grade file " + request.gradeOut);
+    }
 
     if (request.json) {
         std::string text = "{\"changed\": {";

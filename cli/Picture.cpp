@@ -2,10 +2,13 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace tolvarcli {
@@ -18,11 +21,13 @@ using OIIO::ImageOutput;
 using OIIO::ImageSpec;
 using OIIO::TypeDesc;
 
-std::string lastError(const std::string& fallback) {
-    std::string message = OIIO::geterror();
-    while (!message.empty() && message.back() == '\n') message.pop_back();
-    return message.empty() ? fallback : message;
+// The first of a decoder's complaints says enough; an error message stays one line.
+std::string firstLine(const std::string& message, const std::string& fallback) {
+    const std::string line = message.substr(0, message.find('\n'));
+    return line.empty() ? fallback : line;
 }
+
+std::string lastError(const std::string& fallback) { return firstLine(OIIO::geterror(), fallback); }
 
 SampleType sampleTypeOf(const TypeDesc& format) {
     if (format == TypeDesc::UINT8) return SampleType::UInt8;
@@ -41,13 +46,28 @@ TypeDesc typeDescOf(SampleType type) {
     return TypeDesc::FLOAT;
 }
 
+// A message naming `path` with OpenImageIO's own text, where any mention of the temporary name is `path`.
+std::string withoutTemporaryName(std::string message, const std::string& temporary, const std::string& path) {
+    for (size_t at = message.find(temporary); at != std::string::npos; at = message.find(temporary, at + path.size()))
+        message.replace(at, temporary.size(), path);
+    return firstLine(message, "the writer failed");
+}
+
 std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, std::string& error) {
-    std::error_code ignored;
-    if (!fs::is_regular_file(path, ignored)) {
-        error = "cannot read " + path + ": no such file";
+    std::error_code problem;
+    const fs::file_status status = fs::status(path, problem);
+    if (!fs::is_regular_file(status)) {
+        const char* why = fs::is_directory(status) ? "it is a folder"
+                          : fs::exists(status)     ? "not a regular file"
+                          : problem && problem != std::errc::no_such_file_or_directory ? nullptr
+                                                                                       : "no such file";
+        error = "cannot read " + path + ": " + (why ? why : problem.message());
         return nullptr;
     }
-    auto input = ImageInput::open(path);
+    // Colour is handed on as the file holds it: straight colour stays straight, never premultiplied.
+    ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto input = ImageInput::open(path, &config);
     if (!input) {
         error = "cannot read " + path + ": " + lastError("not a picture format OpenImageIO reads");
         return nullptr;
@@ -61,6 +81,11 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
     header.height = layout.height;
     header.hasAlpha = layout.alpha_channel >= 0 || layout.nchannels == 2 || layout.nchannels == 4;
     header.type = sampleTypeOf(layout.format);
+    header.severalPictures = input->seek_subimage(1, 0);
+    if (header.severalPictures && !input->seek_subimage(0, 0)) {
+        error = "cannot read " + path + ": " + lastError("the first picture cannot be read again");
+        return nullptr;
+    }
     return input;
 }
 
@@ -135,33 +160,50 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
         ok = input->read_image(0, 0, 0, channels, TypeDesc::FLOAT, file.data());
         if (ok) toRgba<float>(file, channels, alphaChannel, 1.0f, picture.floats);
     }
-    if (!ok) {
-        error = "cannot read " + path + ": " + input->geterror();
+    // A damaged file (a truncated JPEG or PNG) can give a whole picture with an error noted beside it.
+    if (!ok || input->has_error()) {
+        error = "cannot read " + path + ": " + firstLine(input->geterror(), "the file is damaged");
         return std::nullopt;
     }
     input->close();
     return picture;
 }
 
-bool writePicture(const std::string& path, const Picture& picture, std::string& error) {
-    const std::string temporary = temporaryNameFor(path);
-    auto output = ImageOutput::create(temporary);
-    if (!output) {
-        error = "cannot write " + path + ": " + lastError("no picture format for this file name");
+OutputBatch::~OutputBatch() {
+    for (const Pending& file : pending_) ::unlink(file.temporary.c_str());
+}
+
+bool OutputBatch::write(const std::string& path, const Picture& picture, std::string& error) {
+    const auto refuse = [&](const std::string& why) {
+        error = "cannot write " + path + ": " + why;
         return false;
+    };
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored)) return refuse("it is a folder");
+    auto output = ImageOutput::create(path);
+    if (!output) {
+        OIIO::geterror();
+        return refuse("no picture format is known for the file name's extension");
     }
+    const std::string temporary = temporaryNameFor(path);
+    // Made here first, so that a folder that is missing or not writable is reported in the system's words.
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) return refuse(std::strerror(errno));
+    ::close(descriptor);
+    pending_.push_back({temporary, path});
+    const auto failWith = [&](const std::string& why) {
+        ::unlink(temporary.c_str());
+        pending_.pop_back();
+        return refuse(withoutTemporaryName(why, temporary, path));
+    };
+
     int channels = picture.hasAlpha && output->supports("alpha") ? 4 : 3;
     // OpenImageIO 2.4's PNM writer scrambles 16-bit samples; PNM files are written with 8 bits.
     const bool pnm = std::string(output->format_name()) == "pnm";
     ImageSpec layout(picture.width, picture.height, channels, pnm ? TypeDesc::UINT8 : typeDescOf(picture.type));
     layout.alpha_channel = channels == 4 ? 3 : -1;
-    const auto fail = [&](const std::string& why) {
-        error = "cannot write " + path + ": " + why;
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    };
-    if (!output->open(temporary, layout)) return fail(output->geterror());
+    if (channels == 4) layout.attribute("oiio:UnassociatedAlpha", 1);
+    if (!output->open(temporary, layout)) return failWith(output->geterror());
     // Exactly the channels written, packed: some writers mishandle strided 16-bit data.
     const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
     bool written;
@@ -173,12 +215,24 @@ bool writePicture(const std::string& path, const Picture& picture, std::string& 
     if (!written) {
         const std::string why = output->geterror();
         output->close();
-        return fail(why);
+        return failWith(why);
     }
-    if (!output->close()) return fail(output->geterror());
-    std::error_code renameError;
-    fs::rename(temporary, path, renameError);
-    if (renameError) return fail(renameError.message());
+    if (!output->close()) return failWith(output->geterror());
+    return true;
+}
+
+bool OutputBatch::commit(std::string& error) {
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        std::error_code problem;
+        fs::rename(pending_[i].temporary, pending_[i].path, problem);
+        if (problem) {
+            error = "cannot write " + pending_[i].path + ": " + problem.message();
+            if (i > 0) error += "; already written: " + pending_[0].path + (i > 1 ? " .. " + pending_[i - 1].path : "");
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+            return false;
+        }
+    }
+    pending_.clear();
     return true;
 }
 

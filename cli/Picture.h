@@ -16,6 +16,7 @@ struct Picture {
     int height = 0;
     bool hasAlpha = false;
     SampleType type = SampleType::UInt8;  // as stored in the file
+    bool severalPictures = false;         // a multi-page file: only the first picture is read
     std::vector<uint8_t> bytes;           // RGBA per pixel when type is UInt8
     std::vector<float> floats;            // RGBA per pixel otherwise
 
@@ -27,9 +28,26 @@ struct Picture {
 std::optional<Picture> probePicture(const std::string& path, std::string& error);
 std::optional<Picture> readPicture(const std::string& path, std::string& error);
 
-// Writes under a temporary name beside `path` and renames it into place, so a failure leaves no file.
-// Float pictures keep float data where the file format holds it; alpha is written when the picture has it
-// and the format can hold it.
-bool writePicture(const std::string& path, const Picture& picture, std::string& error);
+// Output pictures written under temporary names beside their places and moved into place together at the
+// end, so an error or an interruption part-way leaves none of them and no temporary file behind.
+// Float pictures keep float data where the file format holds it; alpha is written straight (as read) when
+// the picture has it and the format can hold it.
+class OutputBatch {
+public:
+    OutputBatch() = default;
+    ~OutputBatch();  // removes every temporary file not moved into place
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+
+    bool write(const std::string& path, const Picture& picture, std::string& error);
+    // Moves every file into place in the order written; on a failure the message names those already moved.
+    bool commit(std::string& error);
+
+private:
+    struct Pending {
+        std::string temporary, path;
+    };
+    std::vector<Pending> pending_;
+};
 
 }  // namespace tolvarcli

@@ -1,6 +1,8 @@
 // tolvar render: pictures and picture sequences through the effect module, as a host renders them.
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
+#include "cli/CubeRefusal.h"
+#include "cli/Interruption.h"
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
@@ -8,17 +10,21 @@
 #include "lut/CubeReader.h"
 #include "lut/LutCache.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -50,13 +56,18 @@ struct Failure {
 
 [[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
 
+// "A-B", or "A" for one frame.
 std::pair<long, long> parseFrames(const std::string& text) {
     long first = 0, last = 0;
     char dash = 0;
     int consumed = 0;
-    if (std::sscanf(text.c_str(), "%ld%c%ld%n", &first, &dash, &last, &consumed) != 3 || dash != '-' ||
-        consumed != static_cast<int>(text.size()) || first < 0 || last < first)
-        fail("--frames takes A-B with 0 <= A <= B, not \"" + text + "\"");
+    const bool single = std::sscanf(text.c_str(), "%ld%n", &first, &consumed) == 1 &&
+                        consumed == static_cast<int>(text.size());
+    if (single) last = first;
+    else if (std::sscanf(text.c_str(), "%ld%c%ld%n", &first, &dash, &last, &consumed) != 3 || dash != '-' ||
+             consumed != static_cast<int>(text.size()))
+        first = -1;
+    if (first < 0 || last < first) fail("--frames takes A-B with 0 <= A <= B, or one frame A, not \"" + text + "\"");
     return {first, last};
 }
 
@@ -99,12 +110,22 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// A file name holding one frame number field: "%d" or "%0Nd" (and "%%" for a percent sign). Formatting is
-// our own, so no other conversion of the name ever reaches printf.
+// A file name holding one frame number field: "%d" or "%0Nd" (and "%%" for a percent sign), or with
+// `hashes` a run of N '#' for N digits. Formatting is our own, so no other conversion of the name ever
+// reaches printf.
 class FramePattern {
 public:
-    explicit FramePattern(const std::string& text) {
+    FramePattern(const std::string& text, bool hashes) {
         for (size_t i = 0; i < text.size(); ++i) {
+            if (hashes && text[i] == '#') {
+                if (field_) fail("\"" + text + "\" may hold one frame number field");
+                size_t end = text.find_first_not_of('#', i);
+                if (end == std::string::npos) end = text.size();
+                field_ = true;
+                width_ = static_cast<int>(end - i);
+                i = end - 1;
+                continue;
+            }
             if (text[i] != '%') {
                 (field_ ? suffix_ : prefix_) += text[i];
                 continue;
@@ -138,52 +159,92 @@ private:
     int width_ = 0;
 };
 
+// A folder of the run's own under the system's temporary folder, removed with everything in it however the
+// run ends.
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    void make(const std::string& name) {
+        std::string pattern = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            fail("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+        path_ = pattern;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The bytes of a Cube file given on the command line, refused by its size before anything is read, with the
+// rule it breaks.
+std::string cubeFileBytes(const std::string& file) {
+    std::error_code problem;
+    const fs::file_status status = fs::status(file, problem);
+    if (fs::is_directory(status)) fail("cannot read the LUT file " + file + ": it is a folder");
+    if (!fs::is_regular_file(status)) fail("cannot read the LUT file " + file + ": no such file");
+    const auto size = static_cast<int64_t>(fs::file_size(file, problem));
+    const std::string refused = file + " is not a Cube LUT the effect reads: ";
+    if (problem) fail("cannot read the LUT file " + file + ": " + problem.message());
+    if (size < 1) fail(refused + "the file is empty");
+    if (size > tolvar::kMaxCubeFileBytes) fail(refused + "the file is larger than 160 MiB, the most the effect reads");
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!in.read(bytes.data(), size) || in.peek() != std::char_traits<char>::eof())
+        fail("cannot read the LUT file " + file + ": it changed while being read");
+    if (tolvar::parseCube(bytes) == nullptr) fail(refused + whyCubeRefused(bytes));
+    return bytes;
+}
+
 // A LUT folder of our own holding the Cube files given on the command line under the numbers 1 and 2;
 // the other LUT control keeps reading the user's folder through a link.
 class PreparedLutFolder {
 public:
     PreparedLutFolder(const Options& options, std::vector<Assignment>& assignments) {
         if (options.inputLut.empty() && options.look.empty()) return;
-        char pattern[] = "/tmp/tolvar-luts-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) fail("cannot make a LUT folder in /tmp");
-        folder_ = pattern;
-        for (const auto& [file, number, key] : {std::tuple{options.inputLut, kInputLutNumber, "Input LUT"},
-                                                std::tuple{options.look, kLookNumber, "Look"}}) {
-            const fs::path target = folder_ / (std::to_string(number) + ".lut");
-            if (file.empty()) continue;
-            std::ifstream in(file, std::ios::binary);
-            if (!in) fail("cannot read the LUT file " + file);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            if (tolvar::parseCube(bytes.str()) == nullptr) fail(file + " is not a Cube LUT the effect reads");
-            std::ofstream(target, std::ios::binary) << bytes.str();
-            assignments.push_back({key, std::to_string(number), file});
-        }
+        std::vector<std::pair<std::string, std::string>> files;  // every file is checked before the folder is made
+        for (const auto& [file, number] :
+             {std::pair{options.inputLut, kInputLutNumber}, std::pair{options.look, kLookNumber}})
+            if (!file.empty()) files.emplace_back(std::to_string(number) + ".lut", cubeFileBytes(file));
+        folder_.make("tolvar-luts");
+        for (const auto& [name, bytes] : files)
+            if (!(std::ofstream(folder_.path() / name, std::ios::binary) << bytes))
+                fail("cannot write a LUT file into " + folder_.path().string());
+        if (!options.inputLut.empty())
+            assignments.push_back({"Input LUT", std::to_string(kInputLutNumber), options.inputLut});
+        if (!options.look.empty()) assignments.push_back({"Look", std::to_string(kLookNumber), options.look});
     }
-    ~PreparedLutFolder() {
-        std::error_code ignored;
-        if (!folder_.empty()) fs::remove_all(folder_, ignored);
-    }
-    PreparedLutFolder(const PreparedLutFolder&) = delete;
-    PreparedLutFolder& operator=(const PreparedLutFolder&) = delete;
 
     // Once the controls are known: links the numbers the user's own folder serves, then points the effect here.
+    // A LUT number that names no file renders as no LUT; that is said once, as a warning.
     void activate(const hostsim::Host& host) {
-        if (folder_.empty() || active_) return;
+        if (active_) return;
         active_ = true;
         for (const char* key : {"Input LUT", "Look"}) {
-            const double value = host.value(key);
-            const auto number = static_cast<int64_t>(std::llround(value));
-            const fs::path own = folder_ / (std::to_string(number) + ".lut");
+            const auto number = static_cast<int64_t>(std::llround(host.value(key)));
+            if (number < 1) continue;
             std::error_code ignored;
-            if (number < 1 || fs::exists(own, ignored)) continue;
-            if (const auto path = tolvar::lutPath(number)) fs::create_symlink(*path, own, ignored);
+            const auto userPath = tolvar::lutPath(number);
+            const fs::path ownPath = folder_.path() / (std::to_string(number) + ".lut");
+            const bool own = !folder_.path().empty() && fs::exists(ownPath, ignored);
+            if (!own && !(userPath && fs::exists(*userPath, ignored)))
+                std::fprintf(stderr, "tolvar render: warning: %s=%lld names no LUT file (%s); it renders as no LUT\n",
+                             key, static_cast<long long>(number), userPath ? userPath->c_str() : "no LUT folder");
+            if (!own && userPath && !folder_.path().empty())
+                fs::create_symlink(*userPath, ownPath, ignored);
         }
-        ::setenv("TOLVAR_LUT_DIR", folder_.c_str(), 1);
+        if (!folder_.path().empty()) ::setenv("TOLVAR_LUT_DIR", folder_.path().c_str(), 1);
     }
 
 private:
-    fs::path folder_;
+    TemporaryFolder folder_;
     bool active_ = false;
 };
 
@@ -314,11 +375,17 @@ void renderPicture(Hosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& p
     kindUsed = kind;
 }
 
-void showProgress(long done, long total) {
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void showProgress(long done, long total, double seconds) {
     constexpr int kBarWidth = 40;
     const int filled = static_cast<int>(kBarWidth * done / total);
-    std::fprintf(stderr, "\r[%s%s] %ld/%ld frames", std::string(filled, '#').c_str(),
-                 std::string(kBarWidth - filled, ' ').c_str(), done, total);
+    const double perSecond = seconds > 0 ? done / seconds : 0;
+    std::fprintf(stderr, "\r[%s%s] %ld/%ld frames, %.1f fps, %.0f s left ", std::string(filled, '#').c_str(),
+                 std::string(kBarWidth - filled, ' ').c_str(), done, total, perSecond,
+                 perSecond > 0 ? (total - done) / perSecond : 0.0);
     if (done == total) std::fputc('\n', stderr);
     std::fflush(stderr);
 }
@@ -333,20 +400,31 @@ std::string describePaths(const FrameReport& report, long frames) {
     return text;
 }
 
+// The render time counts the effect alone; the wall time counts reading and writing too.
 void summarise(const Options& options, long frames, const Picture& picture, PixelKind kind, const FrameReport& report,
-               const std::string& written) {
+               double wallSeconds, const std::string& written) {
     if (options.quiet) return;
-    std::printf("tolvar render: %ld frame%s, %dx%d, %s%s through %s, %s, %.1f ms: %s\n", frames, frames == 1 ? "" : "s",
-                picture.width, picture.height, sampleTypeName(picture.type), picture.hasAlpha ? " with alpha" : "",
-                formatName(kind), describePaths(report, frames).c_str(), report.milliseconds, written.c_str());
+    char rate[48] = "";
+    if (frames > 1 && wallSeconds > 0) std::snprintf(rate, sizeof rate, ", %.1f fps", frames / wallSeconds);
+    std::printf("tolvar render: %ld frame%s, %dx%d, %s%s through %s, %s, render %.1f ms, wall %.2f s%s: %s\n", frames,
+                frames == 1 ? "" : "s", picture.width, picture.height, sampleTypeName(picture.type),
+                picture.hasAlpha ? " with alpha" : "", formatName(kind), describePaths(report, frames).c_str(),
+                report.milliseconds, wallSeconds, rate, written.c_str());
 }
 
-void writeOrFail(const std::string& path, const Picture& picture) {
+void writeOrFail(OutputBatch& batch, const std::string& path, const Picture& picture) {
     std::string error;
-    if (!writePicture(path, picture, error)) fail(error);
+    if (!batch.write(path, picture, error)) fail(error);
+}
+
+void commitOrFail(OutputBatch& batch) {
+    stopIfInterrupted();
+    std::string error;
+    if (!batch.commit(error)) fail(error);
 }
 
 int renderDemo(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
+    const auto start = std::chrono::steady_clock::now();
     std::error_code made;
     fs::create_directories(kDemoFolder, made);
     if (made) fail(std::string("cannot make the folder ") + kDemoFolder + ": " + made.message());
@@ -357,40 +435,73 @@ int renderDemo(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
     renderPicture(hosts, pathLog, options.host.value_or(HostApp::AfterEffects), after, 0, report, kind);
     const std::string graded = std::string(kDemoFolder) + "/tolvar-demo.png";
     const std::string both = std::string(kDemoFolder) + "/tolvar-demo-before-after.png";
-    writeOrFail(graded, after);
-    writeOrFail(both, sideBySide(before, after));
-    summarise(options, 1, after, kind, report, graded + " and " + both + " (demo grade on the sample picture)");
+    OutputBatch batch;
+    writeOrFail(batch, graded, after);
+    writeOrFail(batch, both, sideBySide(before, after));
+    commitOrFail(batch);
+    summarise(options, 1, after, kind, report, secondsSince(start),
+              graded + " and " + both + " (demo grade on the sample picture)");
     return 0;
 }
 
+// The file a path names once links are followed, for telling whether two names are one file.
+std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
 int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
-    const FramePattern in(options.paths[0]), out(options.paths[1]);
+    const auto start = std::chrono::steady_clock::now();
+    const bool hashes = options.frames.has_value();  // a '#' is a plain character in a single picture's name
+    const FramePattern in(options.paths[0], hashes), out(options.paths[1], hashes);
     if (in.hasField() != out.hasField()) fail("IN and OUT must both hold a frame number field, or neither");
     if (in.hasField() != options.frames.has_value())
         fail(in.hasField() ? "a frame number pattern needs --frames A-B" : "--frames needs IN and OUT patterns");
     const auto [first, last] = options.frames.value_or(std::pair<long, long>{0, 0});
     const long total = last - first + 1;
 
-    // Every input is checked before anything is written.
+    // Every input is checked before anything is written, and no output may be any input under another name
+    // (another spelling, an absolute path, a link): the input frames are compared by file identity.
+    std::map<std::pair<dev_t, ino_t>, std::string> inputs;
+    std::optional<std::pair<int, int>> size;
     for (long frame = first; frame <= last; ++frame) {
         std::string error;
-        if (!probePicture(in.at(frame), error)) fail(error);
-        if (out.at(frame) == in.at(frame)) fail("OUT would overwrite IN (" + in.at(frame) + ")");
+        const auto header = probePicture(in.at(frame), error);
+        if (!header) fail(error);
+        if (size && *size != std::pair{header->width, header->height})
+            fail(in.at(frame) + " is " + std::to_string(header->width) + "x" + std::to_string(header->height) +
+                 ", unlike the frames before it (" + std::to_string(size->first) + "x" + std::to_string(size->second) +
+                 "); a sequence keeps one size");
+        size = std::pair{header->width, header->height};
+        if (header->severalPictures)
+            std::fprintf(stderr, "tolvar render: warning: %s holds several pictures; only the first is rendered\n",
+                         in.at(frame).c_str());
+        if (const auto id = identity(in.at(frame))) inputs.emplace(*id, in.at(frame));
+        stopIfInterrupted();
     }
+    for (long frame = first; frame <= last; ++frame)
+        if (const auto id = identity(out.at(frame)); id && inputs.count(*id))
+            fail("OUT would overwrite IN: " + out.at(frame) + " is the file " + inputs[*id]);
+
     const bool progress = !options.quiet && total > 1 && ::isatty(STDERR_FILENO);
     FrameReport report;
     Picture last_picture;
     PixelKind kind = PixelKind::Argb8;
+    OutputBatch batch;
     for (long frame = first; frame <= last; ++frame) {
         std::string error;
         auto picture = readPicture(in.at(frame), error);
         if (!picture) fail(error);
+        stopIfInterrupted();
         renderPicture(hosts, pathLog, options.host.value_or(HostApp::AfterEffects), *picture, frame, report, kind);
-        writeOrFail(out.at(frame), *picture);
-        if (progress) showProgress(frame - first + 1, total);
+        stopIfInterrupted();
+        writeOrFail(batch, out.at(frame), *picture);
+        if (progress) showProgress(frame - first + 1, total, secondsSince(start));
         last_picture = std::move(*picture);
     }
-    summarise(options, total, last_picture, kind, report,
+    commitOrFail(batch);
+    summarise(options, total, last_picture, kind, report, secondsSince(start),
               total == 1 ? out.at(first) : out.at(first) + " .. " + out.at(last));
     return 0;
 }
@@ -398,6 +509,7 @@ int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
 }  // namespace
 
 int runRender(const std::vector<std::string>& args) {
+    const InterruptionWatch watch;
     try {
         const Options options = parseOptions(args);
         std::vector<Assignment> assignments;
@@ -414,6 +526,9 @@ int runRender(const std::vector<std::string>& args) {
         // Control names and values are checked before any picture is read.
         hosts.get(options.host.value_or(HostApp::AfterEffects));
         return options.paths.empty() ? renderDemo(options, hosts, pathLog) : renderFiles(options, hosts, pathLog);
+    } catch (const Interrupted&) {
+        std::fprintf(stderr, "\ntolvar render: interrupted; nothing was written\n");
+        endByPendingSignal();
     } catch (const Failure& failure) {
         std::fprintf(stderr, "tolvar render: %s\n", failure.message.c_str());
     } catch (const std::exception& error) {

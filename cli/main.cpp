@@ -1,14 +1,97 @@
 // tolvar: the effect without a video host, through hostsim and the built module.
 #include "cli/Commands.h"
+#include "hostsim/Host.h"
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Every command in one table: its runner, the line the overview shows and its own help text
+// (`tolvar COMMAND --help`).
+struct Command {
+    const char* name;
+    int (*run)(const std::vector<std::string>& args);
+    const char* synopsis;
+    const char* help;
+};
+
+const Command kCommands[] = {
+    {"controls", tolvarcli::runControls, "tolvar controls [--json] [--visible] [FILTER]",
+     "  list every control: host index, key, kind, range, default, shown name, hidden or not\n"
+     "      --json                 one JSON array of objects\n"
+     "      --visible              only the controls a host shows (hidden rows left out)\n"
+     "      FILTER                 only the controls whose key or shown name holds FILTER, in any case\n"},
+    {"render", tolvarcli::runRender, "tolvar render IN OUT [options]",
+     "  renders a picture (or a numbered sequence) through the effect as a host would; with no IN and OUT,\n"
+     "  renders the built-in sample picture with a demo grade into out/ (the graded picture and a before/after).\n"
+     "  Nothing is written on an error or an interruption: the outputs are moved into place at the end.\n"
+     "      --set \"NAME=VALUE\"     sets a control by its key (see tolvar controls); sliders take numbers\n"
+     "                             within their range, checkboxes 0, 1, on or off, popups a choice number\n"
+     "      --grade FILE           NAME=VALUE lines, '#' comments; --set wins over the file\n"
+     "      --input-lut CUBE       a Cube file as the Input LUT (160 MiB at most)\n"
+     "      --look CUBE            a Cube file as the Look (Intensity applies)\n"
+     "      --host ae|premiere     8-bit pictures render as After Effects ARGB (ae, the default) or\n"
+     "                             Premiere Pro BGRA; 16-bit and float pictures always as Premiere Pro\n"
+     "                             32-bit float\n"
+     "      --frames A-B           IN and OUT hold a frame number field (shot.%04d.exr): frames A to B\n"
+     "      -q                     no summary line\n"},
+    {"pick", tolvarcli::runPick, "tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json] [--grade-out FILE]",
+     "  pick the colour A,R,G,B (each 0..255) into the swatch control KEY (\"Key Set Color\",\n"
+     "  \"Hue vs Hue Selector\", ...) as a host would, after setting the numeric controls NAME to VALUE;\n"
+     "  prints each control the effect changed as \"KEY: OLD -> NEW\", then the effect's log lines\n"
+     "  (--json: {\"changed\": {KEY: [OLD, NEW], ...}, \"log\": [...]}).\n"
+     "  The effect runs with HOME set to a temporary folder of its own, so the log lines are exactly this\n"
+     "  run's and your cache folder is left alone.\n"
+     "      --grade-out FILE       also writes every control that differs from its default as a grade file\n"
+     "                             that tolvar render --grade reads\n"},
+    {"live", tolvarcli::runLive,
+     "tolvar live --key K [--set NAME=VALUE]... [--snapshot N] [--look-preview L] [--reference R] "
+     "[--probe NAME=VALUE]...",
+     "  writes live.txt into the cache folder as the companion program does, stamped now (the effect follows\n"
+     "  it for 3 seconds): for the effect instance whose \"Snapshot\" control is K, --set overrides a slider or\n"
+     "  checkbox, --snapshot N asks for snapshot set N of the incoming frame (with --look-preview L, a look\n"
+     "  picture through LUT number L), --reference R for reference picture R of the rendered frame (R of\n"
+     "  1000000000 or more: a full-resolution centre crop), and --probe sets a control for the snapshot only\n"},
+    {"compare", tolvarcli::runCompare, "tolvar compare --keys K[,K...] --reference R [--mode 0|1|2] | --off",
+     "  writes compare.txt: the instances K show reference picture R beside the frame (mode 0), split left\n"
+     "  and right (1) or top and bottom (2); --off removes compare.txt: no comparison view\n"},
+};
+
+const Command* commandNamed(const std::string& name) {
+    for (const Command& command : kCommands)
+        if (name == command.name) return &command;
+    return nullptr;
+}
+
 void printHelp() {
+    std::puts("tolvar: runs the Tolvar Color effect module without a video host.\n\nCommands:");
+    for (const Command& command : kCommands) std::printf("  %s\n", command.synopsis);
+    std::puts("  tolvar COMMAND --help      what a command does and its options\n"
+              "  tolvar --version           the effect module's version\n"
+              "\n"
+              "Exit status: 0 on success, 2 on a usage error or a failed command.");
+}
+
+// The version the module reports at global set-up, packed as hosts pack effect versions.
+int printVersion() {
+    try {
+        hostsim::Host host;
+        if (host.registerEffect() != PF_Err_NONE || host.globalSetup() != PF_Err_NONE)
+            throw std::runtime_error("the module refused to start");
+        const unsigned version = host.outData().my_version;
+        static const char* const kStages[] = {"develop", "alpha", "beta", "release"};
+        std::printf("tolvar, with the Tolvar Color module %u.%u.%u (%s, build %u)\n", (version >> 19) & 0xF,
+                    (version >> 15) & 0xF, (version >> 11) & 0xF, kStages[(version >> 9) & 0x3], version & 0x1FF);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tolvar --version: %s\n", error.what());
+        return 2;
+    }
     std::puts(
         "tolvar: runs the Tolvar Color effect module without a video host.\n"
         "\n"
@@ -51,6 +134,16 @@ void printHelp() {
         "                             writes compare.txt: the instances K show reference picture R beside\n"
         "                             the frame (mode 0), split left and right (1) or top and bottom (2)\n"
         "  tolvar compare --off       removes compare.txt: no comparison view\n"
+        "  tolvar panel OUT [--width W] [--scale S] [--set NAME=VALUE]... [--click X,Y[,2][,cmd]]...\n"
+        "              [--drag X1,Y1:X2,Y2]... [--layout]\n"
+        "                             draws every custom control (wheels, key bars, curve editors) as the\n"
+        "                             effect draws it in a host's panel, W units wide (default 535; 50 to\n"
+        "                             4000) at S device pixels per unit (1 to 4), each under its name, into\n"
+        "                             one picture; --layout prints \"NAME X Y W H\" for each control, its\n"
+        "                             rectangle in the picture's pixels. --click (2: double click, cmd: with\n"
+        "                             Command) and --drag, in picture pixels, are sent in order through the\n"
+        "                             effect's own mouse handling before the picture is drawn; each prints\n"
+        "                             the controls it changed. HOME is a private temporary folder.\n"
         "  tolvar pick-color [--wait SECONDS]\n"
         "                             asks the effect, in whichever host renders a frame with it next, to\n"
         "                             let you pick a colour on the screen; prints \"color R G B device R G B\"\n"
@@ -75,13 +168,25 @@ int main(int argc, char** argv) {
         printHelp();
         return args.empty() ? 2 : 0;
     }
-    const std::string command = args[0];
+    if (args[0] == "--version") return printVersion();
+    const Command* command = commandNamed(args[0]);
+    if (command == nullptr) {
+        std::fprintf(stderr, "tolvar: unknown command \"%s\"; see tolvar --help\n", args[0].c_str());
+        return 2;
+    }
     args.erase(args.begin());
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s\n%s", command->synopsis, command->help);
+            return 0;
+        }
+    return command->run(args);
     if (command == "controls") return tolvarcli::runControls(args);
     if (command == "render") return tolvarcli::runRender(args);
     if (command == "pick") return tolvarcli::runPick(args);
     if (command == "live") return tolvarcli::runLive(args);
     if (command == "compare") return tolvarcli::runCompare(args);
+    if (command == "panel") return tolvarcli::runPanel(args);
     if (command == "pick-color") return tolvarcli::runPickColor(args);
     if (command == "faces") return tolvarcli::runFaces(args);
     if (command == "gear") return tolvarcli::runGear(args);

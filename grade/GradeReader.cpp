@@ -41,6 +41,7 @@ std::optional<GradeAssignment> splitAssignment(std::string_view text) {
 GradeText parseGrade(std::string_view text) {
     GradeText grade;
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    const bool binary = text.find('\0') != std::string_view::npos;
     int number = 0;
     while (!text.empty()) {
         ++number;
@@ -53,7 +54,11 @@ GradeText parseGrade(std::string_view text) {
         if (!assignment) {
             grade.assignments.clear();
             grade.errorLine = number;
-            grade.error = "\"" + std::string(line) + "\" is not NAME=VALUE";
+            // A binary file's bytes are never echoed to a terminal.
+            const bool text = !binary && std::none_of(line.begin(), line.end(), [](char c) {
+                return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+            });
+            grade.error = text ? "\"" + std::string(line) + "\" is not NAME=VALUE" : "not text: is this a grade file?";
             return grade;
         }
         assignment->line = number;
@@ -103,8 +108,18 @@ std::optional<double> gradeNumber(std::string_view text) {
         if (text.starts_with('-')) return std::nullopt;
     }
     double value = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (failure != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    const char* const last = text.data() + text.size();
+    auto [end, failure] = std::from_chars(text.data(), last, value);
+    if (failure == std::errc::result_out_of_range) {
+        // Too small for a double ("1e-320"): the nearest value a double holds, as a host's field would take it.
+        long double wide = 0;
+        const auto [wideEnd, wideFailure] = std::from_chars(text.data(), last, wide);
+        if (wideFailure != std::errc() || std::fabs(wide) >= 1) return std::nullopt;
+        value = static_cast<double>(wide);
+        end = wideEnd;
+        failure = wideFailure;
+    }
+    if (failure != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

@@ -1,5 +1,6 @@
 #include "host/Commands.h"
 #include "host/Render.h"
+#include "ui/CustomEvent.h"
 
 namespace tolvar {
 
@@ -13,6 +14,7 @@ PF_Err dispatchCommand(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* 
         case PF_Cmd_USER_CHANGED_PARAM:
             return userChangedParam(in, out, params, static_cast<const PF_UserChangedParamExtra*>(extra));
         case PF_Cmd_UPDATE_PARAMS_UI: return updateParamsUi(in, params);
+        case PF_Cmd_EVENT: return customControlEvent(in, out, params, static_cast<PF_EventExtra*>(extra));
         default: return PF_Err_NONE;  // every other command is answered with success and touches nothing
     }
 }

@@ -103,7 +103,7 @@ struct SuiteCallbacks {
         if (name == kPF_PixelFormatSuite && version == 1) return &pixelFormatSuite;
         if (name == kPF_ParamUtilsSuite && version == 3) return &paramUtilsSuite;
         if (name == kPF_AppSuite && version == 6) return &appSuite;
-        return nullptr;
+        return drawingSuiteNamed(name, version);
     }
 
     static SPErr acquire(const char* name, A_long version, const void** suite) {
@@ -247,6 +247,35 @@ std::vector<int> Host::changedParams() const {
 }
 
 PF_Err Host::updateParamsUi() { return command(PF_Cmd_UPDATE_PARAMS_UI); }
+
+PF_EventExtra Host::customEvent(PF_EventType type, int index, const PF_Rect& frame, PF_Point point, A_long clicks,
+                                A_long modifiers, bool last) {
+    PF_EventExtra event{};
+    event.contextH = &drawing;
+    event.e_type = type;
+    event.window_type = PF_Window_EFFECT;
+    event.area = PF_EA_CONTROL;
+    event.param_index = index;
+    event.current_frame = frame;
+    event.screen_point = point;
+    event.num_clicks = clicks;
+    event.modifiers = modifiers;
+    event.last_time = last ? 1 : 0;
+    command(PF_Cmd_EVENT, nullptr, &event);
+    return event;
+}
+
+PF_EventExtra Host::drawControl(int index, const PF_Rect& frame) {
+    return customEvent(PF_Event_DRAW, index, frame, {}, 0, 0, false);
+}
+
+PF_EventExtra Host::clickControl(int index, const PF_Rect& frame, PF_Point point, A_long clicks, A_long modifiers) {
+    return customEvent(PF_Event_DO_CLICK, index, frame, point, clicks, modifiers, false);
+}
+
+PF_EventExtra Host::dragControl(int index, const PF_Rect& frame, PF_Point point, bool last) {
+    return customEvent(PF_Event_DRAG, index, frame, point, 1, 0, last);
+}
 
 int Host::acquired(const std::string& name) const {
     int count = 0;

@@ -2,6 +2,7 @@
 // points as After Effects or Premiere Pro would, keeping the parameter list and offering suites.
 #pragma once
 
+#include "hostsim/Drawbot.h"
 #include "sdk/EffectInterface.h"
 
 #include <map>
@@ -101,6 +102,17 @@ public:
     // UPDATE_PARAMS_UI; what the effect updated is recorded in paramUpdates.
     PF_Err updateParamsUi();
 
+    // A draw event for the custom control at this host index in the given frame, in the control area of
+    // the effect controls window; what was drawn is in `drawing` (and in its target picture, when set).
+    PF_EventExtra drawControl(int index, const PF_Rect& frame);
+    PanelDrawing drawing;
+    // A mouse gesture on a custom control as a host sends it: a click (clicks 2 or more is a double click;
+    // modifiers 0x100 is Command/Control), then, while the effect asks for them, drags; the last drag of a
+    // gesture has last_time set. Points are in the frame's panel units.
+    PF_EventExtra clickControl(int index, const PF_Rect& frame, PF_Point point, A_long clicks = 1,
+                               A_long modifiers = 0);
+    PF_EventExtra dragControl(int index, const PF_Rect& frame, PF_Point point, bool last);
+
     // Makes the n-th add_param call (counted from 1) fail with this error.
     void failAddParamAt(int call, PF_Err error) { addParamFailure_ = {call, error}; }
     bool offerRegisterUi = true;
@@ -127,6 +139,8 @@ public:
 private:
     friend struct SuiteCallbacks;
     struct Scope;
+    PF_EventExtra customEvent(PF_EventType type, int index, const PF_Rect& frame, PF_Point point, A_long clicks,
+                              A_long modifiers, bool last);
 
     HostApp app_;
     Module module_;

@@ -217,6 +217,13 @@ enum PF_EventType : A_long {
     PF_Event_DRAW = 4,
 };
 enum : A_long {
+    PF_Window_UNSET = 0,   // the host did not say which window
+    PF_Window_EFFECT = 2,  // the effect controls panel
+};
+enum PF_EffectArea : A_long {
+    PF_EA_CONTROL = 2,  // a control's own area in the panel
+};
+enum : A_long {
     PF_EO_HANDLED_EVENT = 1,
     PF_EO_UPDATE_NOW = 8,
 };
@@ -234,6 +241,7 @@ struct PF_EventExtra {
     A_long send_drag;
     A_u_long last_time;
     A_long evt_out_flags;
+    PF_EffectArea area;  // where in the effect window the event lies
 };
 
 // The extra record of USER_CHANGED_PARAM: which parameter the user changed.

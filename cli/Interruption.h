@@ -1,0 +1,29 @@
+// Ctrl-C, a closed terminal or a termination request during a command: the signal is noted and acted on
+// between steps, so every temporary file and folder is removed on the way out; a second signal of the same
+// kind ends the process at once.
+#pragma once
+
+namespace tolvarcli {
+
+class InterruptionWatch {
+public:
+    InterruptionWatch();   // catches SIGINT, SIGTERM and SIGHUP
+    ~InterruptionWatch();  // restores the handlers found
+    InterruptionWatch(const InterruptionWatch&) = delete;
+    InterruptionWatch& operator=(const InterruptionWatch&) = delete;
+};
+
+// The signal caught since the watch began, or 0.
+int pendingSignal();
+
+// Throws when a signal is pending; the caller's clean-up runs as the exception unwinds.
+void stopIfInterrupted();
+
+struct Interrupted {
+    int signal;
+};
+
+// After the clean-up: ends the process by the caught signal itself, so the caller sees the usual status.
+[[noreturn]] void endByPendingSignal();
+
+}  // namespace tolvarcli

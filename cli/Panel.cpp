@@ -1,0 +1,275 @@
+// tolvar panel: the effect's custom controls drawn by the effect itself, as a host's effect controls panel
+// shows them, into one picture. The host draws every control once at the width asked for (the effect
+// records it), lets the effect bring the heights up to date for that width, then draws the picture.
+#include "cli/Commands.h"
+#include "cli/ControlAssignments.h"
+#include "cli/Picture.h"
+#include "cli/PrivateHome.h"
+#include "hostsim/Host.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tolvarcli {
+
+namespace {
+
+constexpr int kDefaultWidth = 535;
+constexpr int kNarrowest = 50;
+constexpr int kWidest = 4000;
+constexpr float kTitleHeight = 22;  // the control's name above it
+constexpr float kGap = 6;
+constexpr uint8_t kPanelGray = 38;
+constexpr uint8_t kTitleGray = 50;
+constexpr DRAWBOT_ColorRGBA kTitleText{0.8f, 0.8f, 0.8f, 1};
+constexpr float kTitleFontSize = 11;
+constexpr A_long kCommandKey = 0x100;
+constexpr int kDragSteps = 8;
+
+// A click (with its click count and the Command key) or a drag from one point to another, in picture pixels.
+struct Gesture {
+    std::string text;  // as given, for the report
+    double x1 = 0, y1 = 0;
+    double x2 = 0, y2 = 0;
+    bool drag = false;
+    int clicks = 1;
+    bool command = false;
+};
+
+struct PanelRequest {
+    std::string out;
+    std::vector<Gesture> gestures;
+    int width = kDefaultWidth;
+    int scale = 1;
+    std::vector<Assignment> settings;
+    bool layout = false;
+};
+
+int wholeNumber(const std::string& option, const std::string& text, int lo, int hi) {
+    int value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value < lo || value > hi)
+        throw std::invalid_argument(option + " takes a whole number from " + std::to_string(lo) + " to " +
+                                    std::to_string(hi) + ", not \"" + text + "\"");
+    return value;
+}
+
+double coordinate(const std::string& option, const std::string& part) {
+    double value = 0;
+    const auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || error != std::errc() || stop != part.data() + part.size() || !(value >= 0))
+        throw std::invalid_argument(option + " has \"" + part + "\" where a coordinate belongs");
+    return value;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// "X,Y", "X,Y,2", "X,Y,cmd" or "X,Y,2,cmd".
+Gesture parseClick(const std::string& text) {
+    const std::vector<std::string> parts = split(text, ',');
+    if (parts.size() < 2 || parts.size() > 4) throw std::invalid_argument("--click takes X,Y[,2][,cmd], not \"" + text + "\"");
+    Gesture g;
+    g.text = "click " + text;
+    g.x1 = g.x2 = coordinate("--click", parts[0]);
+    g.y1 = g.y2 = coordinate("--click", parts[1]);
+    for (size_t k = 2; k < parts.size(); ++k) {
+        if (parts[k] == "2" && k == 2) g.clicks = 2;
+        else if (parts[k] == "cmd" && k + 1 == parts.size()) g.command = true;
+        else throw std::invalid_argument("--click takes X,Y[,2][,cmd], not \"" + text + "\"");
+    }
+    return g;
+}
+
+// "X1,Y1:X2,Y2".
+Gesture parseDrag(const std::string& text) {
+    const std::vector<std::string> ends = split(text, ':');
+    const std::vector<std::string> from = ends.size() == 2 ? split(ends[0], ',') : std::vector<std::string>{};
+    const std::vector<std::string> to = ends.size() == 2 ? split(ends[1], ',') : std::vector<std::string>{};
+    if (from.size() != 2 || to.size() != 2) throw std::invalid_argument("--drag takes X1,Y1:X2,Y2, not \"" + text + "\"");
+    Gesture g;
+    g.text = "drag " + text;
+    g.drag = true;
+    g.x1 = coordinate("--drag", from[0]);
+    g.y1 = coordinate("--drag", from[1]);
+    g.x2 = coordinate("--drag", to[0]);
+    g.y2 = coordinate("--drag", to[1]);
+    return g;
+}
+
+PanelRequest parseArguments(const std::vector<std::string>& args) {
+    PanelRequest request;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto next = [&]() -> const std::string& {
+            if (i + 1 == args.size()) throw std::invalid_argument(arg + " needs a value after it");
+            return args[++i];
+        };
+        if (arg == "--width") {
+            request.width = wholeNumber(arg, next(), kNarrowest, kWidest);
+        } else if (arg == "--scale") {
+            request.scale = wholeNumber(arg, next(), 1, 4);
+        } else if (arg == "--click") {
+            request.gestures.push_back(parseClick(next()));
+        } else if (arg == "--drag") {
+            request.gestures.push_back(parseDrag(next()));
+        } else if (arg == "--layout") {
+            request.layout = true;
+        } else if (arg == "--set") {
+            const std::string& setting = next();
+            const auto assignment = parseAssignment(setting, "--set");
+            if (!assignment) throw std::invalid_argument("the setting \"" + setting + "\" is not NAME=VALUE");
+            request.settings.push_back(*assignment);
+        } else if (arg.rfind("--", 0) == 0) {
+            throw std::invalid_argument("unknown option \"" + arg + "\"");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1) throw std::invalid_argument("give one output picture, for example panel.png");
+    request.out = positional[0];
+    return request;
+}
+
+struct Placed {
+    int index;
+    std::string name;
+    PF_Rect frame;  // panel units
+};
+
+double valueOf(const PF_ParamDef& def) {
+    switch (def.param_type) {
+        case PF_Param_FLOAT_SLIDER: return def.u.fs_d.value;
+        case PF_Param_CHECKBOX: return def.u.bd.value;
+        case PF_Param_POPUP: return def.u.pd.value;
+        default: return 0;
+    }
+}
+
+bool isCustomControl(const PF_ParamDef& def) {
+    return def.param_type == PF_Param_NO_DATA && (def.ui_flags & PF_PUI_CONTROL) != 0 &&
+           (def.ui_flags & PF_PUI_INVISIBLE) == 0;
+}
+
+// Every visible custom control stacked under its name, at its current height.
+std::vector<Placed> stack(hostsim::Host& host, int width) {
+    std::vector<Placed> placed;
+    const auto keys = host.keys();
+    float y = kGap;
+    for (size_t index = 1; index < host.params().size(); ++index) {
+        const PF_ParamDef& def = host.params()[index];
+        if (!isCustomControl(def)) continue;
+        const float top = y + kTitleHeight;
+        placed.push_back({static_cast<int>(index), keys[index - 1],
+                          PF_Rect{0, static_cast<A_long>(top), width, static_cast<A_long>(top) + def.ui_height}});
+        y = top + def.ui_height + kGap;
+    }
+    return placed;
+}
+
+PF_Point pointAt(double x, double y, int scale) {
+    return {static_cast<A_long>(std::lround(x / scale)), static_cast<A_long>(std::lround(y / scale))};
+}
+
+// Sends one gesture to the control under its first point, through the effect's own event handling, and
+// prints what it changed.
+void perform(hostsim::Host& host, const std::vector<Placed>& placed, const Gesture& gesture, int scale) {
+    const PF_Point start = pointAt(gesture.x1, gesture.y1, scale);
+    const Placed* target = nullptr;
+    for (const Placed& control : placed)
+        if (start.h >= control.frame.left && start.h < control.frame.right && start.v >= control.frame.top &&
+            start.v < control.frame.bottom)
+            target = &control;
+    if (target == nullptr) {
+        std::printf("%s: no custom control there\n", gesture.text.c_str());
+        return;
+    }
+    const auto keys = host.keys();
+    std::vector<PF_ParamDef> before = host.params();
+    for (PF_ParamDef& def : host.params()) def.change_flags = 0;
+
+    const PF_EventExtra click = host.clickControl(target->index, target->frame, start, gesture.clicks,
+                                                  gesture.command ? kCommandKey : 0);
+    if (click.send_drag != 0) {
+        // The button travels to the end point in a few steps; the last drag ends the gesture.
+        const int steps = gesture.drag ? kDragSteps : 1;
+        for (int k = 1; k <= steps; ++k) {
+            const double f = static_cast<double>(k) / steps;
+            host.dragControl(target->index, target->frame,
+                             pointAt(gesture.x1 + (gesture.x2 - gesture.x1) * f, gesture.y1 + (gesture.y2 - gesture.y1) * f, scale),
+                             k == steps);
+        }
+    }
+    const std::vector<int> changed = host.changedParams();
+    std::printf("%s on %s:%s\n", gesture.text.c_str(), target->name.c_str(), changed.empty() ? " nothing changed" : "");
+    for (const int index : changed)
+        std::printf("  %s: %g -> %g\n", keys[index - 1].c_str(), valueOf(before[index]), valueOf(host.params()[index]));
+}
+
+int panel(const PanelRequest& request) {
+    PrivateHome home("panel");
+    hostsim::Host host(hostsim::HostApp::Premiere);
+    host.start();
+    if (std::string error; !applyAssignments(host, request.settings, error)) throw std::invalid_argument(error);
+    host.drawing.screenScale = static_cast<float>(request.scale);
+
+    // The widths the effect records decide the heights it gives the host.
+    for (const Placed& control : stack(host, request.width)) host.drawControl(control.index, control.frame);
+    host.updateParamsUi();
+    for (const Gesture& gesture : request.gestures) perform(host, stack(host, request.width), gesture, request.scale);
+
+    const std::vector<Placed> placed = stack(host, request.width);
+    const int height = placed.empty() ? 1 : placed.back().frame.bottom + static_cast<int>(kGap);
+    hostsim::PanelPicture picture(request.width, height, static_cast<float>(request.scale), kPanelGray);
+    host.drawing.target = &picture;
+    for (const Placed& control : placed) {
+        const float titleTop = static_cast<float>(control.frame.top) - kTitleHeight;
+        picture.fillRect(0, titleTop, static_cast<float>(request.width), kTitleHeight - 2, kTitleGray);
+        hostsim::drawPanelText(picture, control.name, 8, titleTop + 14, kTitleFontSize, false, kTitleText);
+        const PF_EventExtra event = host.drawControl(control.index, control.frame);
+        if ((event.evt_out_flags & PF_EO_HANDLED_EVENT) == 0)
+            throw std::runtime_error("the effect did not draw \"" + control.name + "\"");
+    }
+    if (!host.suitesBalanced() || host.drawing.liveObjects != 0)
+        throw std::runtime_error("the effect left drawing suites or objects unreleased");
+
+    Picture out;
+    out.width = picture.width;
+    out.height = picture.height;
+    out.bytes.reserve(static_cast<size_t>(picture.width) * picture.height * 4);
+    for (size_t p = 0; p < picture.rgb.size(); p += 3)
+        out.bytes.insert(out.bytes.end(), {picture.rgb[p], picture.rgb[p + 1], picture.rgb[p + 2], 255});
+    if (std::string error; !writePicture(request.out, out, error)) throw std::runtime_error(error);
+
+    if (request.layout)
+        for (const Placed& control : placed)
+            std::printf("%s %d %d %d %d\n", control.name.c_str(), control.frame.left * request.scale,
+                        control.frame.top * request.scale, (control.frame.right - control.frame.left) * request.scale,
+                        (control.frame.bottom - control.frame.top) * request.scale);
+    return 0;
+}
+
+}  // namespace
+
+int runPanel(const std::vector<std::string>& args) {
+    try {
+        return panel(parseArguments(args));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tolvar panel: %s\n", error.what());
+        return 2;
+    }
+}
+
+}  // namespace tolvarcli

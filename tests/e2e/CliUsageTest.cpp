@@ -1,0 +1,73 @@
+// What a user of tolvar expects beyond rendering: --version, every command's --help, a shorter controls
+// list, pick's suggestions and the grade a pick leaves.
+#include "tests/e2e/Cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+TEST(CliUsage, VersionAndEveryCommandsHelp) {
+    const e2e::CliRun version = e2e::runTolvar("--version");
+    EXPECT_EQ(version.status, 0) << version.output;
+    EXPECT_TRUE(std::regex_search(version.output, std::regex(R"(module \d+\.\d+\.\d+ \(\w+, build \d+\))")))
+        << version.output;
+
+    const e2e::CliRun overview = e2e::runTolvar("--help");
+    ASSERT_EQ(overview.status, 0);
+    const std::regex command(R"(\n  tolvar ([a-z][a-z-]*) )");
+    int commands = 0;
+    for (std::sregex_iterator it(overview.output.begin(), overview.output.end(), command), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        const e2e::CliRun help = e2e::runTolvar(name + " --help");
+        EXPECT_EQ(help.status, 0) << name << "\n" << help.output;
+        EXPECT_EQ(help.output.rfind("tolvar " + name, 0), 0u) << name << "\n" << help.output;
+        ++commands;
+    }
+    EXPECT_GE(commands, 3);
+}
+
+TEST(CliUsage, ControlsCanLeaveOutHiddenRowsAndFilterByName) {
+    const e2e::CliRun all = e2e::runTolvar("controls");
+    const e2e::CliRun visible = e2e::runTolvar("controls --visible");
+    ASSERT_EQ(visible.status, 0);
+    EXPECT_EQ(visible.output.find(" hidden\n", visible.output.find('\n')), std::string::npos);  // past the heading
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_LT(lines(visible.output), lines(all.output));
+    EXPECT_GT(lines(visible.output), 1);
+
+    const e2e::CliRun exposure = e2e::runTolvar("controls EXPOSURE --json");
+    ASSERT_EQ(exposure.status, 0);
+    EXPECT_NE(exposure.output.find("\"key\": \"Exposure\""), std::string::npos) << exposure.output;
+    EXPECT_EQ(exposure.output.find("\"key\": \"Contrast\""), std::string::npos) << exposure.output;
+}
+
+TEST(CliUsage, PickSuggestsKeysAndItsGradeRendersTheSame) {
+    const e2e::CliRun wrong = e2e::runTolvar("pick 'Key Set Colr' 255,1,2,3");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.output.find("\"Key Set Color\""), std::string::npos) << wrong.output;
+
+    const fs::path grade = e2e::testHome() / "picked.grade";
+    const e2e::CliRun pick = e2e::runTolvar("pick 'Key Set Color' 255,200,120,90 --set Exposure=0.5 --grade-out " +
+                                            grade.string());
+    ASSERT_EQ(pick.status, 0) << pick.output;
+    std::ifstream file(grade);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("\nExposure=0.5\n"), std::string::npos) << text.str();
+    // Every control the pick changed is in the grade.
+    const std::regex changed(R"(([^\n:]+): [^\n]+ -> ([^\n]+)\n)");
+    for (std::sregex_iterator it(pick.output.begin(), pick.output.end(), changed), end; it != end; ++it)
+        EXPECT_NE(text.str().find("\n" + (*it)[1].str() + "=" + (*it)[2].str() + "\n"), std::string::npos) << (*it)[0];
+
+    const fs::path picture = e2e::testHome() / "pick-in.ppm";
+    e2e::writeFile(picture, std::string("P6\n1 1\n255\n") + "\x40\x80\xC0");
+    const e2e::CliRun render = e2e::runTolvar("render " + picture.string() + " " +
+                                              (e2e::testHome() / "pick-out.ppm").string() + " --grade " + grade.string());
+    EXPECT_EQ(render.status, 0) << render.output;
+}

@@ -1,0 +1,17 @@
+// One custom control painted by its kind, from the current control values.
+#pragma once
+
+#include "controls/ControlTable.h"
+#include "sdk/EffectInterface.h"
+#include "ui/Canvas.h"
+
+namespace tolvar {
+
+// The "HSL Three Wheels" switch, read once per paint and per click.
+bool threeWheelsOn(PF_ParamDef* const* params);
+
+// Paints the control of this kind over the canvas and adds its labels.
+void paintCustomControl(Canvas& canvas, CustomKind kind, PanelFrame frame, PF_ParamDef* const* params,
+                        TextItems& texts);
+
+}  // namespace tolvar

@@ -1,0 +1,48 @@
+// The colour wheels: their layout in a control's frame (also the hit geometry of the mouse handling) and
+// their painting.
+#pragma once
+
+#include "controls/ControlTable.h"
+#include "ui/Canvas.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolvar {
+
+struct WheelItem {
+    int id = -1;
+    float x = 0;  // top-left corner of the wheel's bounding square
+    float y = 0;
+    float size = 0;  // diameter
+    bool hasLevel = false;  // a Level slider stands left of the wheel
+    std::string label;
+};
+
+// The wheels of a wheel control (tint wheels, colour wheels, HSL wheels), in layout order.
+std::vector<WheelItem> layoutWheels(CustomKind kind, PanelFrame frame, bool threeWheels);
+
+// Host indices of a wheel's controls; -1 where it has none (the tint wheels have no Level).
+struct WheelControlIndices {
+    int32_t x = -1;
+    int32_t y = -1;
+    int32_t level = -1;
+};
+constexpr int kWheelCount = 9;
+// Resolved by key on first use and kept; an id outside 0..8 has no controls.
+WheelControlIndices wheelControls(int id);
+
+struct WheelValues {
+    float x = 0;
+    float y = 0;
+    float level = 0;
+};
+
+// The disc from the colour table, the highlights of the active wheel, the marker and the level slider.
+void paintWheel(Canvas& canvas, const WheelItem& wheel, WheelValues values, bool active);
+
+// The HSL wheels' one-or-three switch at the frame's top left.
+void paintThreeWheelsSwitch(Canvas& canvas, PanelFrame frame, bool threeWheels);
+
+}  // namespace tolvar
