@@ -251,7 +251,9 @@ int panel(const PanelRequest& request) {
     out.bytes.reserve(static_cast<size_t>(picture.width) * picture.height * 4);
     for (size_t p = 0; p < picture.rgb.size(); p += 3)
         out.bytes.insert(out.bytes.end(), {picture.rgb[p], picture.rgb[p + 1], picture.rgb[p + 2], 255});
-    if (std::string error; !writePicture(request.out, out, error)) throw std::runtime_error(error);
+    OutputBatch batch;
+    if (std::string error; !batch.write(request.out, out, error) || !batch.commit(error))
+        throw std::runtime_error(error);
 
     if (request.layout)
         for (const Placed& control : placed)

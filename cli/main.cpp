@@ -60,6 +60,26 @@ const Command kCommands[] = {
     {"compare", tolvarcli::runCompare, "tolvar compare --keys K[,K...] --reference R [--mode 0|1|2] | --off",
      "  writes compare.txt: the instances K show reference picture R beside the frame (mode 0), split left\n"
      "  and right (1) or top and bottom (2); --off removes compare.txt: no comparison view\n"},
+    {"panel", tolvarcli::runPanel,
+     "tolvar panel OUT [--width W] [--scale S] [--set NAME=VALUE]... [--click X,Y[,2][,cmd]]... "
+     "[--drag X1,Y1:X2,Y2]... [--layout]",
+     "  draws every custom control (wheels, key bars, curve editors) as the effect draws it in a host's panel,\n"
+     "  W units wide (default 535; 50 to 4000) at S device pixels per unit (1 to 4), each under its name, into\n"
+     "  one picture. HOME is a private temporary folder.\n"
+     "      --layout               prints \"NAME X Y W H\" for each control, its rectangle in the picture's pixels\n"
+     "      --click X,Y[,2][,cmd]  a click (2: double click, cmd: with Command), in picture pixels\n"
+     "      --drag X1,Y1:X2,Y2     a drag; gestures go in order through the effect's own mouse handling\n"
+     "                             before the picture is drawn, and each prints the controls it changed\n"},
+    {"pick-color", tolvarcli::runPickColor, "tolvar pick-color [--wait SECONDS]",
+     "  asks the effect, in whichever host renders a frame with it next, to let you pick a colour on the\n"
+     "  screen; prints \"color R G B device R G B\" (sRGB, then the screen's own), \"cancel\" or \"cancel busy\".\n"
+     "  Waits 5 seconds for a host to take the request, then SECONDS (default 120) for the pick.\n"},
+    {"faces", tolvarcli::runFaces, "tolvar faces IMAGE",
+     "  loads the effect as Premiere Pro and asks it for the faces in IMAGE; prints \"faces N\" and N lines\n"
+     "  X Y WIDTH HEIGHT, fractions of the picture from its top-left corner (at most 16 faces)\n"},
+    {"gear", tolvarcli::runGear, "tolvar gear G1 [G2]",
+     "  makes the next left-button drag in Premiere Pro move G1 times the mouse (G2 while Shift is held),\n"
+     "  when pressed within 2.5 seconds; each gear above 0.01 and at most 4\n"},
 };
 
 const Command* commandNamed(const std::string& name) {
@@ -144,17 +164,6 @@ int printVersion() {
         "                             Command) and --drag, in picture pixels, are sent in order through the\n"
         "                             effect's own mouse handling before the picture is drawn; each prints\n"
         "                             the controls it changed. HOME is a private temporary folder.\n"
-        "  tolvar pick-color [--wait SECONDS]\n"
-        "                             asks the effect, in whichever host renders a frame with it next, to\n"
-        "                             let you pick a colour on the screen; prints \"color R G B device R G B\"\n"
-        "                             (sRGB, then the screen's own), \"cancel\" or \"cancel busy\". Waits 5\n"
-        "                             seconds for a host to take the request and SECONDS (120) for the pick\n"
-        "  tolvar faces IMAGE         loads the effect as Premiere Pro and asks it for the faces in IMAGE;\n"
-        "                             prints \"faces N\" and N lines X Y WIDTH HEIGHT, fractions of the\n"
-        "                             picture from its top-left corner (at most 16 faces)\n"
-        "  tolvar gear G1 [G2]        makes the next left-button drag in Premiere Pro move G1 times the\n"
-        "                             mouse (G2 while Shift is held), when pressed within 2.5 seconds;\n"
-        "                             each gear above 0.01 and at most 4\n"
         "  tolvar --help              this text\n"
         "\n"
         "Exit status: 0 on success, 2 on a usage error or a failed command.");
@@ -181,15 +190,4 @@ int main(int argc, char** argv) {
             return 0;
         }
     return command->run(args);
-    if (command == "controls") return tolvarcli::runControls(args);
-    if (command == "render") return tolvarcli::runRender(args);
-    if (command == "pick") return tolvarcli::runPick(args);
-    if (command == "live") return tolvarcli::runLive(args);
-    if (command == "compare") return tolvarcli::runCompare(args);
-    if (command == "panel") return tolvarcli::runPanel(args);
-    if (command == "pick-color") return tolvarcli::runPickColor(args);
-    if (command == "faces") return tolvarcli::runFaces(args);
-    if (command == "gear") return tolvarcli::runGear(args);
-    std::fprintf(stderr, "tolvar: unknown command \"%s\"; see tolvar --help\n", command.c_str());
-    return 2;
 }
