@@ -12,5 +12,8 @@ int runPick(const std::vector<std::string>& args);
 int runLive(const std::vector<std::string>& args);
 int runCompare(const std::vector<std::string>& args);
 int runPanel(const std::vector<std::string>& args);
+int runPickColor(const std::vector<std::string>& args);
+int runFaces(const std::vector<std::string>& args);
+int runGear(const std::vector<std::string>& args);
 
 }  // namespace tolvarcli

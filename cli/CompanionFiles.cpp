@@ -2,19 +2,16 @@
 // steer the effect (live control values and picture requests; the comparison view). Each file is written
 // under a temporary name and moved into place, so the effect never reads half a file.
 #include "cli/Commands.h"
+#include "cli/CompanionExchange.h"
 #include "cli/ControlAssignments.h"
 #include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
-
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,37 +21,6 @@ namespace tolvarcli {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path cacheFolder() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') throw std::runtime_error("HOME is not set, so there is no cache folder");
-    const fs::path folder = fs::path(home) / "Library/Caches/TolvarColor";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) throw std::runtime_error("cannot make the cache folder " + folder.string() + ": " + error.message());
-    return folder;
-}
-
-void writeAtomically(const fs::path& path, const std::string& text) {
-    const fs::path temporary = path.string() + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary);
-        out << text;
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw std::runtime_error("cannot write " + path.string());
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw std::runtime_error("cannot move " + path.string() + " into place: " + error.message());
-    }
-}
 
 // Numbers are written with every digit, so the effect reads back exactly the value given.
 std::string exact(double value) {
@@ -111,12 +77,6 @@ std::string liveLines(const std::vector<Assignment>& assignments, const std::str
     return lines;
 }
 
-double nowMs() {
-    timeval now;
-    ::gettimeofday(&now, nullptr);
-    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_usec / 1000);
-}
-
 int live(const std::vector<std::string>& args) {
     bool haveKey = false;
     double key = 0;
@@ -143,17 +103,17 @@ int live(const std::vector<std::string>& args) {
         }
     }
     if (!haveKey) throw std::invalid_argument("give the instance key with --key (the effect's \"Snapshot\" value)");
-    const fs::path folder = cacheFolder();
+    const fs::path folder = companionFolder();
     const std::string values = liveLines(overrides, "") + liveLines(probes, "Probe ");
     // Stamped last: the effect takes the file for 3 seconds from this moment.
-    writeAtomically(folder / "live.txt", "TC1 " + exact(key) + " " + exact(nowMs()) + "\n" + values + requests);
+    writeWhole(folder / "live.txt", "TC1 " + exact(key) + " " + exact(static_cast<double>(nowMilliseconds())) + "\n" + values + requests);
     return 0;
 }
 
 int compare(const std::vector<std::string>& args) {
     if (args.size() == 1 && args[0] == "--off") {
         std::error_code error;
-        fs::remove(cacheFolder() / "compare.txt", error);
+        fs::remove(companionFolder() / "compare.txt", error);
         if (error) throw std::runtime_error("cannot remove compare.txt: " + error.message());
         return 0;
     }
@@ -187,7 +147,7 @@ int compare(const std::vector<std::string>& args) {
     if (reference == 0) throw std::invalid_argument("give the reference picture's number with --reference R");
     std::string text = "TC2 " + std::to_string(mode) + " " + exact(keys[0]) + " " + std::to_string(reference);
     for (size_t i = 1; i < keys.size(); ++i) text += " " + exact(keys[i]);
-    writeAtomically(cacheFolder() / "compare.txt", text + "\n");
+    writeWhole(companionFolder() / "compare.txt", text + "\n");
     return 0;
 }
 

@@ -70,6 +70,16 @@ const Command kCommands[] = {
      "      --click X,Y[,2][,cmd]  a click (2: double click, cmd: with Command), in picture pixels\n"
      "      --drag X1,Y1:X2,Y2     a drag; gestures go in order through the effect's own mouse handling\n"
      "                             before the picture is drawn, and each prints the controls it changed\n"},
+    {"pick-color", tolvarcli::runPickColor, "tolvar pick-color [--wait SECONDS]",
+     "  asks the effect, in whichever host renders a frame with it next, to let you pick a colour on the\n"
+     "  screen; prints \"color R G B device R G B\" (sRGB, then the screen's own), \"cancel\" or \"cancel busy\".\n"
+     "  Waits 5 seconds for a host to take the request, then SECONDS (default 120) for the pick.\n"},
+    {"faces", tolvarcli::runFaces, "tolvar faces IMAGE",
+     "  loads the effect as Premiere Pro and asks it for the faces in IMAGE; prints \"faces N\" and N lines\n"
+     "  X Y WIDTH HEIGHT, fractions of the picture from its top-left corner (at most 16 faces)\n"},
+    {"gear", tolvarcli::runGear, "tolvar gear G1 [G2]",
+     "  makes the next left-button drag in Premiere Pro move G1 times the mouse (G2 while Shift is held),\n"
+     "  when pressed within 2.5 seconds; each gear above 0.01 and at most 4\n"},
 };
 
 const Command* commandNamed(const std::string& name) {

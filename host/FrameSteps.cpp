@@ -1,5 +1,5 @@
-// The seams of the frame road: the companion's steps call compare/; the others stay empty until their
-// subsystems arrive.
+// The steps of the frame road that other subsystems own: the companion's files (compare/), the pick poll
+// (services/) and the diagnostic card switch (gpu/).
 #include "host/FrameSteps.h"
 
 #include "host/CardTestSwitch.h"
@@ -9,6 +9,7 @@
 #include "compare/ReferenceCapture.h"
 #include "compare/Snapshot.h"
 #include "processor/PreparedSettings.h"
+#include "services/ColorPicker.h"
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ std::optional<ControlValues> readLiveOverrides(const ControlValues& values, Fram
     return live;
 }
 
-void pollPickRequest() {}
+void pollPickRequest() { tolvar::pollPickRequest(); }
 
 void takeSnapshotSet(const ProcessorSettings& settings, const FrameRequest& request, const ControlValues& values,
                      FrameCompanion& companion) {

@@ -1,6 +1,8 @@
 #include "host/Commands.h"
 #include "host/Registration.h"
 #include "sdk/HostKind.h"
+#include "services/CursorHold.h"
+#include "services/FaceFinder.h"
 
 #include <cstdio>
 
@@ -12,6 +14,10 @@ PF_Err about(PF_OutData* out) {
 }
 
 PF_Err globalSetup(const PF_InData* in, PF_OutData* out) {
+    if (isPremiere(in)) {  // the desktop services, each once per process
+        startCursorHold();
+        startFaceFinder();
+    }
     if (out != nullptr) {
         out->my_version = kEffectVersion;
         out->out_flags = kGlobalOutFlags;

@@ -1,0 +1,68 @@
+// tolvar pick-color: asks a running copy of the effect (any host that renders a frame with it) to let
+// the user pick a colour on the screen, and prints the answer.
+#include "cli/Commands.h"
+#include "cli/CompanionExchange.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace tolvarcli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kClaimPatience = std::chrono::milliseconds(5000);  // the effect ignores older requests
+constexpr int kDefaultWaitSeconds = 120;
+
+int parseWait(const std::vector<std::string>& args) {
+    if (args.empty()) return kDefaultWaitSeconds;
+    int seconds = 0;
+    const std::string& text = args.size() == 2 ? args[1] : "";
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (args.size() != 2 || args[0] != "--wait" || error != std::errc() || end != text.data() + text.size() ||
+        seconds < 1)
+        throw std::invalid_argument("the only option is --wait SECONDS, a whole number of seconds from 1");
+    return seconds;
+}
+
+}  // namespace
+
+int runPickColor(const std::vector<std::string>& args) {
+    try {
+        const int waitSeconds = parseWait(args);
+        const fs::path folder = companionFolder();
+        const long long now = nowMilliseconds();
+        const std::string token = std::to_string(now) + std::to_string(::getpid());
+        const fs::path request = folder / "pick-request.txt";
+        writeWhole(request, "TCP1 " + token + " " + std::to_string(now) + "\n");
+
+        const fs::path started = folder / ("pick-started-" + token + ".txt");
+        const fs::path result = folder / ("pick-result-" + token + ".txt");
+        // The effect answers "started" (or "cancel busy" at once) when it claims the request.
+        auto first = waitForFile(started, kClaimPatience);
+        if (!first) first = waitForFile(result, std::chrono::milliseconds(0));
+        if (!first) {
+            std::error_code ignored;
+            fs::remove(request, ignored);
+            throw std::runtime_error(
+                "no copy of the effect took the request within 5 seconds; a host must be rendering a frame with it");
+        }
+        const auto answer = waitForFile(result, std::chrono::seconds(waitSeconds));
+        if (!answer) throw std::runtime_error("no colour was picked within " + std::to_string(waitSeconds) + " seconds");
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tolvar pick-color: %s\n", error.what());
+        return 2;
+    }
+}
+
+}  // namespace tolvarcli
