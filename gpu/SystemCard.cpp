@@ -6,12 +6,10 @@ namespace tolvar {
 
 CardAndQueue systemCard() {
     // Never torn down: frames in flight may still reach the queue while the process ends.
-    static const CardAndQueue card = [] {
-        auto* device = new card::Device({kernelProgram()});
-        auto* queue = new std::shared_ptr<card::CommandQueue>(device->newCommandQueue());
-        return CardAndQueue{device, queue->get()};
-    }();
-    return card;
+    static card::Device* const device = new card::Device({kernelProgram()});
+    static const std::shared_ptr<card::CommandQueue>* const queue =
+        new std::shared_ptr<card::CommandQueue>(device->newCommandQueue());
+    return CardAndQueue{device, queue->get()};
 }
 
 }  // namespace tolvar

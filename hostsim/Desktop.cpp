@@ -21,9 +21,11 @@ struct DesktopState {
     std::vector<Monitor> monitors;
 };
 
+// Never torn down, like a real host's main queue: tasks and monitors the effect handed over stay reachable
+// until the process ends, drained or not.
 DesktopState& desktop() {
-    static DesktopState state;
-    return state;
+    static DesktopState* const state = new DesktopState;
+    return *state;
 }
 
 void postToMainQueue(TolvarTask task, void* context) {
