@@ -2,6 +2,9 @@
 
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
+#include "controls/ControlValues.h"
+#include "maths/Clamp.h"
+#include "maths/Colour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +14,6 @@ namespace tolvar {
 namespace {
 
 constexpr double kJustBelowHalf = 0.49999999999999994;  // rounds halves away from zero without overshooting
-constexpr double kLightPower = 2.4;
 constexpr double kGreyLimit = 1e-6;
 constexpr double kBoxSaturationGain = 1.035;
 constexpr double kFullKeyHalfWidth = 0.5;
@@ -21,21 +23,11 @@ PF_ParamDef* definitionAt(ParamList params, int index) {
     return params[index];
 }
 
-// Into 0..1; a value that is not a number counts as 0.
-double clamp01(double v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
-
 double wrap01(double v) { return v - std::floor(v); }
 
 int slotIndex(int slotNumber) { return controlIndexTable()[slotNumber]; }
 
 bool hueAxis(int curve) { return curve < 3; }
-
-// A count stored in a slider: the value plus 0.5, truncated, kept within [low, high].
-int countOf(double stored, int low, int high) {
-    const double n = std::trunc(stored + 0.5);
-    if (!(n >= low)) return low;
-    return n >= high ? high : static_cast<int>(n);
-}
 
 double hueOf(double r, double g, double b) {
     const double mx = std::max({r, g, b});
@@ -154,12 +146,12 @@ ColorReading readColor(PF_Pixel pixel) {
     const double d = mx - mn;
     ColorReading reading;
     reading.hue = hueOf(r, g, b);
-    reading.hueInLight = hueOf(std::pow(r, kLightPower), std::pow(g, kLightPower), std::pow(b, kLightPower));
+    reading.hueInLight = hueOf(std::pow(r, kGammaExact), std::pow(g, kGammaExact), std::pow(b, kGammaExact));
     if (d >= kGreyLimit) {
         const double u = 1.0 - std::fabs(mx + mn - 1.0);
         reading.saturation = std::min(d / (u > 0 ? u : 1.0), 1.0);
     }
-    reading.luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    reading.luma = lumaOf(r, g, b);
     reading.boxSaturation = std::min(1.0, kBoxSaturationGain * std::hypot(r - reading.luma, b - reading.luma));
     return reading;
 }
@@ -169,8 +161,8 @@ CurvePoints readHueCurvePoints(ParamList params, int curve) {
     const int n = countOf(stored, 0, kCurvePointMax);
     CurvePoints points;
     for (int i = 0; i < n; ++i) {
-        double x = clamp01(controlValue(params, slotIndex(slot::HueCurveIn + kCurvePointMax * curve + i)));
-        const double y = clamp01(controlValue(params, slotIndex(slot::HueCurveOut + kCurvePointMax * curve + i)));
+        double x = clamp01NaNToZero(controlValue(params, slotIndex(slot::HueCurveIn + kCurvePointMax * curve + i)));
+        const double y = clamp01NaNToZero(controlValue(params, slotIndex(slot::HueCurveOut + kCurvePointMax * curve + i)));
         if (hueAxis(curve)) x = wrap01(x - 0.5);
         points.push_back({x, y});
     }
@@ -196,8 +188,8 @@ CurvePoints readRgbCurvePoints(ParamList params, int curve) {
     const int n = countOf(controlValue(params, rgbCurvePointsIndex(curve)), 2, kCurvePointMax);
     CurvePoints points;
     for (int k = 1; k <= n; ++k) {
-        CurvePoint point{clamp01(controlValue(params, rgbCurveInIndex(curve, k))),
-                         clamp01(controlValue(params, rgbCurveOutIndex(curve, k)))};
+        CurvePoint point{clamp01NaNToZero(controlValue(params, rgbCurveInIndex(curve, k))),
+                         clamp01NaNToZero(controlValue(params, rgbCurveOutIndex(curve, k)))};
         if (!points.empty() && point.x < points.back().x) point.x = points.back().x;
         points.push_back(point);
     }

@@ -1,6 +1,14 @@
 #include "controls/ControlValues.h"
 
+#include <cmath>
+
 namespace tolvar {
+
+int countOf(double stored, int low, int high) {
+    const double n = std::trunc(stored + 0.5);
+    if (!(n >= low)) return low;
+    return n >= high ? high : static_cast<int>(n);
+}
 
 ControlValues defaultControlValues() {
     ControlValues values;

@@ -20,4 +20,8 @@ struct ControlValues {
 // Every control at its default.
 ControlValues defaultControlValues();
 
+// A count stored in a slider (the points of a curve): the value plus 0.5, truncated, kept within
+// [low, high]; a value that is not a number gives low.
+int countOf(double stored, int low, int high);
+
 }  // namespace tolvar

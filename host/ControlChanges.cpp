@@ -5,6 +5,7 @@
 #include "controls/ControlTable.h"
 #include "diagnostics/Log.h"
 #include "host/Commands.h"
+#include "maths/Clamp.h"
 #include "processor/Curves.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ void selectCurvePoints(ParamList params, int curve, const ColorReading& r) {
     CurvePoints points = readHueCurvePoints(params, curve);
     const std::vector<float> table = sampleHueCurve(readHueCurvePoints(params, curve), curve, kSelectorSamples);
     for (double p : {x - kSelectorSpacing, x, x + kSelectorSpacing}) {
-        p = hueAxis ? p - std::floor(p) : std::clamp(p, 0.0, 1.0);
+        p = hueAxis ? p - std::floor(p) : clamp01KeepNaN(p);
         const bool taken = std::any_of(points.begin(), points.end(),
                                        [p](const CurvePoint& point) { return std::fabs(point.x - p) < kSelectorNearness; });
         if (static_cast<int>(points.size()) >= kCurvePointMax || taken) continue;

@@ -1,5 +1,7 @@
 #include "processor/Curves.h"
 
+#include "maths/Clamp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -132,7 +134,7 @@ void sampleCurve(std::span<const CurvePoint> points, CurveEnds ends, std::span<f
     for (size_t i = 0; i < n; ++i) {
         const double t = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
         const double value = evaluateCurve(curve, t);
-        out[i] = static_cast<float>(value < 0 ? 0.0 : value > 1 ? 1.0 : value);
+        out[i] = static_cast<float>(clamp01KeepNaN(value));
     }
 }
 

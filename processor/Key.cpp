@@ -95,7 +95,7 @@ float keyOf(const ProcessorSettings& s, const Rgb& c) {
         }
     }
     if (s.keyOn[1]) m = m * keyRange(s, hs.sat, 1);
-    if (s.keyOn[2]) m = m * keyRange(s, clamp01(luma3(c)), 2);
+    if (s.keyOn[2]) m = m * keyRange(s, clamp01NaNToZero(luma3(c)), 2);
     return s.invert ? 1 - m : m;
 }
 

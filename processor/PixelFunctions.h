@@ -2,6 +2,8 @@
 // values in red, green, blue order; nothing here clamps unless it says so.
 #pragma once
 
+#include "maths/Clamp.h"
+#include "maths/Colour.h"
 #include "processor/Settings.h"
 #include "processor/Tables.h"
 
@@ -18,17 +20,11 @@ using Rgb = Float3;
 // begins, so that the processor overlaps the pixels' work; every pixel meets the same steps in the same order.
 constexpr int kPixelRun = 64;
 
-constexpr float kLumaR = 0.2126f;  // Rec.709 luma weights
-constexpr float kLumaG = 0.7152f;
-constexpr float kLumaB = 0.0722f;
-
 inline float luma3(float r, float g, float b) { return kLumaR * r + kLumaG * g + kLumaB * b; }
 inline float luma3(const Rgb& c) { return luma3(c[0], c[1], c[2]); }
 
-inline float clamp01(float t) { return t > 0 ? (t < 1 ? t : 1.0f) : 0.0f; }
-
 inline float smooth01(float t) {
-    t = clamp01(t);
+    t = clamp01NaNToZero(t);
     return t * t * (3 - 2 * t);
 }
 
@@ -59,7 +55,7 @@ struct HueSat {
 inline HueSat hueSat(const Rgb& c) {
     const float mx = largest(c);
     const float mn = smallest(c);
-    const float s = mx > 1e-6f ? clamp01((mx - mn) / mx) : 0.0f;
+    const float s = mx > 1e-6f ? clamp01NaNToZero((mx - mn) / mx) : 0.0f;
     float h = quickAtan2(0.8660254f * (c[1] - c[2]), c[0] - 0.5f * (c[1] + c[2])) * 0.15915494f;
     if (h < 0) h += 1;
     if (!(h < 1)) h = 0;

@@ -3,6 +3,8 @@
 #include "controls/ControlTable.h"
 #include "controls/ControlValues.h"
 #include "lut/LutCache.h"
+#include "maths/Clamp.h"
+#include "maths/Colour.h"
 #include "processor/Curves.h"
 #include "processor/PiecewiseLinear.h"
 #include "processor/Tables.h"
@@ -22,8 +24,6 @@ bool checked(const ControlValues& values, int slotNumber) { return std::trunc(va
 
 double percent(const ControlValues& values, int slotNumber) { return values.bySlot(slotNumber) / 100; }
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }  // NaN stays NaN
-
 // value + 0.5 truncated, kept inside the int range; NaN gives 0.
 int32_t truncatedHalfUp(double value) {
     const double t = std::trunc(value + 0.5);
@@ -31,15 +31,16 @@ int32_t truncatedHalfUp(double value) {
     return static_cast<int32_t>(std::clamp(t, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
-int countOf(double value, int lo, int hi) { return std::clamp<int>(truncatedHalfUp(value), lo, hi); }
-
 // Nearest integer, halves away from zero, kept inside the int range; NaN gives 0.
 int32_t nearestInt(double value) {
     if (!(value == value)) return 0;
     return static_cast<int32_t>(std::clamp(std::round(value), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
-int64_t lutNumberOf(double value) { return value >= 0.5 && value < 2e9 ? std::llround(value) : 0; }
+// A LUT is named by a whole number from 1; anything else, or a number past this, names none.
+constexpr double kLutNumberEnd = 2e9;
+
+int64_t lutNumberOf(double value) { return value >= 0.5 && value < kLutNumberEnd ? std::llround(value) : 0; }
 
 double frameScaleOf(const DownsampleFactor& factor) {
     return factor.num > 0 && factor.den != 0 ? static_cast<double>(factor.num) / factor.den : 1.0;
@@ -71,8 +72,8 @@ HermiteCurve rgbCurveOf(const ControlValues& values, int curve) {
     HermiteCurve points;
     points.count = countOf(values.at(rgbCurvePointsIndex(curve)), 2, kCurvePointMax);
     for (int k = 0; k < points.count; ++k) {
-        points.x[k] = clamp01(values.at(rgbCurveInIndex(curve, k + 1)));
-        points.y[k] = clamp01(values.at(rgbCurveOutIndex(curve, k + 1)));
+        points.x[k] = clamp01KeepNaN(values.at(rgbCurveInIndex(curve, k + 1)));
+        points.y[k] = clamp01KeepNaN(values.at(rgbCurveOutIndex(curve, k + 1)));
         if (k > 0 && points.x[k] < points.x[k - 1]) points.x[k] = points.x[k - 1];
     }
     setMonotoneTangents(points);
@@ -102,8 +103,8 @@ void fillHueCurves(const ControlValues& values, ProcessorSettings& settings) {
         if (n == 0 || !checked(values, slot::HueCurveOn + j)) continue;
         std::array<CurvePoint, kCurvePointMax> points;
         for (int k = 0; k < n; ++k)
-            points[k] = {clamp01(values.bySlot(slot::HueCurveIn + 16 * j + k)),
-                         clamp01(values.bySlot(slot::HueCurveOut + 16 * j + k))};
+            points[k] = {clamp01KeepNaN(values.bySlot(slot::HueCurveIn + 16 * j + k)),
+                         clamp01KeepNaN(values.bySlot(slot::HueCurveOut + 16 * j + k))};
         std::stable_sort(points.begin(), points.begin() + n,
                          [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
         HueTable& table = settings.hueCurveTable[j];
@@ -123,8 +124,6 @@ struct TintShape {
 };
 constexpr TintShape kShadowTint = {1.6f, -8.8f, -8.5f, 1.113f, 129.1f, 0.414f};
 constexpr TintShape kHighlightTint = {1.4f, -0.2f, -9.4f, 0.77f, -25.6f, -0.08f};
-
-constexpr double kLumaR = 0.2126, kLumaG = 0.7152, kLumaB = 0.0722;
 
 double degreesInTurn(double degrees) {
     double reduced = std::fmod(degrees, 360.0);
@@ -147,8 +146,6 @@ std::array<double, 3> hueColour(double degrees) {
     }
 }
 
-double luma(const std::array<double, 3>& c) { return kLumaR * c[0] + kLumaG * c[1] + kLumaB * c[2]; }
-
 // First- and second-order coefficients of the tint factor (1 + w B)(1 + w C) for one wheel position.
 void tintFactorPair(double x, double y, const TintShape& shape, Float3& first, Float3& second) {
     const double radius2 = x * x + y * y;
@@ -168,8 +165,8 @@ void tintFactorPair(double x, double y, const TintShape& shape, Float3& first, F
                                          shape.p2 * std::sin(a));
     const std::array<double, 3> tint = hueColour(tintHue);
     const std::array<double, 3> fixed = hueColour(degreesInTurn(shape.fixedHue));
-    const double tintLuma = luma(tint);
-    const double fixedLuma = luma(fixed);
+    const double tintLuma = lumaOf(tint[0], tint[1], tint[2]);
+    const double fixedLuma = lumaOf(fixed[0], fixed[1], fixed[2]);
     for (int c = 0; c < 3; ++c) {
         const double b = (tint[c] / tintLuma - 1) * r * shape.kHue;
         const double k = (fixed[c] / fixedLuma - 1) * r * shape.kFixed;
@@ -180,8 +177,6 @@ void tintFactorPair(double x, double y, const TintShape& shape, Float3& first, F
 
 // --- Wheels -----------------------------------------------------------------------------------------------
 
-float clamp01f(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
 // The colour direction of a wheel position: a hue, minus its luma, scaled by the radius (at most 1).
 Float3 wheelDirection(double wheelX, double wheelY) {
     const float x = static_cast<float>(wheelX);
@@ -191,12 +186,22 @@ Float3 wheelDirection(double wheelX, double wheelY) {
     const float r = std::min(1.0f, std::sqrt(radius2));
     float h = std::atan2(y, x) * 3 / std::numbers::pi_v<float>;
     if (h < 0) h += 6;
-    const float red = clamp01f(std::fabs(h - 3) - 1);
-    const float green = clamp01f(2 - std::fabs(h - 2));
-    const float blue = clamp01f(2 - std::fabs(h - 4));
-    const float lumaOf = 0.2126f * red + 0.7152f * green + 0.0722f * blue;
-    return {r * (red - lumaOf), r * (green - lumaOf), r * (blue - lumaOf)};
+    const float red = clamp01KeepNaN(std::fabs(h - 3) - 1);
+    const float green = clamp01KeepNaN(2 - std::fabs(h - 2));
+    const float blue = clamp01KeepNaN(2 - std::fabs(h - 4));
+    const float luma = kLumaR * red + kLumaG * green + kLumaB * blue;
+    return {r * (red - luma), r * (green - luma), r * (blue - luma)};
 }
+
+// How far a wheel moves lift, midtone power and gain, per unit of colour direction and of level.
+constexpr float kLiftPerDirection = 0.5f;
+constexpr float kLiftPerLevel = 0.25f;
+constexpr float kPowerPerDirection = 0.975f;
+constexpr float kLeastPower = 0.05f;
+constexpr float kPowerStopsRaised = -0.79f;  // midtone level above 0
+constexpr float kPowerStopsLowered = -0.63f;
+constexpr float kGainPerDirection = 0.4625f;
+constexpr float kGainPerLevel = 0.25f;
 
 struct WheelNumbers {
     Float3 lift, power, gain;
@@ -215,12 +220,12 @@ WheelNumbers wheelNumbers(const ControlValues& values, int xSlot, int ySlot, int
         d[range] = wheelDirection(values.bySlot(xSlot + range), values.bySlot(ySlot + range));
         level[range] = static_cast<float>(values.bySlot(levelSlot + range));
     }
-    const float midPower = std::exp2(level[1] * (level[1] > 0 ? -0.79f : -0.63f));
+    const float midPower = std::exp2(level[1] * (level[1] > 0 ? kPowerStopsRaised : kPowerStopsLowered));
     WheelNumbers numbers;
     for (int c = 0; c < 3; ++c) {
-        numbers.lift[c] = 0.5f * d[0][c] + 0.25f * level[0];
-        numbers.power[c] = std::max(0.05f, 1 - 0.975f * d[1][c]) * midPower;
-        numbers.gain[c] = 1 + 0.4625f * d[2][c] + 0.25f * level[2];
+        numbers.lift[c] = kLiftPerDirection * d[0][c] + kLiftPerLevel * level[0];
+        numbers.power[c] = std::max(kLeastPower, 1 - kPowerPerDirection * d[1][c]) * midPower;
+        numbers.gain[c] = 1 + kGainPerDirection * d[2][c] + kGainPerLevel * level[2];
     }
     return numbers;
 }
@@ -228,12 +233,20 @@ WheelNumbers wheelNumbers(const ControlValues& values, int xSlot, int ySlot, int
 // --- Sharpen ----------------------------------------------------------------------------------------------
 
 // Sharpening adds detail; softening always mixes 95% of the blur, whose width sets its strength.
-float sharpenAmount(double s) { return s == 0 ? 0.0f : s > 0 ? static_cast<float>(2.33f * s) : -0.95f; }
-float blurWidth(double s) { return s > 0 ? 0.9f : static_cast<float>(2.4f * std::sqrt(-s)); }
+constexpr float kSharpenGain = 2.33f;
+constexpr float kSoftenMix = -0.95f;
+constexpr float kSharpenBlurWidth = 0.9f;
+constexpr float kSoftenBlurWidth = 2.4f;  // pixels at full softening
+
+float sharpenAmount(double s) { return s == 0 ? 0.0f : s > 0 ? static_cast<float>(kSharpenGain * s) : kSoftenMix; }
+float blurWidth(double s) { return s > 0 ? kSharpenBlurWidth : static_cast<float>(kSoftenBlurWidth * std::sqrt(-s)); }
+
+constexpr double kLeastBlurSigma = 0.2;
+constexpr double kBlurReachInSigmas = 3;
 
 void fillSoftKernel(double width, double frameScale, ProcessorSettings& settings) {
-    const double sigma = std::max(0.2, frameScale * width);
-    const double reach = std::ceil(3 * sigma);
+    const double sigma = std::max(kLeastBlurSigma, frameScale * width);
+    const double reach = std::ceil(kBlurReachInSigmas * sigma);
     settings.softR = reach < kSoftMax ? std::max(1, static_cast<int>(reach)) : kSoftMax;
     std::array<double, kSoftMax + 1> w{};
     double sideSum = 0;  // one side of the symmetric kernel, centre excluded
@@ -251,6 +264,14 @@ void fillSoftKernel(double width, double frameScale, ProcessorSettings& settings
 constexpr std::array<double, 7> kKeepKnots = {0, 0.5, 1, 2, 3, 4, 5};
 constexpr std::array<double, 7> kKeepBrighten = {1.0, 0.85, 0.755, 0.6, 0.478, 0.36, 0.245};
 constexpr std::array<double, 7> kKeepDarken = {1.0, 1.24, 1.42, 1.73, 2.03, 2.29, 2.55};
+
+// The outline's size at Midpoint 0 and its growth over the Midpoint's range, in half-widths.
+constexpr double kMidpointBase = 0.625;
+constexpr double kMidpointSpan = 0.75;
+constexpr double kCircleGrowth = 0.41421356237309515;  // sqrt 2 - 1
+constexpr double kSquarestCorner = 0.1;                // the corner size at Roundness -100
+constexpr double kLeastCorner = 1e-4;
+constexpr double kLeastFeatherPixels = 2;
 
 // Frame size in render pixels along one axis: the layer's size scaled by the downsample factor, or the
 // render size when the host gives no layer size.
@@ -272,7 +293,7 @@ void fillVignette(const HostGeometry& geometry, const ControlValues& values, int
     const double fh = frameExtent(geometry.layerHeight, geometry.downsampleY, renderHeight);
     const double a = fh / fw;
     const double r = std::clamp(percent(values, slot::VignetteRoundness), -1.0, 1.0);
-    const double m = 0.625 + 0.75 * percent(values, slot::VignetteMidpoint);
+    const double m = kMidpointBase + kMidpointSpan * percent(values, slot::VignetteMidpoint);
     double extentX, extentY, cx, cy, growth;
     if (r >= 0) {  // an ellipse that becomes a circle at r = 1
         const double t = 0.5 * r * (1 - a);
@@ -280,7 +301,7 @@ void fillVignette(const HostGeometry& geometry, const ControlValues& values, int
         extentY = (t + a) * m;
         cx = extentX;
         cy = extentY;
-        growth = 1 + r * 0.41421356237309515;
+        growth = 1 + r * kCircleGrowth;
     } else if (r >= -0.5) {
         extentY = a * m;
         extentX = (1 - a) + extentY;
@@ -288,22 +309,22 @@ void fillVignette(const HostGeometry& geometry, const ControlValues& values, int
         cy = extentY;
         growth = 1;
     } else {
-        const double g = a + (0.1 - a) * 2 * (-0.5 - r);
+        const double g = a + (kSquarestCorner - a) * 2 * (-0.5 - r);
         extentY = a - (1 - m) * g;
         cx = cy = g * m;
         extentX = (1 - a) + extentY;
         growth = g / a;
     }
-    const double feather = std::max(m * percent(values, slot::VignetteFeather) * growth, 2 / fw);
+    const double feather = std::max(m * percent(values, slot::VignetteFeather) * growth, kLeastFeatherPixels / fw);
     s.vExtentX = static_cast<float>(extentX);
     s.vExtentY = static_cast<float>(extentY);
-    s.vCornerX = static_cast<float>(std::max(std::min(cx, extentX), 1e-4));
-    s.vCornerY = static_cast<float>(std::max(std::min(extentY, cy), 1e-4));
+    s.vCornerX = static_cast<float>(std::max(std::min(cx, extentX), kLeastCorner));
+    s.vCornerY = static_cast<float>(std::max(std::min(extentY, cy), kLeastCorner));
     s.vAspect = static_cast<float>(a);
     s.vOffX = static_cast<float>(0.5 - geometry.originX - 0.5 * fw);
     s.vOffY = static_cast<float>(0.5 - geometry.originY - 0.5 * fh);
     s.vScale = static_cast<float>(2 / fw);
-    s.vTauV = static_cast<float>(216 / a);
+    s.vTauV = static_cast<float>(kVigGridRowN / a);
     s.vHalf = static_cast<float>(feather / 2);
     s.vInv = static_cast<float>(1 / feather);
     s.vAmount = static_cast<float>(amount);
@@ -312,6 +333,10 @@ void fillVignette(const HostGeometry& geometry, const ControlValues& values, int
 }
 
 // --- Key --------------------------------------------------------------------------------------------------
+
+// An enabled key range narrower than this with no softness is collapsed to a range no value falls in.
+constexpr double kCollapsedWidth = 1e-6;
+constexpr double kCollapsedLow = 2, kCollapsedHigh = 3;
 
 // Fills the key ranges; returns whether an enabled range collapsed (it then takes no value at all).
 bool fillKey(const ControlValues& values, ProcessorSettings& s) {
@@ -328,9 +353,9 @@ bool fillKey(const ControlValues& values, ProcessorSettings& s) {
         const bool on = checked(values, slot::KeyOn + range);
         if (range > 0 && low > high) std::swap(low, high);  // a hue range with low > high wraps through red
         if (on && (low > 0 || high < 1)) s.keyAll = 0;
-        if (on && std::fabs(high - low) < 1e-6 && lowSoft <= 0 && highSoft <= 0) {
-            low = 2;
-            high = 3;
+        if (on && std::fabs(high - low) < kCollapsedWidth && lowSoft <= 0 && highSoft <= 0) {
+            low = kCollapsedLow;
+            high = kCollapsedHigh;
             collapsed = true;
         }
         s.keyOn[range] = on;
@@ -342,10 +367,20 @@ bool fillKey(const ControlValues& values, ProcessorSettings& s) {
     return collapsed;
 }
 
+// The single HSL wheel adds colour along its direction, its square, and its level.
+constexpr float kHslAddPerDirection = 0.35f;
+constexpr float kHslAddPerSquare = 0.18f;
+constexpr float kHslAddPerLevel = 0.17f;
+constexpr float kContrastStops = 0.6f;
+// Raising contrast steps the saturation to 1.08 at once; lowering it lowers the saturation gradually.
+constexpr float kConSatPerLoweredContrast = 0.3f;
+constexpr float kConSatStep = 1.08f;
+constexpr float kConSatPerRaisedContrast = 0.075f;
+
 void fillHsl(const ControlValues& values, ProcessorSettings& s) {
     const Float3 d = wheelDirection(values.bySlot(slot::HslWheelX), values.bySlot(slot::HslWheelY));
     const double level = values.bySlot(slot::HslWheelLevel);
-    for (int c = 0; c < 3; ++c) s.hslAdd[c] = static_cast<float>(0.35f * d[c] + 0.18f * (d[c] * d[c]) + 0.17f * level);
+    for (int c = 0; c < 3; ++c) s.hslAdd[c] = static_cast<float>(kHslAddPerDirection * d[c] + kHslAddPerSquare * (d[c] * d[c]) + kHslAddPerLevel * level);
     if (checked(values, slot::HslThreeWheels)) {
         const WheelNumbers wheels =
             wheelNumbers(values, slot::HslRangeWheelX, slot::HslRangeWheelY, slot::HslRangeWheelLevel);
@@ -362,10 +397,9 @@ void fillHsl(const ControlValues& values, ProcessorSettings& s) {
     }
     s.hslGain = balanceGains(percent(values, slot::HslTemperature), percent(values, slot::HslTint));
     const double contrast = percent(values, slot::HslContrast);
-    s.hslContrast = static_cast<float>(std::exp2(0.6f * contrast));
-    // Raising contrast steps the saturation to 1.08 at once.
-    s.hslConSat = contrast < 0   ? static_cast<float>(1 + 0.3f * contrast)
-                  : contrast > 0 ? static_cast<float>(1.08f + 0.075f * contrast)
+    s.hslContrast = static_cast<float>(std::exp2(kContrastStops * contrast));
+    s.hslConSat = contrast < 0   ? static_cast<float>(1 + kConSatPerLoweredContrast * contrast)
+                  : contrast > 0 ? static_cast<float>(kConSatStep + kConSatPerRaisedContrast * contrast)
                                  : 1.0f;
     const double sharpen = percent(values, slot::HslSharpen);
     s.hslSharpen = sharpenAmount(sharpen);
@@ -377,6 +411,14 @@ bool hslCorrectionNeutral(const ProcessorSettings& s) {
     return s.hslAdd == Float3{0, 0, 0} && s.hslGain == Float3{1, 1, 1} && s.hslContrast == 1 &&
            s.hslSharpen == 0 && s.hslSat == 1;
 }
+
+constexpr double kMostLookMix = 2.0;       // Intensity 200%
+constexpr float kMidtonesStops = -0.6f;     // midtone power, in stops per full Midtones
+constexpr float kShadowTintPower = 1.48f;   // the shadow tint's weight falls as (1 - luma) to this power
+constexpr float kTintBalanceScale = -0.28f;
+constexpr double kDenoisePerPass = 40;      // Key Denoise per extra pass
+constexpr double kMostDenoisePasses = 1e6;
+constexpr float kDenoiseEdge = 0.6f;
 
 }  // namespace
 
@@ -413,7 +455,7 @@ void fillSettings(const HostGeometry& geometry, const ControlValues& values, int
     s.inputLutNumber = lutNumberOf(values.bySlot(slot::InputLut));
     s.lookNumber = lutNumberOf(values.bySlot(slot::Look));
     const double intensity = percent(values, slot::Intensity);
-    s.lookMix = intensity > 0 ? static_cast<float>(std::min(intensity, 2.0)) : 0.0f;
+    s.lookMix = intensity > 0 ? static_cast<float>(std::min(intensity, kMostLookMix)) : 0.0f;
     s.creativeEnabled = checked(values, slot::CreativeOn);
     refreshLuts(s);
 
@@ -428,7 +470,7 @@ void fillSettings(const HostGeometry& geometry, const ControlValues& values, int
         const double midtones = values.bySlot(slot::Midtones);
         s.midOn = midtones != 0;
         if (s.midOn) {
-            s.midPow = static_cast<float>(std::exp2(-0.6f * (midtones / 100)));
+            s.midPow = static_cast<float>(std::exp2(kMidtonesStops * (midtones / 100)));
             buildMidTable(s);
         }
     }
@@ -458,8 +500,8 @@ void fillSettings(const HostGeometry& geometry, const ControlValues& values, int
                    s.tintS2);
     tintFactorPair(values.bySlot(slot::HighlightTintX), values.bySlot(slot::HighlightTintY), kHighlightTint,
                    s.tintH, s.tintH2);
-    s.tintSP = 1.48f;
-    s.tintBal = static_cast<float>(percent(values, slot::TintBalance) * -0.28f);
+    s.tintSP = kShadowTintPower;
+    s.tintBal = static_cast<float>(percent(values, slot::TintBalance) * kTintBalanceScale);
     const auto anyNonZero = [](const Float3& v) { return v[0] != 0 || v[1] != 0 || v[2] != 0; };
     s.tintsOn = s.creativeEnabled && (anyNonZero(s.tintS) || anyNonZero(s.tintH));
 
@@ -489,8 +531,8 @@ void fillSettings(const HostGeometry& geometry, const ControlValues& values, int
     // 16. Mask refinement.
     const double denoise = values.bySlot(slot::KeyDenoise);
     s.keyBlurRadius = nearestInt(frameScale * values.bySlot(slot::KeyBlur));
-    s.keyDenoisePasses = denoise > 0 ? static_cast<int32_t>(std::min(denoise / 40, 1e6)) + 1 : 0;
-    s.keyDenoiseEdge = static_cast<float>(0.6f * (denoise / 100));
+    s.keyDenoisePasses = denoise > 0 ? static_cast<int32_t>(std::min(denoise / kDenoisePerPass, kMostDenoisePasses)) + 1 : 0;
+    s.keyDenoiseEdge = static_cast<float>(kDenoiseEdge * (denoise / 100));
     s.maskPass = s.hsl && !s.keyAll && (s.keyBlurRadius > 0 || s.keyDenoisePasses > 0);
 
     // 17. Vignette.

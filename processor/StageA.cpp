@@ -11,6 +11,17 @@ constexpr float kSatSatX = 1.035f;     // chroma length to the Sat vs Sat axis
 constexpr float kHueLumaSat = 0.3f;    // saturation at which Hue vs Luma reaches full effect
 constexpr float kWheelTableScale = static_cast<float>(kWheelTableN) / 2.25f;
 constexpr float kWheelTableLow = 0.25f;  // the wheel tables start at video -0.25
+constexpr float kGreySpan = 1e-7f;       // a light spread narrower than this is grey
+constexpr float kVibranceBlack = 1e-6f;  // vibrance leaves colours this dark alone
+constexpr float kVibranceGreySpan = 1e-9f;
+constexpr int kVibranceCells = kVibranceGridSize - 1;
+// Skin protection, in degrees of hue with red largest: full from kSkinFullLow to kSkinFullHigh, none beyond
+// kSkinNoneLow and kSkinNoneHigh.
+constexpr float kSkinNoneLow = -60, kSkinFullLow = -5, kSkinFullHigh = 37, kSkinNoneHigh = 50;
+constexpr float kDegreesPerSextant = 60;
+constexpr float kHueCurveRest = 0.5f;  // a hue curve's value where it changes nothing
+constexpr float kTurnRadians = 6.2831853f;
+constexpr float kInverseSqrt3 = 0.57735027f;
 
 Rgb lerp(const Rgb& from, const Rgb& to, float t) {
     return {from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t, from[2] + (to[2] - from[2]) * t};
@@ -19,7 +30,7 @@ Rgb lerp(const Rgb& from, const Rgb& to, float t) {
 // The CPU reads the log table over the clamped code value.
 Rgb logApply(const ProcessorSettings& s, const Rgb& c) {
     Rgb q;
-    for (int ch = 0; ch < 3; ++ch) q[ch] = through(s.logTable.data(), clamp01(c[ch]));
+    for (int ch = 0; ch < 3; ++ch) q[ch] = through(s.logTable.data(), clamp01NaNToZero(c[ch]));
     const float Y = luma3(q);
     for (float& channel : q) channel = Y + (channel - Y) * kLogSat;
     return lerp(c, q, s.logMix);
@@ -30,7 +41,7 @@ Rgb logApply(const ProcessorSettings& s, const Rgb& c) {
 void toneLight(float omx, float omn, Rgb& l) {
     const float lmx = largest(l);
     const float lmn = smallest(l);
-    if (lmx - lmn > 1e-7f) {
+    if (lmx - lmn > kGreySpan) {
         const float k = (omx - omn) / (lmx - lmn);
         for (float& channel : l) channel = omn + (channel - lmn) * k;
     } else {
@@ -86,16 +97,16 @@ GainRatio readVibrance(const VibranceGrid& grid, int i, int j, float fu, float f
 Rgb vibrancePx(const ProcessorSettings& s, const Rgb& c) {
     const float mx = largest(c);
     const float mn = smallest(c);
-    if (mx <= 1e-6f) return c;
+    if (mx <= kVibranceBlack) return c;
     const Rgb l = toLight(c);
     const float lmx = largest(l);
     const float lmn = smallest(l);
     const float span = lmx - lmn;
-    if (span <= 1e-9f) return c;
-    const float u = clamp01(mx) * 32;
-    const float v = clamp01(mn / mx) * 32;
-    const int i = std::min(static_cast<int>(u), 31);
-    const int j = std::min(static_cast<int>(v), 31);
+    if (span <= kVibranceGreySpan) return c;
+    const float u = clamp01NaNToZero(mx) * kVibranceCells;
+    const float v = clamp01NaNToZero(mn / mx) * kVibranceCells;
+    const int i = std::min(static_cast<int>(u), kVibranceCells - 1);
+    const int j = std::min(static_cast<int>(v), kVibranceCells - 1);
     const float fu = u - static_cast<float>(i);
     const float fv = v - static_cast<float>(j);
     const GainRatio plain = readVibrance(s.vibGrid, i, j, fu, fv);
@@ -103,11 +114,11 @@ Rgb vibrancePx(const ProcessorSettings& s, const Rgb& c) {
     float nmx = vigLin(vmx);
     float nmn = vigLin(vmx * plain.ratio);
     if (s.vibrance > 0) {
-        // Skin protection: full between -5 and 37 degrees of hue with red largest, none beyond -60 and 50.
         float p = 0;
         if (c[0] >= c[1] && c[0] >= c[2]) {
-            const float deg = 60 * (c[1] - c[2]) / (mx - mn);
-            p = deg < 0 ? clamp01((deg + 60) / 55) : clamp01((50 - deg) / 13);
+            const float deg = kDegreesPerSextant * (c[1] - c[2]) / (mx - mn);
+            p = deg < 0 ? clamp01NaNToZero((deg - kSkinNoneLow) / (kSkinFullLow - kSkinNoneLow))
+                        : clamp01NaNToZero((kSkinNoneHigh - deg) / (kSkinNoneHigh - kSkinFullHigh));
         }
         if (p < 1) {
             const GainRatio strong = readVibrance(s.vibGridU, i, j, fu, fv);
@@ -123,7 +134,7 @@ Rgb vibrancePx(const ProcessorSettings& s, const Rgb& c) {
 }
 
 Rgb tintsPx(const ProcessorSettings& s, const Rgb& c) {
-    const float t = clamp01(luma3(c) + s.tintBal);
+    const float t = clamp01NaNToZero(luma3(c) + s.tintBal);
     const float ws = std::pow(1 - t, s.tintSP);
     const float wh = t;
     Rgb out;
@@ -169,13 +180,13 @@ Rgb hueCurvesPx(const ProcessorSettings& s, Rgb c) {
     }
 
     if (s.hcOn[HueVsHue]) {
-        const float turn = 0.5f - readCurve(s, HueVsHue, hue, true);
+        const float turn = kHueCurveRest - readCurve(s, HueVsHue, hue, true);
         if (turn != 0) {
             // A rotation about the grey axis, then the video luma restored.
             const float Y0 = luma3(c);
-            const float a = turn * 6.2831853f;
+            const float a = turn * kTurnRadians;
             const float co = std::cos(a);
-            const float sn = std::sin(a) * 0.57735027f;
+            const float sn = std::sin(a) * kInverseSqrt3;
             const float m = (c[0] + c[1] + c[2]) / 3 * (1 - co);
             const Rgb n = {c[0] * co + (c[2] - c[1]) * sn + m, c[1] * co + (c[0] - c[2]) * sn + m,
                            c[2] * co + (c[1] - c[0]) * sn + m};
@@ -195,7 +206,7 @@ Rgb hueCurvesPx(const ProcessorSettings& s, Rgb c) {
     }
 
     if (s.hcOn[HueVsLuma]) {
-        const float y = (readCurve(s, HueVsLuma, hue, true) - 0.5f) * 2;
+        const float y = (readCurve(s, HueVsLuma, hue, true) - kHueCurveRest) * 2;
         if (y != 0) {
             const float delta = y * Y * std::min(1.0f, sat / kHueLumaSat);
             for (float& channel : c) channel += delta;

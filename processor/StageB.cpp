@@ -12,7 +12,7 @@ Rgb hslContrastPx(const ProcessorSettings& s, const Rgb& x) {
     const float Y = luma3(l);
     if (!(Y > 1e-6f)) return x;
     const float k = s.hslContrast;
-    const float v = clamp01(vigVid(Y));
+    const float v = clamp01NaNToZero(vigVid(Y));
     const float target = v < kContrastPivot ? kContrastPivot * std::pow(v / kContrastPivot, k)
                                             : 1 - kContrastPivot * std::pow((1 - v) / kContrastPivot, k);
     const float gain = vigLin(target) / Y;
@@ -55,7 +55,7 @@ Rgb vignettePx(const ProcessorSettings& s, const Rgb& c, float vs) {
     if (!(w > 0)) return c;
     const Rgb l = toLight(c);
     const float Y = luma3(l);
-    const float rho = readTable(s.vigGain.data(), kTableN, std::sqrt(std::sqrt(clamp01(Y))));
+    const float rho = readTable(s.vigGain.data(), kTableN, std::sqrt(std::sqrt(clamp01NaNToZero(Y))));
     Rgb out;
     for (int ch = 0; ch < 3; ++ch) {
         float f = rho * ((1 - s.vK) * Y + s.vK * l[ch]);

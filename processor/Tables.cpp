@@ -10,9 +10,7 @@ namespace tolvar {
 
 namespace {
 
-constexpr double kGammaD = static_cast<double>(kGamma);    // the single-precision 2.4, widened
-constexpr double kInverseGamma = 0.41666665010982157;      // the single-precision exponent back to video
-constexpr double kEncodeExponent = 4 * kInverseGamma;      // the encode table is read at the fourth root
+constexpr double kEncodeExponent = 4 * kInverseGamma;  // the encode table is read at the fourth root
 
 Table transferTable(double exponent) {
     Table table{};
@@ -21,8 +19,6 @@ Table transferTable(double exponent) {
     table[kTableN] = 1;
     return table;
 }
-
-double clamp01(double v) { return v > 0 ? (v < 1 ? v : 1.0) : 0.0; }
 
 // --- Look curves: rows of 8-bit values over 23 fixed knots ---------------------------------------------
 
@@ -146,7 +142,7 @@ double ellipseOffset(double f, double e, double cx, double cy) {
 
 }  // namespace
 
-Table buildDecodeTable() { return transferTable(kGammaD); }
+Table buildDecodeTable() { return transferTable(kGammaWidened); }
 
 Table buildEncodeTable() { return transferTable(kEncodeExponent); }
 
@@ -167,8 +163,8 @@ const std::array<std::array<float, kSatEaseSize>, kSatEaseSize> satEaseTable = {
 void buildRgbCurveTables(ProcessorSettings& settings, const std::array<HermiteCurve, 4>& curves) {
     const HermiteCurve& master = curves[0];
     const auto value = [&](int channel, double v) {
-        const double a = clamp01(evaluateCurve(curves[channel + 1], v));
-        return clamp01(evaluateCurve(master, a));
+        const double a = clamp01NaNToZero(evaluateCurve(curves[channel + 1], v));
+        return clamp01NaNToZero(evaluateCurve(master, a));
     };
     for (int c = 0; c < 3; ++c) {
         for (int i = 0; i <= kTableN; ++i)
@@ -195,7 +191,7 @@ void buildToneTable(ProcessorSettings& settings, const ToneControls& tone) {
     const double contrastPower = std::exp2(0.6 * tone.contrast);
     double previous = -1e9;
     for (int i = 0; i <= kTableN; ++i) {
-        double light = std::pow(static_cast<double>(i) / kTableN, kGammaD);
+        double light = std::pow(static_cast<double>(i) / kTableN, kGammaWidened);
         if (tone.whites != 0) light *= whitesGain;
         if (tone.blacks != 0) light += 0.02 * tone.blacks * std::pow(std::max(0.0, 1 - std::min(1.0, light)), 1.116);
         if (tone.exposure != 0) {
@@ -254,7 +250,7 @@ void buildFadeTables(ProcessorSettings& settings, double fade) {
     };
     for (int i = 0; i <= kTableN; ++i) {
         const double v = static_cast<double>(i) / kTableN;
-        const double light = std::pow(v, kGammaD);
+        const double light = std::pow(v, kGammaWidened);
         const double z = 255 * v;
         int s = 0;
         while (s + 1 < kFadeKnotCount - 1 && kFadeKnots[s + 1] < z) ++s;
@@ -262,11 +258,11 @@ void buildFadeTables(ProcessorSettings& settings, double fade) {
         const double upper = rowAt(r, s, u);
         const double lower = a > 0 ? rowAt(r - 1, s, u) : 0.0;
         const double lift = lower + (upper - lower) * q;
-        settings.fadeLiftTable[i] = static_cast<float>(std::pow(std::max(0.0, lift / 255), kGammaD));
+        settings.fadeLiftTable[i] = static_cast<float>(std::pow(std::max(0.0, lift / 255), kGammaWidened));
         const double lifted = light + settings.fadeLiftTable[i];
         settings.fadeGainTable[i] =
             lifted > 1e-9
-                ? static_cast<float>(std::pow(std::max(0.0, evaluateCurve(curve, v)), kGammaD) / lifted)
+                ? static_cast<float>(std::pow(std::max(0.0, evaluateCurve(curve, v)), kGammaWidened) / lifted)
                 : 1.0f;
     }
 }
@@ -332,7 +328,7 @@ void buildVignetteGain(ProcessorSettings& settings) {
     // Brightening blends two neighbouring level curves.
     int e = 0;
     while (e < 12 && a > kVignetteLevels[e + 1]) ++e;
-    const double c = clamp01((a - kVignetteLevels[e]) / (kVignetteLevels[e + 1] - kVignetteLevels[e]));
+    const double c = clamp01NaNToZero((a - kVignetteLevels[e]) / (kVignetteLevels[e + 1] - kVignetteLevels[e]));
     const double power = piecewiseLinear(kVignetteLevels, kDarkenPower, a);
     const double scale = piecewiseLinear(kVignetteLevels, kDarkenScale, a);
     const auto gainAt = [&](double luma) {
@@ -340,7 +336,7 @@ void buildVignetteGain(ProcessorSettings& settings) {
         const double out = darken ? std::pow(v, power) * scale
                                   : (1 - c) * piecewiseLinear(kBrightenInputs, kBrightenCurves[e], v) +
                                         c * piecewiseLinear(kBrightenInputs, kBrightenCurves[e + 1], v);
-        return std::pow(std::max(0.0, out), kGammaD) / luma;
+        return std::pow(std::max(0.0, out), kGammaWidened) / luma;
     };
     settings.vigGain[0] = darken ? 0.0f : static_cast<float>(gainAt(std::ldexp(1.0, -48)));
     for (int k = 1; k <= kTableN; ++k) {

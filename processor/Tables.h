@@ -2,6 +2,8 @@
 // A video value is display-referred (0 black, 1 white); light is video^2.4, a sign-keeping power outside 0..1.
 #pragma once
 
+#include "maths/Clamp.h"
+#include "maths/Colour.h"
 #include "processor/Curves.h"
 #include "processor/Settings.h"
 
@@ -28,8 +30,6 @@ inline const Table& encodeTable() {
 // Saturation factor actually applied: row = pixel saturation i / 10, column = requested factor 1 + j / 10.
 constexpr int kSatEaseSize = 11;
 extern const std::array<std::array<float, kSatEaseSize>, kSatEaseSize> satEaseTable;
-
-constexpr float kGamma = 2.4f;
 
 // Linear read of a table of n intervals over 0..1; the end intervals extend beyond 0..1.
 inline float readTable(const float* table, int n, float v) {
@@ -62,7 +62,7 @@ inline float readHue(const float* table, int n, float v, bool wrap) {
         a = v * static_cast<float>(n);
         if (!(a >= 0) || a >= static_cast<float>(n)) a = 0;
     } else {
-        a = (v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * static_cast<float>(n);
+        a = clamp01NaNToZero(v) * static_cast<float>(n);
     }
     const int i = static_cast<int>(a) < n - 1 ? static_cast<int>(a) : n - 1;
     return table[i] + (table[i + 1] - table[i]) * (a - static_cast<float>(i));

@@ -15,6 +15,8 @@
 
 #include "processor/VibranceGrids.h"
 
+#include "maths/Clamp.h"
+#include "maths/Colour.h"
 #include "processor/Curves.h"
 
 #include <array>
@@ -118,21 +120,19 @@ const VibranceKnotGrids& vibranceKnotsUnprotected() {
 }
 
 void mixVibranceGrids(const VibranceKnotGrids& family, float v, VibranceGrid& out) {
-    constexpr float kGammaF = 2.4f;
-    constexpr float kInverseGammaF = 0.41666666f;
     const int count = static_cast<int>(family.knots.size());
     // V exactly on a knot uses the segment below it.
     int s = 0;
     while (s + 2 < count && v > family.knots[s + 1]) ++s;
     const float span = family.knots[s + 1] - family.knots[s];
     const float rawT = (v - family.knots[s]) / span;
-    const float t = rawT > 0 ? (rawT < 1 ? rawT : 1.0f) : 0.0f;
+    const float t = clamp01NaNToZero(rawT);
     const VibranceGrid& lo = family.grids[s];
     const VibranceGrid& hi = family.grids[s + 1];
     for (int i = 0; i <= kLast; ++i)
         for (int j = 0; j <= kLast; ++j)
             for (int q = 0; q < 2; ++q)
-                out[i][j][q] = std::pow((1 - t) * std::pow(lo[i][j][q], kGammaF) + t * std::pow(hi[i][j][q], kGammaF),
+                out[i][j][q] = std::pow((1 - t) * std::pow(lo[i][j][q], kGamma) + t * std::pow(hi[i][j][q], kGamma),
                                         kInverseGammaF);
 }
 

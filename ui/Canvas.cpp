@@ -80,8 +80,8 @@ void fillDisc(Canvas& canvas, Rgb colour, float cx, float cy, float hole, float 
         for (int32_t i = cols.first; i < cols.last; ++i) {
             const float dx = i + 0.5f - dcx;
             const float d = std::sqrt(dx * dx + dy * dy);
-            const float inner = hole > 0 ? clamp01(d - hole * s + 0.5f) : 1.0f;
-            canvas.blend(i, j, colour, clamp01(radius * s + 0.5f - d) * inner * alpha);
+            const float inner = hole > 0 ? clamp01KeepNaN(d - hole * s + 0.5f) : 1.0f;
+            canvas.blend(i, j, colour, clamp01KeepNaN(radius * s + 0.5f - d) * inner * alpha);
         }
     }
 }

@@ -2,6 +2,8 @@
 // panel units, and the few primitives every control is painted with.
 #pragma once
 
+#include "maths/Clamp.h"
+
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -19,15 +21,14 @@ struct Rgb {
 constexpr Rgb gray(float v) { return {v, v, v}; }
 
 // Coverages and colour channels are cut to 0..1.
-inline float clamp01(float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
-inline Rgb clamp01(Rgb c) { return {clamp01(c.r), clamp01(c.g), clamp01(c.b)}; }
+inline Rgb clamp01KeepNaN(Rgb c) { return {clamp01KeepNaN(c.r), clamp01KeepNaN(c.g), clamp01KeepNaN(c.b)}; }
 
 // A value in turns taken into 0..1 (hues, key centres).
 inline double wrap01(double v) { return v - std::floor(v); }
 
 // The fully saturated colour of hue h in turns: red at 0, green at 1/3, blue at 2/3.
 inline Rgb pureHue(float h) {
-    return {clamp01(std::fabs(6 * h - 3) - 1), clamp01(2 - std::fabs(6 * h - 2)), clamp01(2 - std::fabs(6 * h - 4))};
+    return {clamp01KeepNaN(std::fabs(6 * h - 3) - 1), clamp01KeepNaN(2 - std::fabs(6 * h - 2)), clamp01KeepNaN(2 - std::fabs(6 * h - 4))};
 }
 
 struct PanelPoint {

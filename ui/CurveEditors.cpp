@@ -1,6 +1,7 @@
 #include "ui/CurveEditors.h"
 
 #include "controls/ControlEditing.h"
+#include "maths/Clamp.h"
 #include "processor/Curves.h"
 #include "ui/Highlights.h"
 #include "ui/Palette.h"
@@ -40,7 +41,7 @@ std::vector<float> sampleRgbCurve(const CurvePoints& points, int n) {
     std::vector<float> samples(n);
     for (int i = 0; i < n; ++i) {
         const double v = evaluateCurve(curve, static_cast<double>(i) / (n - 1));
-        samples[i] = static_cast<float>(v < 0 ? 0.0 : v > 1 ? 1.0 : v);
+        samples[i] = static_cast<float>(clamp01KeepNaN(v));
     }
     return samples;
 }

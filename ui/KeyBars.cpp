@@ -1,7 +1,7 @@
 #include "ui/KeyBars.h"
 
 #include "controls/ControlEditing.h"
-
+#include "maths/Clamp.h"
 #include "ui/Palette.h"
 
 #include <algorithm>
@@ -20,8 +20,6 @@ constexpr Rgb kSwatchColours[KeyBarsGeometry::kSwatchCount] = {
 };
 constexpr const char* kRowLabels[kKeyChannelCount] = {"H", "S", "L"};
 constexpr float kHandleHalfBase = 9.2f;
-
-double clampUnit(double v) { return std::clamp(v, 0.0, 1.0); }
 
 Rgb columnColour(int channel, float t, Rgb centreHue) {
     switch (channel) {
@@ -93,8 +91,8 @@ void paintRange(Canvas& canvas, const Row& row, int channel, const KeyRange& ran
     }
     double e1, e2;
     if (channel != KeyHue) {
-        e1 = clampUnit(c - w);
-        e2 = clampUnit(c - w - f);
+        e1 = clamp01KeepNaN(c - w);
+        e2 = clamp01KeepNaN(c - w - f);
     } else if (c - w >= 0) {
         e1 = c - w;
         e2 = std::max(c - w - f, 0.0);
@@ -103,7 +101,7 @@ void paintRange(Canvas& canvas, const Row& row, int channel, const KeyRange& ran
         e2 = std::min(c + w + f, 1.0);
     }
     paintHandles(canvas, row, e1, e2, palette::kKeyFlank);
-    const double tc = channel == KeyHue ? wrap01(c) : clampUnit(c);
+    const double tc = channel == KeyHue ? wrap01(c) : clamp01KeepNaN(c);
     fillRect(canvas, palette::kWhite, row.markerX(tc), top, 1, 15);
 }
 
@@ -157,7 +155,7 @@ void paintKeyBars(Canvas& canvas, PanelFrame frame, PF_ParamDef* const* params, 
         } else if (!range.empty()) {
             paintRange(canvas, row, j, range);
         } else {
-            const double tc = j == KeyHue ? wrap01(range.centre) : clampUnit(range.centre);
+            const double tc = j == KeyHue ? wrap01(range.centre) : clamp01KeepNaN(range.centre);
             paintHandles(canvas, row, tc, tc, palette::kKeyFlank);
             fillRect(canvas, palette::kWhite, std::floor(row.at(tc)), row.line - 19, 1, 15);
         }

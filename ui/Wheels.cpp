@@ -128,7 +128,7 @@ void paintDisc(Canvas& canvas, const WheelItem& wheel, bool neutral) {
         for (int32_t i = i0; i <= i1; ++i) {
             const float px = canvas.originX() + (i + 0.5f) / s;
             const float d = std::hypot(px - cx, py - cy);
-            const float edge = clamp01((R - d) * s + 0.5f);
+            const float edge = clamp01KeepNaN((R - d) * s + 0.5f);
             if (edge <= 0) continue;
             float angle = static_cast<float>(std::atan2(px - cx, -(py - cy)) * (180 / M_PI));
             if (angle < 0) angle += 360;
@@ -140,16 +140,16 @@ void paintDisc(Canvas& canvas, const WheelItem& wheel, bool neutral) {
             Rgb c;
             if (d >= ri) {
                 const float t = (d - ri) / (R - ri);
-                c = clamp01(lerp(ringColour(step, t), ringColour(next, t), f));
+                c = clamp01KeepNaN(lerp(ringColour(step, t), ringColour(next, t), f));
             } else {
-                c = clamp01(lerp(insideColour(step), insideColour(next), f));
+                c = clamp01KeepNaN(lerp(insideColour(step), insideColour(next), f));
                 if (!neutral) {
                     const float pull = d / ri;
                     c = {kPullGray + (c.r - kPullGray) * pull, kPullGray + (c.g - kPullGray) * pull,
                          kPullGray + (c.b - kPullGray) * pull};
                 }
             }
-            const float coverage = neutral ? edge * clamp01((d - ri) * s + 0.5f) : edge;
+            const float coverage = neutral ? edge * clamp01KeepNaN((d - ri) * s + 0.5f) : edge;
             canvas.blend(i, j, c, coverage);
         }
     }

@@ -1,0 +1,20 @@
+// The colour numbers every layer shares, each in the precision its computations state.
+#pragma once
+
+namespace tolvar {
+
+// Rec. 709 luma weights: single precision for the pixel stages, double where the computation is double.
+inline constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;
+inline constexpr double kLumaRD = 0.2126, kLumaGD = 0.7152, kLumaBD = 0.0722;
+
+constexpr double lumaOf(double r, double g, double b) { return kLumaRD * r + kLumaGD * g + kLumaBD * b; }
+
+// Light is video raised to the gamma (a sign-keeping power outside 0..1).
+inline constexpr float kGamma = 2.4f;
+inline constexpr double kGammaWidened = static_cast<double>(kGamma);  // the single-precision 2.4, in double
+inline constexpr double kGammaExact = 2.4;                            // where the readings work in double
+// Back from light to video: the exponent the tables use in double, and the one single-precision work uses.
+inline constexpr double kInverseGamma = 0.41666665010982157;
+inline constexpr float kInverseGammaF = 0.41666666f;
+
+}  // namespace tolvar
