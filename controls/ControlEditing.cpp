@@ -157,12 +157,12 @@ ColorReading readColor(PF_Pixel pixel) {
 }
 
 CurvePoints readHueCurvePoints(ParamList params, int curve) {
-    const double stored = controlValue(params, slotIndex(slot::HueCurvePoints + curve));
+    const double stored = controlValue(params, slotIndex(slot::hueCurvePoints(curve)));
     const int n = countOf(stored, 0, kCurvePointMax);
     CurvePoints points;
     for (int i = 0; i < n; ++i) {
-        double x = clamp01NaNToZero(controlValue(params, slotIndex(slot::HueCurveIn + kCurvePointMax * curve + i)));
-        const double y = clamp01NaNToZero(controlValue(params, slotIndex(slot::HueCurveOut + kCurvePointMax * curve + i)));
+        double x = clamp01NaNToZero(controlValue(params, slotIndex(slot::hueCurveIn(curve, i))));
+        const double y = clamp01NaNToZero(controlValue(params, slotIndex(slot::hueCurveOut(curve, i))));
         if (hueAxis(curve)) x = wrap01(x - 0.5);
         points.push_back({x, y});
     }
@@ -171,7 +171,7 @@ CurvePoints readHueCurvePoints(ParamList params, int curve) {
 }
 
 void writeHueCurvePoints(ParamList params, int curve, const CurvePoints& points) {
-    setControlValue(params, slotIndex(slot::HueCurvePoints + curve), static_cast<double>(points.size()));
+    setControlValue(params, slotIndex(slot::hueCurvePoints(curve)), static_cast<double>(points.size()));
     for (int i = 0; i < kCurvePointMax; ++i) {
         double in = 0.0;
         double out = 0.5;
@@ -179,8 +179,8 @@ void writeHueCurvePoints(ParamList params, int curve, const CurvePoints& points)
             in = hueAxis(curve) ? wrap01(points[i].x + 0.5) : points[i].x;
             out = points[i].y;
         }
-        setControlValue(params, slotIndex(slot::HueCurveIn + kCurvePointMax * curve + i), dec4(in));
-        setControlValue(params, slotIndex(slot::HueCurveOut + kCurvePointMax * curve + i), dec4(out));
+        setControlValue(params, slotIndex(slot::hueCurveIn(curve, i)), dec4(in));
+        setControlValue(params, slotIndex(slot::hueCurveOut(curve, i)), dec4(out));
     }
 }
 

@@ -6,6 +6,7 @@
 // redraw request.
 #pragma once
 
+#include "controls/ControlTable.h"
 #include "controls/CurvePoints.h"
 #include "sdk/EffectInterface.h"
 
@@ -18,9 +19,8 @@ namespace tolvar {
 // control, or a null entry is "no such control": reads give 0 and writes do nothing.
 using ParamList = PF_ParamDef* const*;
 
-// HSL key channels.
+// HSL key channels, in the order of kKeyChannels.
 enum KeyChannel : int { KeyHue = 0, KeySaturation = 1, KeyLuma = 2 };
-constexpr int kKeyChannelCount = 3;
 
 // One key channel as a range; hue values are in turns and wrap.
 struct KeyRange {

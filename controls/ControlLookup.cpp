@@ -1,6 +1,6 @@
 #include "controls/ControlLookup.h"
 
-#include "controls/ControlTable.h"
+#include "controls/ControlDescription.h"
 
 #include <cstdio>
 
@@ -19,57 +19,59 @@ int32_t findControl(std::string_view key) {
 
 namespace {
 
-constexpr const char* kFixedSlotKeys[] = {
-    "Basic On", "Temperature", "Tint", "Basic Saturation", "Exposure", "Contrast", "Highlights", "Shadows",
-    "Whites", "Blacks", "Creative On", "Intensity", "Faded Film", "Sharpen", "Vibrance", "Creative Saturation",
-    "Shadow Tint X", "Shadow Tint Y", "Highlight Tint X", "Highlight Tint Y", "Tint Balance", "Curves On",
-    "RGB Curves On"};
-static_assert(std::size(kFixedSlotKeys) == slot::HueCurveOn);
+// Every slot's host index, found in the control table by the compiler: a slot key the table does not hold
+// stops the build here.
+constexpr ControlIndexTable kControlIndices = [] {
+    ControlIndexTable indices{};
+    for (int s = 0; s < slot::Count; ++s) {
+        indices[s] = describedIndexOf(kSlotKeys[s].view());
+        if (indices[s] < 1) throw "a slot key names no control";
+    }
+    return indices;
+}();
 
-constexpr const char* kTailSlotKeys[] = {
-    "Wheels On",
-    "Shadows Wheel X", "Midtones Wheel X", "Highlights Wheel X",
-    "Shadows Wheel Y", "Midtones Wheel Y", "Highlights Wheel Y",
-    "Shadows Wheel Level", "Midtones Wheel Level", "Highlights Wheel Level",
-    "HSL On", "Key H On", "Key S On", "Key L On", "Key H Low", "Key S Low", "Key L Low",
-    "Key H High", "Key S High", "Key L High", "Key H Low Soft", "Key S Low Soft", "Key L Low Soft",
-    "Key H High Soft", "Key S High Soft", "Key L High Soft", "Key Denoise", "Key Blur", "Key Show Mask",
-    "Key Mask Mode", "Key Invert", "HSL Wheel X", "HSL Wheel Y", "HSL Wheel Level", "HSL Temperature",
-    "HSL Tint", "HSL Contrast", "HSL Sharpen", "HSL Saturation", "HSL Three Wheels",
-    "HSL Shadows Wheel X", "HSL Midtones Wheel X", "HSL Highlights Wheel X",
-    "HSL Shadows Wheel Y", "HSL Midtones Wheel Y", "HSL Highlights Wheel Y",
-    "HSL Shadows Wheel Level", "HSL Midtones Wheel Level", "HSL Highlights Wheel Level",
-    "Vignette On", "Vignette Amount", "Vignette Midpoint", "Vignette Roundness", "Vignette Feather",
-    "Snapshot", "Input LUT", "Look", "Effect On", "Log", "Midtones"};
-static_assert(slot::WheelsOn + std::size(kTailSlotKeys) == slot::Count);
+// The families that code addresses by arithmetic (slot + range, channel, curve or point) hold the keys that
+// arithmetic means.
+constexpr bool familiesMatchTheirKeys() {
+    using slotlist::keyOf;
+    for (int curve = 0; curve < kHueCurveCount; ++curve) {
+        const std::string_view word = kHueCurveWords[curve];
+        if (kSlotKeys[slot::hueCurveOn(curve)].view() != keyOf(word, " On").view()) return false;
+        if (kSlotKeys[slot::hueCurvePoints(curve)].view() != keyOf(word, " Points").view()) return false;
+        for (int i = 0; i < kCurvePointMax; ++i) {
+            if (kSlotKeys[slot::hueCurveIn(curve, i)].view() != keyOf(word, " In ").appendNumber(i + 1).view())
+                return false;
+            if (kSlotKeys[slot::hueCurveOut(curve, i)].view() != keyOf(word, " Out ").appendNumber(i + 1).view())
+                return false;
+        }
+    }
+    const int wheelFamilies[][2] = {{slot::WheelX, 0}, {slot::WheelY, 1}, {slot::WheelLevel, 2}};
+    const int hslWheelFamilies[][2] = {{slot::HslRangeWheelX, 0}, {slot::HslRangeWheelY, 1}, {slot::HslRangeWheelLevel, 2}};
+    for (int r = 0; r < kWheelRangeCount; ++r) {
+        for (const auto& [first, axis] : wheelFamilies)
+            if (kSlotKeys[first + r].view() != keyOf(kWheelRanges[r], " Wheel ", kWheelAxes[axis]).view()) return false;
+        for (const auto& [first, axis] : hslWheelFamilies)
+            if (kSlotKeys[first + r].view() != keyOf("HSL ", kWheelRanges[r], " Wheel ").append(kWheelAxes[axis]).view())
+                return false;
+    }
+    const int keyFamilies[] = {slot::KeyOn, slot::KeyLow, slot::KeyHigh, slot::KeyLowSoft, slot::KeyHighSoft};
+    for (int part = 0; part < static_cast<int>(std::size(keyFamilies)); ++part)
+        for (int channel = 0; channel < kKeyChannelCount; ++channel)
+            if (kSlotKeys[keyFamilies[part] + channel].view() !=
+                keyOf("Key ", kKeyChannels[channel], " ").append(kKeyRangeParts[part]).view())
+                return false;
+    return true;
+}
+static_assert(familiesMatchTheirKeys());
 
 }  // namespace
 
 std::string slotKey(int slotNumber) {
-    char text[64];
     if (slotNumber < 0 || slotNumber >= slot::Count) return {};
-    if (slotNumber < slot::HueCurveOn) return kFixedSlotKeys[slotNumber];
-    if (slotNumber < slot::HueCurvePoints)
-        return std::string(kHueCurveWords[slotNumber - slot::HueCurveOn]) + " On";
-    if (slotNumber < slot::HueCurveIn)
-        return std::string(kHueCurveWords[slotNumber - slot::HueCurvePoints]) + " Points";
-    if (slotNumber < slot::WheelsOn) {
-        const bool out = slotNumber >= slot::HueCurveOut;
-        const int n = slotNumber - (out ? slot::HueCurveOut : slot::HueCurveIn);
-        std::snprintf(text, sizeof text, out ? "%s Out %d" : "%s In %d", kHueCurveWords[n / 16], n % 16 + 1);
-        return text;
-    }
-    return kTailSlotKeys[slotNumber - slot::WheelsOn];
+    return std::string(kSlotKeys[slotNumber].view());
 }
 
-const ControlIndexTable& controlIndexTable() {
-    static const ControlIndexTable table = [] {
-        ControlIndexTable filled{};
-        for (int s = 0; s < slot::Count; ++s) filled[s] = findControl(slotKey(s));
-        return filled;
-    }();
-    return table;
-}
+const ControlIndexTable& controlIndexTable() { return kControlIndices; }
 
 const std::map<std::string, int32_t, std::less<>>& liveNameIndex() {
     static const std::map<std::string, int32_t, std::less<>> index = [] {

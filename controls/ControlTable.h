@@ -1,8 +1,10 @@
 // The one description of every control: order, kind, key, range, default, host id, visibility, captions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvar {
@@ -58,15 +60,26 @@ struct ControlRecord {
 constexpr int kControlCount = 449;
 constexpr int kHostParamCount = kControlCount + 1;  // host index 0 is the input layer
 
-// The RGB curves in storage order, and their storage addressed by host index.
+// The words the control families are named with; the table, the slots and their readers all go by these.
 constexpr int kRgbCurveCount = 4;
 constexpr int kCurvePointMax = 16;
-constexpr int rgbCurvePointsIndex(int curve) { return 35 * curve + 2; }
-constexpr int rgbCurveInIndex(int curve, int point) { return 35 * curve + 1 + 2 * point; }
-constexpr int rgbCurveOutIndex(int curve, int point) { return 35 * curve + 2 + 2 * point; }
-
+inline constexpr std::array<std::string_view, kRgbCurveCount> kRgbCurveWords = {"Master", "Red", "Green", "Blue"};
 constexpr int kHueCurveCount = 5;
-extern const char* const kHueCurveWords[kHueCurveCount];
+inline constexpr std::array<std::string_view, kHueCurveCount> kHueCurveWords = {
+    "Hue vs Sat", "Hue vs Hue", "Hue vs Luma", "Luma vs Sat", "Sat vs Sat"};
+constexpr int kWheelRangeCount = 3;
+inline constexpr std::array<std::string_view, kWheelRangeCount> kWheelRanges = {"Shadows", "Midtones", "Highlights"};
+inline constexpr std::array<std::string_view, 3> kWheelAxes = {"X", "Y", "Level"};
+constexpr int kKeyChannelCount = 3;
+inline constexpr std::array<std::string_view, kKeyChannelCount> kKeyChannels = {"H", "S", "L"};
+inline constexpr std::array<std::string_view, 5> kKeyRangeParts = {"On", "Low", "High", "Low Soft", "High Soft"};
+
+// The RGB curve storage is addressed by host index: per curve a group start, the points count, In and Out
+// of every point, and a group end. The control table's build checks these against its records.
+constexpr int kRgbCurveBlock = 2 * kCurvePointMax + 3;
+constexpr int rgbCurvePointsIndex(int curve) { return kRgbCurveBlock * curve + 2; }
+constexpr int rgbCurveInIndex(int curve, int point) { return kRgbCurveBlock * curve + 1 + 2 * point; }
+constexpr int rgbCurveOutIndex(int curve, int point) { return kRgbCurveBlock * curve + 2 + 2 * point; }
 
 // Built on first use, safely when several threads arrive together; never changes afterwards.
 const std::vector<ControlRecord>& controlTable();

@@ -1,8 +1,11 @@
+#include "controls/ControlDescription.h"
 #include "controls/ControlTable.h"
 #include "controls/CustomSizes.h"
 #include "host/Commands.h"
 #include "host/Visibility.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -14,29 +17,29 @@ namespace {
 constexpr A_long kSupervisedFixed = PF_ParamFlag_SUPERVISE | PF_ParamFlag_CANNOT_TIME_VARY;
 constexpr A_long kCustomControlWidth = 4000;
 
-bool opensExpanded(std::string_view key) {
-    for (std::string_view open : {"Key", "Color", "Light", "Refine", "RGB Curves", "Correction", "Adjustments",
-                                  "Hue Saturation Curves"})
-        if (key == open) return true;
-    return false;
-}
+constexpr std::array<int32_t, 8> kExpandedGroups = {
+    controlIndex("Key"),        controlIndex("Color"),       controlIndex("Light"),
+    controlIndex("Refine"),     controlIndex("RGB Curves"),  controlIndex("Correction"),
+    controlIndex("Adjustments"), controlIndex("Hue Saturation Curves")};
+
+bool opensExpanded(int32_t hostIndex) { return std::ranges::find(kExpandedGroups, hostIndex) != kExpandedGroups.end(); }
 
 bool cannotTimeVary(std::string_view label) {
     return label == "Active" || label == "Show Mask" || label == "Invert Mask";
 }
 
-PF_ParamDef definitionOf(const ControlRecord& record, bool showMidtones) {
+PF_ParamDef definitionOf(const ControlRecord& record, int32_t hostIndex, bool showMidtones) {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
     def.uu.id = record.hostId;
     std::snprintf(def.name, sizeof def.name, "%s", record.shownName().c_str());
-    const bool invisible = record.hidden || (record.name == "Midtones" && !showMidtones);
+    const bool invisible = record.hidden || (hostIndex == controlIndex("Midtones") && !showMidtones);
     const A_long invisibleFlag = invisible ? PF_PUI_INVISIBLE : 0;
 
     switch (record.kind) {
         case ControlKind::GroupStart:
             def.param_type = PF_Param_GROUP_START;
-            def.flags = opensExpanded(record.name) ? 0 : PF_ParamFlag_START_COLLAPSED;
+            def.flags = opensExpanded(hostIndex) ? 0 : PF_ParamFlag_START_COLLAPSED;
             def.ui_flags = invisibleFlag;
             break;
         case ControlKind::GroupEnd:
@@ -96,8 +99,8 @@ PF_Err paramsSetup(PF_InData* in, PF_OutData* out) {
     if (in == nullptr || out == nullptr || in->inter.add_param == nullptr) return PF_Err_NONE;
     const bool showMidtones = midtonesEnabled();
     const auto& table = controlTable();
-    for (const ControlRecord& record : table) {
-        PF_ParamDef def = definitionOf(record, showMidtones);
+    for (size_t position = 0; position < table.size(); ++position) {
+        PF_ParamDef def = definitionOf(table[position], static_cast<int32_t>(position + 1), showMidtones);
         if (const PF_Err err = in->inter.add_param(in->effect_ref, -1, &def)) return err;
     }
     if (in->inter.register_ui != nullptr) {

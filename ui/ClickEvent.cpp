@@ -1,5 +1,6 @@
 #include "ui/ClickEvent.h"
 
+#include "controls/ControlDescription.h"
 #include "controls/ControlEditing.h"
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
@@ -332,7 +333,7 @@ void clickWheels(const Gesture& g) {
     if (g.kind == CustomKind::HslWheels && std::fabs(g.py - (f.top + 8)) <= 8) {
         const bool three = std::fabs(g.px - (f.left + 63)) <= 9;
         if (three || std::fabs(g.px - (f.left + 34)) <= 8) {
-            static const int32_t threeWheelsIndex = findControl("HSL Three Wheels");
+            constexpr int32_t threeWheelsIndex = controlIndex("HSL Three Wheels");
             setControlValue(g.params, threeWheelsIndex, three ? 1 : 0);
             g.redraw();
             return;

@@ -1,7 +1,7 @@
 #include "ui/PaintControl.h"
 
+#include "controls/ControlDescription.h"
 #include "controls/ControlEditing.h"
-#include "controls/ControlLookup.h"
 #include "ui/CurveEditors.h"
 #include "ui/Highlights.h"
 #include "ui/KeyBars.h"
@@ -31,7 +31,7 @@ void paintWheels(Canvas& canvas, CustomKind kind, PanelFrame frame, PF_ParamDef*
 }  // namespace
 
 bool threeWheelsOn(PF_ParamDef* const* params) {
-    static const int32_t index = findControl("HSL Three Wheels");
+    constexpr int32_t index = controlIndex("HSL Three Wheels");
     return controlValue(params, index) != 0;
 }
 

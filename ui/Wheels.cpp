@@ -1,6 +1,6 @@
 #include "ui/Wheels.h"
 
-#include "controls/ControlLookup.h"
+#include "controls/ControlDescription.h"
 #include "ui/Palette.h"
 
 #include <algorithm>
@@ -53,21 +53,19 @@ std::vector<WheelItem> layoutThreeWheels(PanelFrame f, double topMargin, int fir
 
 // --- Controls -------------------------------------------------------------------------------------------
 
-struct WheelKeys {
-    const char* x;
-    const char* y;
-    const char* level;  // null: no Level control
-};
-constexpr std::array<WheelKeys, kWheelCount> kWheelKeys = {{
-    {"Shadows Wheel X", "Shadows Wheel Y", "Shadows Wheel Level"},
-    {"Midtones Wheel X", "Midtones Wheel Y", "Midtones Wheel Level"},
-    {"Highlights Wheel X", "Highlights Wheel Y", "Highlights Wheel Level"},
-    {"Shadow Tint X", "Shadow Tint Y", nullptr},
-    {"Highlight Tint X", "Highlight Tint Y", nullptr},
-    {"HSL Wheel X", "HSL Wheel Y", "HSL Wheel Level"},
-    {"HSL Shadows Wheel X", "HSL Shadows Wheel Y", "HSL Shadows Wheel Level"},
-    {"HSL Midtones Wheel X", "HSL Midtones Wheel Y", "HSL Midtones Wheel Level"},
-    {"HSL Highlights Wheel X", "HSL Highlights Wheel Y", "HSL Highlights Wheel Level"},
+// By wheel id: the X, Y and Level controls (-1: the wheel has no Level control).
+constexpr std::array<WheelControlIndices, kWheelCount> kWheelControls = {{
+    {controlIndex("Shadows Wheel X"), controlIndex("Shadows Wheel Y"), controlIndex("Shadows Wheel Level")},
+    {controlIndex("Midtones Wheel X"), controlIndex("Midtones Wheel Y"), controlIndex("Midtones Wheel Level")},
+    {controlIndex("Highlights Wheel X"), controlIndex("Highlights Wheel Y"), controlIndex("Highlights Wheel Level")},
+    {controlIndex("Shadow Tint X"), controlIndex("Shadow Tint Y"), -1},
+    {controlIndex("Highlight Tint X"), controlIndex("Highlight Tint Y"), -1},
+    {controlIndex("HSL Wheel X"), controlIndex("HSL Wheel Y"), controlIndex("HSL Wheel Level")},
+    {controlIndex("HSL Shadows Wheel X"), controlIndex("HSL Shadows Wheel Y"), controlIndex("HSL Shadows Wheel Level")},
+    {controlIndex("HSL Midtones Wheel X"), controlIndex("HSL Midtones Wheel Y"),
+     controlIndex("HSL Midtones Wheel Level")},
+    {controlIndex("HSL Highlights Wheel X"), controlIndex("HSL Highlights Wheel Y"),
+     controlIndex("HSL Highlights Wheel Level")},
 }};
 
 // --- Painting -------------------------------------------------------------------------------------------
@@ -199,16 +197,7 @@ std::vector<WheelItem> layoutWheels(CustomKind kind, PanelFrame frame, bool thre
 }
 
 WheelControlIndices wheelControls(int id) {
-    static const std::array<WheelControlIndices, kWheelCount> indices = [] {
-        std::array<WheelControlIndices, kWheelCount> found;
-        for (int k = 0; k < kWheelCount; ++k) {
-            found[k].x = findControl(kWheelKeys[k].x);
-            found[k].y = findControl(kWheelKeys[k].y);
-            if (kWheelKeys[k].level != nullptr) found[k].level = findControl(kWheelKeys[k].level);
-        }
-        return found;
-    }();
-    return id >= 0 && id < kWheelCount ? indices[id] : WheelControlIndices{};
+    return id >= 0 && id < kWheelCount ? kWheelControls[id] : WheelControlIndices{};
 }
 
 void paintWheel(Canvas& canvas, const WheelItem& wheel, WheelValues values, bool active) {

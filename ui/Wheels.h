@@ -30,7 +30,7 @@ struct WheelControlIndices {
     int32_t level = -1;
 };
 constexpr int kWheelCount = 9;
-// Resolved by key on first use and kept; an id outside 0..8 has no controls.
+// Resolved by key when the effect is built; an id outside 0..8 has no controls.
 WheelControlIndices wheelControls(int id);
 
 struct WheelValues {
