@@ -1,0 +1,16 @@
+// Pictures in and out of the frames a host hands the effect, in the pixel format each host renders them.
+#pragma once
+
+#include "cli/Picture.h"
+#include "hostsim/Render.h"
+
+namespace tolvarcli {
+
+// 8-bit pictures render as the host's own 8-bit layout; 16-bit and float pictures as Premiere Pro's 32-bit float.
+hostsim::PixelKind kindFor(hostsim::HostApp app, const Picture& picture);
+
+hostsim::World worldOf(const Picture& picture, hostsim::PixelKind kind);
+// The world's pixels into a picture of the same size and sample kind.
+void copyBack(const hostsim::World& world, Picture& picture);
+
+}  // namespace tolvarcli
