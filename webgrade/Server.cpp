@@ -93,7 +93,7 @@ Server::Server(Session& session, Outputs outputs) : session_(session), outputs_(
                                {"X-Frame-Options", "DENY"},
                                {"Referrer-Policy", "no-referrer"},
                                {"Content-Security-Policy",
-                                "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; "
+                                "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob: data:; "
                                 "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"}});
     http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         std::string rest;

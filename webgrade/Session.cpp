@@ -148,7 +148,7 @@ Session::Session(Picture picture, const std::vector<tolvarcli::Assignment>& grad
     host_.updateParamsUi();
 }
 
-PF_Rect Session::frameOf(int index) const {
+PF_Rect Session::frameOf(int index) {
     return PF_Rect{0, 0, kPanelWidth, std::max<A_long>(1, host_.params()[index].ui_height)};
 }
 
@@ -235,7 +235,7 @@ bool Session::set(const std::string& key, const std::string& value, std::string&
     return true;
 }
 
-const PF_ParamDef* Session::shownCustom(int index) const {
+const PF_ParamDef* Session::shownCustom(int index) {
     if (index < 1 || index >= static_cast<int>(host_.params().size())) return nullptr;
     const PF_ParamDef& def = host_.params()[index];
     return isCustom(def) && (def.ui_flags & PF_PUI_INVISIBLE) == 0 ? &def : nullptr;

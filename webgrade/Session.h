@@ -71,13 +71,13 @@ public:
 
 private:
     using Values = std::vector<PF_ParamDef>;
-    Values values() const { return host_.params(); }
+    Values values() { return host_.params(); }
     void restore(const Values& values);
     void remember(const Values& before);
     bool differs(const Values& a, const Values& b) const;
     void afterChange();
-    const PF_ParamDef* shownCustom(int index) const;
-    PF_Rect frameOf(int index) const;
+    const PF_ParamDef* shownCustom(int index);
+    PF_Rect frameOf(int index);
 
     std::mutex mutex_;
     tolvarcli::Picture picture_;
