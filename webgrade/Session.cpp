@@ -268,8 +268,13 @@ std::optional<GestureAnswer> Session::gesture(Gesture kind, int index, int x, in
             host_.clickControl(index, frame, point, std::clamp(clicks, 1, 3), command ? kCommandKey : 0);
         answer.wantsDrags = event.send_drag != 0;
         ends = !answer.wantsDrags;
+        gesturePoint_ = point;
+        gestureDoubled_ = clicks >= 2;
     } else if (gestureStart_) {
-        host_.dragControl(index, frame, point, kind == Gesture::Up);
+        gestureDoubled_ = gestureDoubled_ && point.h == gesturePoint_.h && point.v == gesturePoint_.v;
+        // A double click that resets a control is released where it was made; a drag there would put back
+        // what the double click just reset, so the button comes up without one, as when the mouse never moved.
+        if (!gestureDoubled_) host_.dragControl(index, frame, point, kind == Gesture::Up);
     }
     answer.changed = differs(before, values());
     if (ends && gestureStart_) {

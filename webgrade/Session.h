@@ -85,6 +85,8 @@ private:
     uint64_t revision_ = 1;
     std::vector<Values> undo_, redo_;
     std::optional<Values> gestureStart_;
+    PF_Point gesturePoint_{};   // where the click was
+    bool gestureDoubled_ = false;  // the click was a double click and the mouse has not moved since
 
     // The picture at the last preview size, kept while the size stays.
     struct Scaled {

@@ -18,7 +18,6 @@ const state = {
   showBefore: false,
   split: false,
   splitAt: 0.5,
-  gestureIndex: 0,       // the custom control under the mouse button, or 0
 };
 
 function say(text) { status.textContent = text; }
@@ -278,48 +277,48 @@ function attachGestures(control, widget) {
     return { x: Math.round((event.clientX - box.left) * state.panelWidth / box.width),
              y: Math.round((event.clientY - box.top) * widget.height / box.height) };
   };
-  let chain = Promise.resolve();
-  let pending = null;   // the newest drag point not yet sent
-  let dragging = false;
-  const send = (kind, point, extra) =>
-    call('api/gesture', Object.assign({ kind, index: control.index, x: point.x, y: point.y }, extra || {}))
+  // The gesture's events go out one at a time, in order; drags waiting behind another are merged into the
+  // newest point. The tool drops drags the effect did not ask for.
+  const queue = [];
+  let busy = false;
+  const pump = () => {
+    if (busy || queue.length === 0) return;
+    busy = true;
+    const item = queue.shift();
+    call('api/gesture', Object.assign({ kind: item.kind, index: control.index, x: item.point.x, y: item.point.y }, item.extra))
       .then((response) => response.json())
       .then((answer) => {
         applyValues(answer.values);
         if (!answer.changed) drawCustom(control, widget);
-        return answer;
+      })
+      .catch((error) => say(error.message))
+      .finally(() => {
+        busy = false;
+        if (queue.length === 0) widget.canvas.dataset.gesture = 'idle';
+        pump();
       });
-  const flushDrag = () => {
-    if (!pending) return;
-    const point = pending;
-    pending = null;
-    chain = chain.then(() => send('drag', point)).catch((error) => say(error.message));
   };
-  const move = (event) => {
-    pending = pointOf(event);
-    // One drag at a time reaches the tool; the newest point waits for the one before it.
-    chain = chain.then(flushDrag);
+  const post = (kind, point, extra) => {
+    const last = queue[queue.length - 1];
+    if (kind === 'drag' && last && last.kind === 'drag') last.point = point;
+    else queue.push({ kind, point, extra: extra || {} });
+    widget.canvas.dataset.gesture = 'busy';
+    pump();
   };
+  const move = (event) => post('drag', pointOf(event));
   const up = (event) => {
     window.removeEventListener('mousemove', move);
     window.removeEventListener('mouseup', up);
-    pending = null;
-    const point = pointOf(event);
-    chain = chain.then(() => (dragging ? send('up', point) : null))
-      .catch((error) => say(error.message))
-      .finally(() => { dragging = false; state.gestureIndex = 0; });
+    post('up', pointOf(event));
   };
   canvas.addEventListener('mousedown', (event) => {
     if (event.button !== 0) return;
     event.preventDefault();
     const point = pointOf(event);
-    state.gestureIndex = control.index;
     const extra = { clicks: Math.max(1, Math.min(3, event.detail || 1)), command: event.ctrlKey || event.metaKey ? 1 : 0 };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);
-    chain = chain.then(() => send('down', point, extra))
-      .then((answer) => { dragging = answer.drags; })
-      .catch((error) => say(error.message));
+    post('down', point, extra);
   });
 }
 
