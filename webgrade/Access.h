@@ -60,8 +60,8 @@ public:
         return true;
     }
 
-    // A state-changing request from a browser names the page's origin; one from any other origin is refused
-    // even with the token (a browser sends no Origin from a tool such as curl, which the token alone admits).
+    // A browser names the origin of a page's requests; one from any other origin is refused even with the
+    // token. No Origin at all (the page's own reads, a tool such as curl) leaves the token to decide.
     bool originAllowed(std::string_view origin) const { return origin.empty() || origin == "http://" + host_; }
 
 private:

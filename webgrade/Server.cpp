@@ -101,7 +101,7 @@ Server::Server(Session& session, Outputs outputs) : session_(session), outputs_(
             refuse(response, 403, "refused");
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (request.method != "GET" && !access_->originAllowed(request.get_header_value("Origin"))) {
+        if (!access_->originAllowed(request.get_header_value("Origin"))) {
             refuse(response, 403, "refused");
             return httplib::Server::HandlerResponse::Handled;
         }

@@ -146,6 +146,15 @@ Session::Session(Picture picture, const std::vector<tolvarcli::Assignment>& grad
     for (size_t index = 1; index < host_.params().size(); ++index)
         if (isCustom(host_.params()[index])) host_.drawControl(static_cast<int>(index), frameOf(static_cast<int>(index)));
     host_.updateParamsUi();
+    forgetRecords();
+}
+
+// Our host keeps a record of everything it was handed, for tests; a long session keeps none of it.
+void Session::forgetRecords() {
+    host_.drawing.images.clear();
+    host_.drawing.texts.clear();
+    host_.invalidatedRects.clear();
+    host_.paramUpdates.clear();
 }
 
 PF_Rect Session::frameOf(int index) {
@@ -220,6 +229,7 @@ void Session::remember(const Values& before) {
 // Visibility and heights follow the values, as a host asks the effect after every change.
 void Session::afterChange() {
     host_.updateParamsUi();
+    forgetRecords();
     ++revision_;
 }
 
@@ -250,6 +260,7 @@ std::optional<std::string> Session::drawCustom(int index, float scale) {
     host_.drawing.screenScale = scale;
     host_.drawControl(index, frame);
     host_.drawing.target = nullptr;
+    forgetRecords();
     return encodePng(picture.width, picture.height, 3, picture.rgb.data(), static_cast<size_t>(picture.width) * 3);
 }
 
@@ -283,6 +294,7 @@ std::optional<GestureAnswer> Session::gesture(Gesture kind, int index, int x, in
         gestureStart_.reset();
     }
     if (answer.changed) afterChange();
+    forgetRecords();
     return answer;
 }
 

@@ -76,6 +76,7 @@ private:
     void remember(const Values& before);
     bool differs(const Values& a, const Values& b) const;
     void afterChange();
+    void forgetRecords();
     const PF_ParamDef* shownCustom(int index);
     PF_Rect frameOf(int index);
 

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <future>
 #include <regex>
 #include <thread>
@@ -182,7 +184,9 @@ TEST(GradeServer, KeepsServingThroughMalformedOversizedAndSlowRequests) {
 
     const std::string huge(4 * 1024 * 1024, 'x');
     auto oversized = server.client().Post(server.path("api/set"), huge, "application/x-www-form-urlencoded");
-    if (oversized) EXPECT_EQ(oversized->status, 413);
+    if (oversized) {  // the server may also close the connection before the body is sent
+        EXPECT_EQ(oversized->status, 413);
+    }
 
     auto malformed = server.client().Post(server.path("api/set?key=Exposure&value=lots"));
     ASSERT_TRUE(malformed);
@@ -253,7 +257,9 @@ TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
         const auto result = answer.get();
         ASSERT_TRUE(result);
         ASSERT_TRUE(result->status == 200 || result->status == 204) << result->status;
-        if (result->status == 204) EXPECT_TRUE(result->body.empty());
+        if (result->status == 204) {
+            EXPECT_TRUE(result->body.empty());
+        }
         if (result->status == 200) {
             ++sent;
             EXPECT_EQ(result->body.substr(1, 3), "PNG");

@@ -42,6 +42,7 @@ const previews = {
   before: { asked: 0, shown: 0, inFlight: 0, again: false, img: beforePicture },
 };
 const kMostInFlight = 2;
+const kOtherPagesPoll = 2000;  // milliseconds
 
 function previewSize() {
   const ratio = window.devicePixelRatio || 1;
@@ -464,6 +465,8 @@ async function start() {
     await loadValues();
     showPictures();
     refreshPictures();
+    // Another page on the same grade may change it; what it changed shows here within a moment.
+    setInterval(() => { if (!document.hidden) loadValues().catch(() => say('the tool is not answering')); }, kOtherPagesPoll);
   } catch (error) {
     say('cannot load the page: ' + error.message);
   }
