@@ -24,6 +24,9 @@ constexpr size_t kLargestBody = 64 * 1024;  // every request the page makes is a
 constexpr time_t kReadTimeoutSeconds = 5;
 constexpr int kLargestPreview = 8192;
 constexpr size_t kLongestPageId = 64;
+// A browser keeps up to six connections to a page open between requests, each holding a thread; several
+// pages at once must still find a free one.
+constexpr size_t kServingThreads = 32;
 
 std::optional<int> wholeParam(const httplib::Request& request, const char* name, int lo, int hi) {
     if (!request.has_param(name)) return std::nullopt;
@@ -84,6 +87,7 @@ int runProgram(const std::vector<std::string>& arguments) {
 }  // namespace
 
 Server::Server(Session& session, Outputs outputs) : session_(session), outputs_(std::move(outputs)) {
+    http_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
     http_.set_payload_max_length(kLargestBody);
     http_.set_read_timeout(kReadTimeoutSeconds, 0);
     // Nothing the page is sent may be kept, sniffed into another type, framed or followed by a Referer
@@ -166,6 +170,16 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
         if (!request.has_param("key") || !request.has_param("value")) return refuse(response, 400, "set needs a key and a value");
         if (!session_.set(request.get_param_value("key"), request.get_param_value("value"), error))
             return refuse(response, 400, error);
+        answerJson(response, session_.valuesJson());
+    } else if (rest == "api/pick") {
+        const std::string colour = request.get_param_value("color");  // RRGGBB
+        unsigned value = 0;
+        const auto [stop, error] = std::from_chars(colour.data(), colour.data() + colour.size(), value, 16);
+        if (colour.size() != 6 || error != std::errc() || stop != colour.data() + colour.size())
+            return refuse(response, 400, "a colour is six hexadecimal digits RRGGBB");
+        if (!session_.pickColor(request.get_param_value("key"), static_cast<uint8_t>(value >> 16),
+                                static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)))
+            return refuse(response, 400, "no shown colour swatch has that key");
         answerJson(response, session_.valuesJson());
     } else if (rest == "api/gesture") {
         answerGesture(request, response);

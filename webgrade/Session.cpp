@@ -245,6 +245,22 @@ bool Session::set(const std::string& key, const std::string& value, std::string&
     return true;
 }
 
+bool Session::pickColor(const std::string& key, uint8_t red, uint8_t green, uint8_t blue) {
+    const std::lock_guard lock(mutex_);
+    const int index = host_.indexOf(key);
+    if (index < 1 || index >= static_cast<int>(host_.params().size())) return false;
+    const PF_ParamDef& def = host_.params()[index];
+    if (def.param_type != PF_Param_COLOR || (def.ui_flags & PF_PUI_INVISIBLE) != 0) return false;
+    const Values before = values();
+    host_.pickColor(key, PF_Pixel{255, red, green, blue});
+    if (differs(before, values())) {
+        remember(before);
+        afterChange();
+    }
+    forgetRecords();
+    return true;
+}
+
 const PF_ParamDef* Session::shownCustom(int index) {
     if (index < 1 || index >= static_cast<int>(host_.params().size())) return nullptr;
     const PF_ParamDef& def = host_.params()[index];

@@ -50,6 +50,10 @@ public:
     // sentence when the key or the value is refused (nothing changes then).
     bool set(const std::string& key, const std::string& value, std::string& error);
 
+    // A colour picked into a swatch control (the HSL key's and the curve selectors'), handed to the effect as a
+    // host hands it a picked colour; false when the key names no shown swatch.
+    bool pickColor(const std::string& key, uint8_t red, uint8_t green, uint8_t blue);
+
     // The custom control at this host index drawn by the effect, kPanelWidth units wide at `scale` device
     // pixels per unit; nothing when the index names no shown custom control.
     std::optional<std::string> drawCustom(int index, float scale);

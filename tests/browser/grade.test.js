@@ -48,8 +48,9 @@ function startServer() {
 
 // The picture an <img> shows, as its pixels' bytes.
 async function shownPixels(selector) {
-  return digest(await page.evaluate((selector) => {
+  return digest(await page.evaluate(async (selector) => {
     const img = document.querySelector(selector);
+    await img.decode();  // the newest picture set, not the one still on screen while it loads
     const canvas = document.createElement('canvas');
     canvas.width = img.naturalWidth;
     canvas.height = img.naturalHeight;
@@ -78,11 +79,13 @@ async function previewAfter(since) {
   return Number(await page.locator('#after').getAttribute('data-revision'));
 }
 
+// Every request the page made, and every request their answers started, has been answered.
 async function settled() {
-  await page.waitForFunction(() => !document.querySelector('canvas[data-gesture="busy"]'));
-  await page.waitForLoadState('networkidle');
-  await page.waitForTimeout(150);
-  await page.waitForLoadState('networkidle');
+  const idle = () => page.waitForFunction(() => document.body.dataset.requests === '0' &&
+    !document.querySelector('canvas[data-gesture="busy"]'));
+  await idle();
+  await page.waitForTimeout(100);
+  await idle();
 }
 
 async function openGroup(name) {
@@ -134,7 +137,7 @@ test('a slider moves the preview, and the render time is shown', async () => {
   await page.locator('#before').click();
   await page.locator('#undo').click();
   await settled();
-  assert.strictEqual(await shownPixels('#after'), original, 'Undo brings the picture back');
+  assert.strictEqual(await shownPixels('#after'), original, 'Undo brings the picture back; the grade: ' + await gradeText());
 });
 
 test('a colour wheel drag moves its marker and the picture; a double click puts it back', async () => {

@@ -235,6 +235,20 @@ TEST(GradeServer, TwoPagesSeeOneGradeAndSaveWritesIt) {
     EXPECT_NE(text.find("\nExposure=0.75\n"), std::string::npos) << text;
 }
 
+TEST(GradeServer, APickedKeyColourReachesTheEffectAndIsOneStepToUndo) {
+    GradeServer server;
+    auto client = server.client();
+    const std::string untouched = client.Get(server.path("api/grade"))->body;
+    for (const char* refused : {"api/pick?key=Key%20Set%20Color&color=red", "api/pick?key=Exposure&color=ff0000",
+                                "api/pick?key=Key%20Set%20Color&color=ff00001"})
+        EXPECT_EQ(client.Post(server.path(refused))->status, 400) << refused;
+    ASSERT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&color=d02020"))->status, 200);
+    const std::string picked = client.Get(server.path("api/grade"))->body;
+    EXPECT_NE(picked, untouched) << "the effect set the key from the colour";
+    ASSERT_EQ(client.Post(server.path("api/undo"))->status, 200);
+    EXPECT_EQ(client.Get(server.path("api/grade"))->body, untouched);
+}
+
 TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
     webgrade::NewestWins newest;
     const uint64_t first = newest.ticket("page");

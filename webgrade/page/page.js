@@ -22,9 +22,22 @@ const state = {
 
 function say(text) { status.textContent = text; }
 
+// Requests still on their way; the bar shows the page busy while any is. A request ends only after the
+// handlers of its answer have run, so work they start keeps the page busy without a gap.
+let requestsOut = 0;
+function busy(change) {
+  requestsOut += change;
+  document.body.dataset.requests = String(requestsOut);
+  document.getElementById('bar').classList.toggle('busy', requestsOut > 0);
+}
+function tracked(url, options) {
+  busy(1);
+  return fetch(url, options).finally(() => setTimeout(() => busy(-1), 0));
+}
+
 async function call(path, params, method) {
   const query = params ? '?' + new URLSearchParams(params) : '';
-  const response = await fetch(path + query, { method: method || 'POST', cache: 'no-store' });
+  const response = await tracked(path + query, { method: method || 'POST', cache: 'no-store' });
   if (!response.ok) {
     let why = response.statusText;
     try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
@@ -55,7 +68,7 @@ function requestPreview(which) {
   const number = ++stream.asked;
   stream.inFlight++;
   const size = previewSize();
-  fetch('api/preview?' + new URLSearchParams({ width: size.width, height: size.height, page: pageId,
+  tracked('api/preview?' + new URLSearchParams({ width: size.width, height: size.height, page: pageId,
                                                 graded: which === 'graded' ? 1 : 0 }), { cache: 'no-store' })
     .then(async (response) => {
       if (response.status !== 200 || number < stream.shown) return;
@@ -205,6 +218,23 @@ function popupRow(control) {
   return { row: div, input: select };
 }
 
+// A colour swatch: the colour picked is handed to the effect, which sets its key or selector from it.
+function colorRow(control) {
+  const { div, label } = row(control, 'popup');
+  const swatch = document.createElement('input');
+  swatch.type = 'color';
+  swatch.dataset.key = control.key;
+  swatch.id = 'c' + control.index;
+  label.htmlFor = swatch.id;
+  swatch.addEventListener('change', () =>
+    call('api/pick', { key: control.key, color: swatch.value.slice(1) })
+      .then((response) => response.json())
+      .then(applyValues)
+      .catch((error) => say(control.name + ': ' + error.message)));
+  div.appendChild(swatch);
+  return { row: div, input: null };
+}
+
 // The numbered LUT files as a choice for a LUT control, which holds a LUT number (0: none).
 function lutRow(control, luts) {
   const { div, label } = row(control, 'popup');
@@ -248,7 +278,7 @@ function drawCustom(control, widget) {
   widget.drawing = true;
   const scale = Math.min(4, Math.max(0.5, window.devicePixelRatio || 1));
   const revision = state.revision;
-  fetch('api/custom?' + new URLSearchParams({ index: control.index, scale }), { cache: 'no-store' })
+  tracked('api/custom?' + new URLSearchParams({ index: control.index, scale }), { cache: 'no-store' })
     .then((response) => (response.ok ? response.blob() : null))
     .then((blob) => (blob ? createImageBitmap(blob) : null))
     .then((bitmap) => {
@@ -361,6 +391,8 @@ function buildPanel(info) {
       widget = popupRow(control);
     } else if (control.kind === 'custom') {
       widget = customRow(control);
+    } else if (control.kind === 'color') {
+      widget = colorRow(control);
     } else {
       continue;
     }
