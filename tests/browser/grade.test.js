@@ -105,6 +105,7 @@ before(async () => {
     viewport: { width: 1280, height: 800 },
   });
   page = context.pages()[0] || await context.newPage();
+  page.setDefaultTimeout(90000);  // a loaded machine, or the sanitizer build, answers slowly
   await page.goto(address);
   await page.waitForSelector('#after[data-revision]');
   await settled();
