@@ -19,6 +19,12 @@ void forEachChannel(int width, int height, PixelKind kind, Move move) {
 
 }  // namespace
 
+uint8_t eightBitOf(float value) {
+    const float t = value * 255.0f + 0.5f;
+    if (!(t > 0)) return 0;
+    return t >= 255 ? 255 : static_cast<uint8_t>(t);
+}
+
 PixelKind kindFor(hostsim::HostApp app, const Picture& picture) {
     if (!picture.eightBit()) return PixelKind::Bgra32f;
     return app == hostsim::HostApp::Premiere ? PixelKind::Bgra8 : PixelKind::Argb8;
@@ -28,8 +34,9 @@ hostsim::World worldOf(const Picture& picture, PixelKind kind) {
     hostsim::World world(kind, picture.width, picture.height);
     const bool floats = kind == PixelKind::Bgra32f;
     forEachChannel(picture.width, picture.height, kind, [&](int x, int y, size_t i, int w) {
-        if (floats) world.pixelFloat(x, y)[w] = picture.floats[i];
-        else world.pixel8(x, y)[w] = picture.bytes[i];
+        if (!floats) world.pixel8(x, y)[w] = picture.bytes[i];
+        else if (picture.eightBit()) world.pixelFloat(x, y)[w] = picture.bytes[i] * (1.0f / 255);
+        else world.pixelFloat(x, y)[w] = picture.floats[i];
     });
     return world;
 }
@@ -37,8 +44,9 @@ hostsim::World worldOf(const Picture& picture, PixelKind kind) {
 void copyBack(const hostsim::World& world, Picture& picture) {
     const bool floats = world.kind() == PixelKind::Bgra32f;
     forEachChannel(picture.width, picture.height, world.kind(), [&](int x, int y, size_t i, int w) {
-        if (floats) picture.floats[i] = world.pixelFloat(x, y)[w];
-        else picture.bytes[i] = world.pixel8(x, y)[w];
+        if (!floats) picture.bytes[i] = world.pixel8(x, y)[w];
+        else if (picture.eightBit()) picture.bytes[i] = eightBitOf(world.pixelFloat(x, y)[w]);
+        else picture.floats[i] = world.pixelFloat(x, y)[w];
     });
 }
 

@@ -49,6 +49,7 @@ struct Options {
     std::optional<HostApp> host;
     std::optional<std::pair<long, long>> frames;
     bool quiet = false;
+    bool onCard = false;  // --gpu: the module's diagnostic card switch, on 32-bit float frames
 };
 
 struct Failure {
@@ -98,6 +99,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             else fail("--host takes ae or premiere, not \"" + name + "\"");
         } else if (arg == "--frames") {
             options.frames = parseFrames(value());
+        } else if (arg == "--gpu") {
+            options.onCard = true;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -108,6 +111,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (options.paths.size() == 1 || options.paths.size() > 2) fail("render takes IN and OUT, or nothing for the demo");
     if (options.paths.empty() && options.frames) fail("--frames needs IN and OUT patterns");
+    if (options.onCard && options.host == HostApp::AfterEffects)
+        fail("--gpu renders Premiere Pro 32-bit float frames; it does not combine with --host ae");
     return options;
 }
 
@@ -314,22 +319,33 @@ private:
 struct FrameReport {
     std::map<std::string, int> paths;
     double milliseconds = 0;
+    long onCard = 0;  // frames the card rendered under --gpu
 };
 
+// Under --gpu the module's card switch is on for this process; otherwise it is off, so a plain render is
+// always the CPU's whatever the caller's environment holds. A value already set ("half", "inplace") is kept.
+void chooseRenderer(const Options& options) {
+    if (options.onCard) ::setenv("TOLVAR_GPU_TEST", "1", 0);
+    else ::unsetenv("TOLVAR_GPU_TEST");
+}
+
 // Renders one picture in place through the module.
-void renderPicture(Hosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture, long time, FrameReport& report,
-                   PixelKind& kindUsed) {
-    const PixelKind kind = kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
+void renderPicture(const Options& options, Hosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture,
+                   long time, FrameReport& report, PixelKind& kindUsed) {
+    const PixelKind kind =
+        options.onCard ? PixelKind::Bgra32f : kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
     hostsim::Host& host = hosts.get(kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere);
     hostsim::World input = worldOf(picture, kind);
     hostsim::World output(kind, picture.width, picture.height);
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(time);
+    ::unsetenv("TOLVAR_GPU_RUN_MS");  // the card switch sets it for each frame the card rendered
     const auto start = std::chrono::steady_clock::now();
     const PF_Err result = hostsim::render(host, input, output, call);
     report.milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (result != PF_Err_NONE) fail("the effect refused the frame (error " + std::to_string(result) + ")");
     ++report.paths[pathLog.next()];
+    if (std::getenv("TOLVAR_GPU_RUN_MS") != nullptr) ++report.onCard;
     copyBack(output, picture);
     kindUsed = kind;
 }
@@ -349,14 +365,22 @@ void showProgress(long done, long total, double seconds) {
     std::fflush(stderr);
 }
 
-std::string describePaths(const FrameReport& report, long frames) {
+// Under --gpu the line says which renderer drew the frames: the card takes only frames of the full pipeline
+// and leaves any frame it fails on to the CPU.
+std::string describePaths(const Options& options, const FrameReport& report, long frames) {
     std::string text;
     for (const auto& [name, count] : report.paths) {
         if (!text.empty()) text += ", ";
         text += name;
         if (frames > 1) text += " x" + std::to_string(count);
     }
-    return text;
+    if (!options.onCard) return text;
+    if (report.onCard == frames) return text + (frames == 1 ? ", rendered on the card" : ", all rendered on the card");
+    if (report.onCard == 0)
+        return text + (frames == 1 ? ", rendered on the CPU: the card did not take the frame"
+                                   : ", all rendered on the CPU: the card took no frame");
+    return text + ", " + std::to_string(report.onCard) + " rendered on the card and " +
+           std::to_string(frames - report.onCard) + " on the CPU";
 }
 
 // The render time counts the effect alone; the wall time counts reading and writing too.
@@ -367,7 +391,7 @@ void summarise(const Options& options, long frames, const Picture& picture, Pixe
     if (frames > 1 && wallSeconds > 0) std::snprintf(rate, sizeof rate, ", %.1f fps", frames / wallSeconds);
     std::printf("tolvar render: %ld frame%s, %dx%d, %s%s through %s, %s, render %.1f ms, wall %.2f s%s: %s\n", frames,
                 frames == 1 ? "" : "s", picture.width, picture.height, sampleTypeName(picture.type),
-                picture.hasAlpha ? " with alpha" : "", formatName(kind), describePaths(report, frames).c_str(),
+                picture.hasAlpha ? " with alpha" : "", formatName(kind), describePaths(options, report, frames).c_str(),
                 report.milliseconds, wallSeconds, rate, written.c_str());
 }
 
@@ -391,7 +415,7 @@ int renderDemo(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
     Picture after = before;
     FrameReport report;
     PixelKind kind = PixelKind::Argb8;
-    renderPicture(hosts, pathLog, options.host.value_or(HostApp::AfterEffects), after, 0, report, kind);
+    renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), after, 0, report, kind);
     const std::string graded = std::string(kDemoFolder) + "/tolvar-demo.png";
     const std::string both = std::string(kDemoFolder) + "/tolvar-demo-before-after.png";
     OutputBatch batch;
@@ -453,7 +477,8 @@ int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
         auto picture = readPicture(in.at(frame), error);
         if (!picture) fail(error);
         stopIfInterrupted();
-        renderPicture(hosts, pathLog, options.host.value_or(HostApp::AfterEffects), *picture, frame, report, kind);
+        renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), *picture, frame, report,
+                      kind);
         stopIfInterrupted();
         writeOrFail(batch, out.at(frame), *picture);
         if (progress) showProgress(frame - first + 1, total, secondsSince(start));
@@ -479,11 +504,12 @@ int runRender(const std::vector<std::string>& args) {
         assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
         PreparedLutFolder luts(options, assignments);
         keepUserLutFolder();
+        chooseRenderer(options);
         const PrivateHome home("render");
         RenderPathLog pathLog(home.cacheFolder());
         Hosts hosts(assignments, luts);
         // Control names and values are checked before any picture is read.
-        hosts.get(options.host.value_or(HostApp::AfterEffects));
+        hosts.get(options.onCard ? HostApp::Premiere : options.host.value_or(HostApp::AfterEffects));
         return options.paths.empty() ? renderDemo(options, hosts, pathLog) : renderFiles(options, hosts, pathLog);
     } catch (const Interrupted&) {
         std::fprintf(stderr, "\ntolvar render: interrupted; nothing was written\n");

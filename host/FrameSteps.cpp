@@ -2,6 +2,7 @@
 // (services/) and the diagnostic card switch (gpu/).
 #include "host/FrameSteps.h"
 
+#include "host/CardReference.h"
 #include "host/CardTestSwitch.h"
 #include "compare/CompareFile.h"
 #include "compare/CompareView.h"
@@ -23,6 +24,12 @@ FrameView renderedArea(const FrameRequest& request) {
     view.width = std::min(request.input.width, request.output.width);
     view.height = std::min(request.input.height, request.output.height);
     return view;
+}
+
+// A reference still to be captured from this frame must see the rendered frame, not the comparison view.
+bool referenceCapturePending(const FrameCompanion& companion) {
+    const int64_t reference = companion.live.referenceRequest;
+    return reference >= 1 && referenceNeeded(reference);
 }
 
 }  // namespace
@@ -58,8 +65,7 @@ void takeSnapshotSet(const ProcessorSettings& settings, const FrameRequest& requ
 void lookUpReference(FrameCompanion& companion) { companion.reference = referenceFor(companion.instanceKey); }
 
 void captureReference(const FrameRequest& request, FrameCompanion& companion) {
-    const int64_t reference = companion.live.referenceRequest;
-    if (reference >= 1 && referenceNeeded(reference)) writeReference(renderedArea(request), reference);
+    if (referenceCapturePending(companion)) writeReference(renderedArea(request), companion.live.referenceRequest);
 }
 
 void drawComparison(const FrameRequest& request, FrameCompanion& companion) {
@@ -68,9 +74,11 @@ void drawComparison(const FrameRequest& request, FrameCompanion& companion) {
 
 bool renderOnCardForTest(const ProcessorSettings& settings, RenderPath path, const FrameRequest& request,
                          FrameCompanion& companion) {
-    // The reference to compose on the card joins here once the reference lookup fills the companion.
-    const CardTestOutcome outcome =
-        renderForCardTest({&settings, path, request.layout, request.input, request.output, nullptr});
+    // With a comparison active the card composes the view too, and the CPU's is skipped.
+    CardReference comparison;
+    if (companion.reference && !referenceCapturePending(companion)) comparison = cardReferenceOf(*companion.reference);
+    const CardTestOutcome outcome = renderForCardTest({&settings, path, request.layout, request.input, request.output,
+                                                       comparison.rgb != nullptr ? &comparison : nullptr});
     companion.comparedOnCard = outcome.compared;
     return outcome.rendered;
 }

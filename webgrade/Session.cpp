@@ -121,17 +121,11 @@ Picture fitted(const Picture& source, int width, int height) {
     return out;
 }
 
-// 8-bit values leave through the usual rounding rule: v x 255 + 0.5, held to 0..255.
-uint8_t toByte(float v) {
-    const float t = v * 255.0f + 0.5f;
-    return t >= 255.0f ? 255 : (t > 0 ? static_cast<uint8_t>(t) : 0);
-}
-
 std::string pngOf(const Picture& picture) {
     if (picture.eightBit())
         return encodePng(picture.width, picture.height, 4, picture.bytes.data(), static_cast<size_t>(picture.width) * 4);
     std::vector<uint8_t> bytes(picture.floats.size());
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = toByte(picture.floats[i]);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = tolvarcli::eightBitOf(picture.floats[i]);
     return encodePng(picture.width, picture.height, 4, bytes.data(), static_cast<size_t>(picture.width) * 4);
 }
 
