@@ -23,27 +23,30 @@ const state = {
 function say(text) { status.textContent = text; }
 
 // Requests still on their way; the bar shows the page busy while any is. A request ends only after the
-// handlers of its answer have run, so work they start keeps the page busy without a gap.
+// handlers of its answer have run (the count drops on a later turn), so work they start keeps the page
+// busy without a gap.
 let requestsOut = 0;
 function busy(change) {
   requestsOut += change;
   document.body.dataset.requests = String(requestsOut);
   document.getElementById('bar').classList.toggle('busy', requestsOut > 0);
 }
-function tracked(url, options) {
-  busy(1);
-  return fetch(url, options).finally(() => setTimeout(() => busy(-1), 0));
-}
-
+// Every answer the page asks of the tool is JSON; the request counts as out until its answer is read and
+// the handlers waiting on it have run.
 async function call(path, params, method) {
   const query = params ? '?' + new URLSearchParams(params) : '';
-  const response = await tracked(path + query, { method: method || 'POST', cache: 'no-store' });
-  if (!response.ok) {
-    let why = response.statusText;
-    try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
-    throw new Error(why);
+  busy(1);
+  try {
+    const response = await fetch(path + query, { method: method || 'POST', cache: 'no-store' });
+    if (!response.ok) {
+      let why = response.statusText;
+      try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
+      throw new Error(why);
+    }
+    return await response.json();
+  } finally {
+    setTimeout(() => busy(-1), 0);
   }
-  return response;
 }
 
 // --- The picture -----------------------------------------------------------------------------------------
@@ -68,7 +71,8 @@ function requestPreview(which) {
   const number = ++stream.asked;
   stream.inFlight++;
   const size = previewSize();
-  tracked('api/preview?' + new URLSearchParams({ width: size.width, height: size.height, page: pageId,
+  busy(1);
+  fetch('api/preview?' + new URLSearchParams({ width: size.width, height: size.height, page: pageId,
                                                 graded: which === 'graded' ? 1 : 0 }), { cache: 'no-store' })
     .then(async (response) => {
       if (response.status !== 200 || number < stream.shown) return;
@@ -84,6 +88,7 @@ function requestPreview(which) {
     })
     .catch((error) => say('preview: ' + error.message))
     .finally(() => {
+      setTimeout(() => busy(-1), 0);
       stream.inFlight--;
       if (stream.again) { stream.again = false; requestPreview(which); }
     });
@@ -140,7 +145,6 @@ function setControl(key, value) {
     setter.next = null;
     setter.busy = true;
     call('api/set', { key, value })
-      .then((response) => response.json())
       .then((values) => applyValues(values))
       .catch((error) => say(key + ': ' + error.message))
       .finally(() => {
@@ -228,7 +232,6 @@ function colorRow(control) {
   label.htmlFor = swatch.id;
   swatch.addEventListener('change', () =>
     call('api/pick', { key: control.key, color: swatch.value.slice(1) })
-      .then((response) => response.json())
       .then(applyValues)
       .catch((error) => say(control.name + ': ' + error.message)));
   div.appendChild(swatch);
@@ -278,7 +281,8 @@ function drawCustom(control, widget) {
   widget.drawing = true;
   const scale = Math.min(4, Math.max(0.5, window.devicePixelRatio || 1));
   const revision = state.revision;
-  tracked('api/custom?' + new URLSearchParams({ index: control.index, scale }), { cache: 'no-store' })
+  busy(1);
+  fetch('api/custom?' + new URLSearchParams({ index: control.index, scale }), { cache: 'no-store' })
     .then((response) => (response.ok ? response.blob() : null))
     .then((blob) => (blob ? createImageBitmap(blob) : null))
     .then((bitmap) => {
@@ -294,6 +298,7 @@ function drawCustom(control, widget) {
     })
     .catch((error) => say(control.name + ': ' + error.message))
     .finally(() => {
+      setTimeout(() => busy(-1), 0);
       widget.drawing = false;
       if (widget.again) { widget.again = false; drawCustom(control, widget); }
     });
@@ -317,7 +322,6 @@ function attachGestures(control, widget) {
     busy = true;
     const item = queue.shift();
     call('api/gesture', Object.assign({ kind: item.kind, index: control.index, x: item.point.x, y: item.point.y }, item.extra))
-      .then((response) => response.json())
       .then((answer) => {
         applyValues(answer.values);
         if (!answer.changed) drawCustom(control, widget);
@@ -403,6 +407,7 @@ function buildPanel(info) {
 }
 
 function applyValues(values) {
+  if (values.revision < state.revision) return;  // an answer overtaken by a newer one
   const hidden = new Set(values.hidden);
   const changed = values.revision !== state.revision;
   state.revision = values.revision;
@@ -432,13 +437,13 @@ function applyValues(values) {
 }
 
 async function loadValues() {
-  applyValues(await (await call('api/values', null, 'GET')).json());
+  applyValues(await call('api/values', null, 'GET'));
 }
 
 // --- The bar ---------------------------------------------------------------------------------------------
 
 function action(path, done) {
-  return () => call(path).then((response) => response.json()).then(done).catch((error) => say(error.message));
+  return () => call(path).then(done).catch((error) => say(error.message));
 }
 
 function wire() {
@@ -491,7 +496,7 @@ function wire() {
 
 async function start() {
   try {
-    const info = await (await call('api/controls', null, 'GET')).json();
+    const info = await call('api/controls', null, 'GET');
     buildPanel(info);
     wire();
     await loadValues();
