@@ -6,6 +6,7 @@
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
+#include "hostsim/GpuHost.h"
 #include "hostsim/Render.h"
 #include "lut/CubeReader.h"
 #include "lut/LutCache.h"
@@ -46,6 +47,7 @@ struct Options {
     std::vector<std::string> grades;
     std::string inputLut, look;
     std::optional<HostApp> host;
+    bool card = false;  // through the Premiere Pro GPU filter on the card
     std::optional<std::pair<long, long>> frames;
     bool quiet = false;
 };
@@ -94,7 +96,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             const std::string& name = value();
             if (name == "ae") options.host = HostApp::AfterEffects;
             else if (name == "premiere") options.host = HostApp::Premiere;
-            else fail("--host takes ae or premiere, not \"" + name + "\"");
+            else if (name == "card") options.card = true;
+            else fail("--host takes ae, premiere or card, not \"" + name + "\"");
         } else if (arg == "--frames") {
             options.frames = parseFrames(value());
         } else if (arg == "-q" || arg == "--quiet") {
@@ -302,7 +305,26 @@ void copyBack(const hostsim::World& world, Picture& picture) {
 // The hosts this run needs, started on first use with every assignment applied.
 class Hosts {
 public:
-    Hosts(const std::vector<Assignment>& assignments, PreparedLutFolder& luts) : assignments_(assignments), luts_(luts) {}
+    Hosts(const std::vector<Assignment>& assignments, PreparedLutFolder& luts, bool onCard)
+        : assignments_(assignments), luts_(luts), onCard_(onCard) {}
+
+    bool onCard() const { return onCard_; }
+    // Premiere Pro's GPU host with one filter instance on its card.
+    hostsim::GpuHost& card() {
+        if (!card_) {
+            auto gpu = std::make_unique<hostsim::GpuHost>();
+            std::string error;
+            if (!applyAssignments(gpu->effectHost(), assignments_, error)) fail(error);
+            luts_.activate(gpu->effectHost());
+            if (const prSuiteError result = gpu->start(); result != suiteError_NoError)
+                fail("the effect's GPU filter entry refused to start (error " + std::to_string(result) + ")");
+            if (const prSuiteError result = gpu->createInstance(); result != suiteError_NoError)
+                fail("the effect's GPU filter refused an instance on the card (error " + std::to_string(result) +
+                     "); its reason is in gpu-log.txt");
+            card_ = std::move(gpu);
+        }
+        return *card_;
+    }
 
     hostsim::Host& get(HostApp app) {
         auto& slot = hosts_[app];
@@ -321,6 +343,8 @@ private:
     const std::vector<Assignment>& assignments_;
     PreparedLutFolder& luts_;
     std::map<HostApp, std::unique_ptr<hostsim::Host>> hosts_;
+    bool onCard_;
+    std::unique_ptr<hostsim::GpuHost> card_;
 };
 
 // The path each frame took, as the module reports it: one line per rendered frame in render-paths.txt,
@@ -357,9 +381,55 @@ struct FrameReport {
     double milliseconds = 0;
 };
 
+// A picture's pixels as a frame on the card, 32-bit floats; 8-bit values leave through the rounding rule.
+constexpr int kLargestCardSide = 32767;  // the host's frame bounds are 16-bit
+
+uint8_t byteOf(float v) {
+    const float t = v * 255.0f + 0.5f;
+    return !(t > 0) ? 0 : t >= 255.0f ? 255 : static_cast<uint8_t>(t);
+}
+
+void renderPictureOnCard(hostsim::GpuHost& gpu, RenderPathLog& pathLog, Picture& picture, long time,
+                         FrameReport& report) {
+    if (picture.width > kLargestCardSide || picture.height > kLargestCardSide)
+        fail("the card takes frames of at most 32767 x 32767 pixels, not " + std::to_string(picture.width) + " x " +
+             std::to_string(picture.height));
+    hostsim::CardFrame frame(gpu.device(), PrPixelFormat_GPU_BGRA_4444_32f, picture.width, picture.height);
+    const bool bytes = picture.eightBit();
+    const auto value = [&](size_t i) { return bytes ? picture.bytes[i] / 255.0f : picture.floats[i]; };
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
+            frame.set(x, y, {value(i), value(i + 1), value(i + 2), value(i + 3)});
+        }
+    hostsim::GpuRenderCall call;
+    call.clipTime = time;
+    const auto start = std::chrono::steady_clock::now();
+    const prSuiteError result = gpu.render(frame, call);
+    report.milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (result != suiteError_NoError)
+        fail("the effect's GPU filter refused the frame (error " + std::to_string(result) + ")");
+    ++report.paths[pathLog.next()];
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
+            const hostsim::Rgba c = frame.get(x, y);
+            const float channels[4] = {c.r, c.g, c.b, c.a};
+            for (size_t k = 0; k < 4; ++k) {
+                if (bytes) picture.bytes[i + k] = byteOf(channels[k]);
+                else picture.floats[i + k] = channels[k];
+            }
+        }
+}
+
 // Renders one picture in place through the module.
 void renderPicture(Hosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture, long time, FrameReport& report,
                    PixelKind& kindUsed) {
+    if (hosts.onCard()) {
+        renderPictureOnCard(hosts.card(), pathLog, picture, time, report);
+        kindUsed = PixelKind::Bgra32f;
+        return;
+    }
     const PixelKind kind = kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
     hostsim::Host& host = hosts.get(kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere);
     hostsim::World input = worldOf(picture, kind);
@@ -408,7 +478,9 @@ void summarise(const Options& options, long frames, const Picture& picture, Pixe
     if (frames > 1 && wallSeconds > 0) std::snprintf(rate, sizeof rate, ", %.1f fps", frames / wallSeconds);
     std::printf("tolvar render: %ld frame%s, %dx%d, %s%s through %s, %s, render %.1f ms, wall %.2f s%s: %s\n", frames,
                 frames == 1 ? "" : "s", picture.width, picture.height, sampleTypeName(picture.type),
-                picture.hasAlpha ? " with alpha" : "", formatName(kind), describePaths(report, frames).c_str(),
+                picture.hasAlpha ? " with alpha" : "",
+                options.card ? "the Premiere Pro GPU filter on the card (32-bit float BGRA)" : formatName(kind),
+                describePaths(report, frames).c_str(),
                 report.milliseconds, wallSeconds, rate, written.c_str());
 }
 
@@ -522,9 +594,10 @@ int runRender(const std::vector<std::string>& args) {
         keepUserLutFolder();
         const PrivateHome home("render");
         RenderPathLog pathLog(home.cacheFolder());
-        Hosts hosts(assignments, luts);
+        Hosts hosts(assignments, luts, options.card);
         // Control names and values are checked before any picture is read.
-        hosts.get(options.host.value_or(HostApp::AfterEffects));
+        if (options.card) hosts.card();
+        else hosts.get(options.host.value_or(HostApp::AfterEffects));
         return options.paths.empty() ? renderDemo(options, hosts, pathLog) : renderFiles(options, hosts, pathLog);
     } catch (const Interrupted&) {
         std::fprintf(stderr, "\ntolvar render: interrupted; nothing was written\n");

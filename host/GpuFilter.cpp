@@ -281,6 +281,7 @@ std::shared_ptr<const PreparedSettings> TolvarColorGPU::settingsFor(const Contro
 }
 
 prSuiteError TolvarColorGPU::renderFrame(const PrGPUFilterRenderParams& params, PPixHand handle) {
+    if (deviceSuite_ == nullptr || pixelSuite_ == nullptr || segmentSuite_ == nullptr) return suiteError_Fail;
     void* memory = nullptr;
     PrPixelFormat format = 0;
     prRect bounds{};

@@ -1,6 +1,8 @@
 // The Premiere Pro GPU filter through hostsim's card host and the real module: the entry, the instance's
 // checks, and frames rendered in place on the card against the CPU driver's.
 #include "hostsim/GpuHost.h"
+#include "tests/compare/PngDecoder.h"
+#include "tests/e2e/CompanionFiles.h"
 #include "tests/e2e/Env.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,21 @@ bool sameAs(const CardFrame& frame, const World& world) {
             if (std::memcmp(&a, &b, sizeof a) != 0) return false;
         }
     return true;
+}
+
+// The frame's colours as the 8-bit RGB bytes of a picture file.
+template <typename Frame>
+std::vector<uint8_t> rgbBytes(const Frame& frame, int width, int height) {
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgba c = frame.get(x, y);
+            for (float v : {c.r, c.g, c.b}) {
+                const float t = v * 255.0f + 0.5f;
+                rgb.push_back(!(t > 0) ? 0 : t >= 255 ? 255 : static_cast<uint8_t>(t));
+            }
+        }
+    return rgb;
 }
 
 std::string gpuLog() {
@@ -299,4 +316,91 @@ TEST_F(GpuFilter, FramesTheFilterCannotServeFailTheRender) {
     EXPECT_TRUE(sameAs(frame, in));
     EXPECT_EQ(host.render(frame), 0);
     EXPECT_FALSE(sameAs(frame, in));
+}
+
+struct GpuFilterCompanion : GpuFilter {
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove(e2e::cacheDir() / "live.txt", ignored);
+        fs::remove(e2e::cacheDir() / "compare.txt", ignored);
+    }
+};
+
+TEST_F(GpuFilterCompanion, LiveOverridesChangeTheFiltersPicture) {
+    const World in = gradientWorld(24, 12);
+    GpuHost host;
+    startedHost(host);
+    host.setValue("Snapshot", 211);
+    CardFrame plain = frameOf(host, in), live = frameOf(host, in);
+    ASSERT_EQ(host.render(plain), 0);
+    e2e::writeLive(211, "Exposure=1\nBasic On=1\n");
+    ASSERT_EQ(host.render(live), 0);
+    EXPECT_NE(rgbBytes(live, 24, 12), rgbBytes(plain, 24, 12));
+
+    GpuHost direct;  // the same value set by the host gives the same picture
+    startedHost(direct);
+    direct.setValue("Exposure", 1);
+    CardFrame expected = frameOf(direct, in);
+    ASSERT_EQ(direct.render(expected), 0);
+    World held(PixelKind::Bgra32f, 24, 12);
+    expected.store(held);
+    EXPECT_TRUE(sameAs(live, held));
+}
+
+TEST_F(GpuFilterCompanion, SnapshotsReadTheIncomingFrameAndReferencesTheRenderedOne) {
+    const World in = gradientWorld(30, 16);
+    const struct {
+        const char* label;
+        PrPixelFormat format;
+        long long snapshot, reference;
+    } cases[] = {{"32-bit", PrPixelFormat_GPU_BGRA_4444_32f, 911, 921},
+                 {"16-bit", PrPixelFormat_GPU_BGRA_4444_16f, 912, 922}};
+    for (const auto& c : cases) {
+        GpuHost host;
+        startedHost(host);
+        host.setValue("Snapshot", 212);
+        host.setValue("Exposure", 0.5);
+        CardFrame frame = frameOf(host, in, c.format);
+        const std::vector<uint8_t> incoming = rgbBytes(frame, 30, 16);
+        e2e::writeLive(212, "Snapshot Request=" + std::to_string(c.snapshot) +
+                                "\nReference Request=" + std::to_string(c.reference) + "\n");
+        ASSERT_EQ(host.render(frame), 0) << c.label;
+
+        const std::string base = (e2e::cacheDir() / ("snapshot-" + std::to_string(c.snapshot))).string();
+        for (const char* part : {"", "-key", "-out"})
+            EXPECT_TRUE(testpng::pictureFilesAgree(base + part, 30, 16)) << c.label << part;
+        EXPECT_EQ(testpng::decodePng(base + ".png").rgb, incoming) << c.label;
+        const auto reference =
+            testpng::decodePpm(e2e::cacheDir() / ("reference-" + std::to_string(c.reference) + ".ppm"));
+        ASSERT_TRUE(reference.ok) << c.label;
+        EXPECT_EQ(reference.rgb, rgbBytes(frame, 30, 16)) << c.label;
+        EXPECT_NE(reference.rgb, incoming) << c.label;
+    }
+}
+
+TEST_F(GpuFilterCompanion, TheCardsComparisonViewAgreesWithTheCpus) {
+    // A 3 x 2 picture of six colours, so that the sampling of the view shows.
+    std::string picture;
+    for (const char* rgb : {"\xff\x00\x00", "\x00\xff\x00", "\x00\x00\xff", "\xff\xff\x00", "\x20\x80\xc0", "\x10\x10\x10"})
+        picture.append(rgb, 3);
+    e2e::replaceFile(e2e::cacheDir() / "reference-930.ppm", "P6\n3 2\n255\n" + picture);
+    const World in = gradientWorld(41, 23);
+    const struct {
+        int mode;
+        double effectOn;  // with the effect off the view is composed all the same
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        const std::string label = "mode " + std::to_string(c.mode) + ", effect on " + std::to_string(c.effectOn);
+        e2e::replaceFile(e2e::cacheDir() / "compare.txt", "TC2 " + std::to_string(c.mode) + " 214 930\n");
+        const Grade grade = {{"Snapshot", 214}, {"Exposure", 0.5}, {"Effect On", c.effectOn}};
+        GpuHost host;
+        startedHost(host);
+        for (const auto& [key, value] : grade) host.setValue(key, value);
+        CardFrame frame = frameOf(host, in);
+        ASSERT_EQ(host.render(frame), 0) << label;
+        const World cpu = cpuRender(in, grade);
+        expectNear(frame, cpu, label);
+        EXPECT_NE(rgbBytes(frame, 41, 23), rgbBytes(cpuRender(in, {{"Exposure", 0.5}, {"Effect On", c.effectOn}}), 41, 23))
+            << label;
+    }
 }
