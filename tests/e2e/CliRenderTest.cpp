@@ -70,7 +70,7 @@ TEST_F(CliRender, ErrorsExitWith2AndWriteNothing) {
         {in + " " + at("no/such/folder/out.png"), "out.png"},
         {in + " " + out + " --look " + at("junk.png"), "junk.png"},
         {in + " " + out + " --frames 1-2", "--frames"},
-        {in + " " + out + " --host resolve", "ae or premiere"},
+        {in + " " + out + " --host resolve", "ae, premiere or card"},
         {in, "IN and OUT"},
     };
     for (const auto& c : cases) {
