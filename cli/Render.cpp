@@ -47,9 +47,10 @@ struct Options {
     std::vector<std::string> grades;
     std::string inputLut, look;
     std::optional<HostApp> host;
-    bool card = false;  // through the Premiere Pro GPU filter on the card
+    bool gpuFilter = false;  // --host card: through the Premiere Pro GPU filter on the card
     std::optional<std::pair<long, long>> frames;
     bool quiet = false;
+    bool onCard = false;  // --gpu: the module's diagnostic card switch, on 32-bit float frames
 };
 
 struct Failure {
@@ -96,10 +97,12 @@ Options parseOptions(const std::vector<std::string>& args) {
             const std::string& name = value();
             if (name == "ae") options.host = HostApp::AfterEffects;
             else if (name == "premiere") options.host = HostApp::Premiere;
-            else if (name == "card") options.card = true;
+            else if (name == "card") options.gpuFilter = true;
             else fail("--host takes ae, premiere or card, not \"" + name + "\"");
         } else if (arg == "--frames") {
             options.frames = parseFrames(value());
+        } else if (arg == "--gpu") {
+            options.onCard = true;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -110,6 +113,10 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (options.paths.size() == 1 || options.paths.size() > 2) fail("render takes IN and OUT, or nothing for the demo");
     if (options.paths.empty() && options.frames) fail("--frames needs IN and OUT patterns");
+    if (options.onCard && options.host == HostApp::AfterEffects)
+        fail("--gpu renders Premiere Pro 32-bit float frames; it does not combine with --host ae");
+    if (options.onCard && options.gpuFilter)
+        fail("--gpu is the effect-interface render's card switch; --host card already renders on the card");
     return options;
 }
 
@@ -284,12 +291,21 @@ void forEachChannel(int width, int height, PixelKind kind, Move move) {
             for (int c = 0; c < 4; ++c) move(x, y, (static_cast<size_t>(y) * width + x) * 4 + c, order[c]);
 }
 
+// An 8-bit value leaving a float frame, rounded as the effect rounds its own 8-bit frames.
+uint8_t eightBitOf(float value) {
+    const float t = value * 255.0f + 0.5f;
+    if (!(t > 0)) return 0;
+    return t >= 255 ? 255 : static_cast<uint8_t>(t);
+}
+
+// An 8-bit picture in a float frame (only under --gpu) enters as the effect scales 8-bit values.
 hostsim::World worldOf(const Picture& picture, PixelKind kind) {
     hostsim::World world(kind, picture.width, picture.height);
     const bool floats = kind == PixelKind::Bgra32f;
     forEachChannel(picture.width, picture.height, kind, [&](int x, int y, size_t i, int w) {
-        if (floats) world.pixelFloat(x, y)[w] = picture.floats[i];
-        else world.pixel8(x, y)[w] = picture.bytes[i];
+        if (!floats) world.pixel8(x, y)[w] = picture.bytes[i];
+        else if (picture.eightBit()) world.pixelFloat(x, y)[w] = picture.bytes[i] * (1.0f / 255);
+        else world.pixelFloat(x, y)[w] = picture.floats[i];
     });
     return world;
 }
@@ -297,20 +313,22 @@ hostsim::World worldOf(const Picture& picture, PixelKind kind) {
 void copyBack(const hostsim::World& world, Picture& picture) {
     const bool floats = world.kind() == PixelKind::Bgra32f;
     forEachChannel(picture.width, picture.height, world.kind(), [&](int x, int y, size_t i, int w) {
-        if (floats) picture.floats[i] = world.pixelFloat(x, y)[w];
-        else picture.bytes[i] = world.pixel8(x, y)[w];
+        if (!floats) picture.bytes[i] = world.pixel8(x, y)[w];
+        else if (picture.eightBit()) picture.bytes[i] = eightBitOf(world.pixelFloat(x, y)[w]);
+        else picture.floats[i] = world.pixelFloat(x, y)[w];
     });
 }
 
 // The hosts this run needs, started on first use with every assignment applied.
 class Hosts {
 public:
-    Hosts(const std::vector<Assignment>& assignments, PreparedLutFolder& luts, bool onCard)
-        : assignments_(assignments), luts_(luts), onCard_(onCard) {}
+    Hosts(const std::vector<Assignment>& assignments, PreparedLutFolder& luts, bool throughFilter)
+        : assignments_(assignments), luts_(luts), throughFilter_(throughFilter) {}
 
-    bool onCard() const { return onCard_; }
+    // Every picture goes through the GPU filter.
+    bool throughFilter() const { return throughFilter_; }
     // Premiere Pro's GPU host with one filter instance on its card.
-    hostsim::GpuHost& card() {
+    hostsim::GpuHost& filterHost() {
         if (!card_) {
             auto gpu = std::make_unique<hostsim::GpuHost>();
             std::string error;
@@ -343,7 +361,7 @@ private:
     const std::vector<Assignment>& assignments_;
     PreparedLutFolder& luts_;
     std::map<HostApp, std::unique_ptr<hostsim::Host>> hosts_;
-    bool onCard_;
+    bool throughFilter_;
     std::unique_ptr<hostsim::GpuHost> card_;
 };
 
@@ -379,6 +397,7 @@ private:
 struct FrameReport {
     std::map<std::string, int> paths;
     double milliseconds = 0;
+    long onCard = 0;  // frames the card rendered under --gpu
 };
 
 // A picture's pixels as a frame on the card, 32-bit floats; 8-bit values leave through the rounding rule.
@@ -422,25 +441,35 @@ void renderPictureOnCard(hostsim::GpuHost& gpu, RenderPathLog& pathLog, Picture&
         }
 }
 
+// Under --gpu the module's card switch is on for this process; otherwise it is off, so a plain render is
+// always the CPU's whatever the caller's environment holds. A value already set ("half", "inplace") is kept.
+void chooseRenderer(const Options& options) {
+    if (options.onCard) ::setenv("TOLVAR_GPU_TEST", "1", 0);
+    else ::unsetenv("TOLVAR_GPU_TEST");
+}
+
 // Renders one picture in place through the module.
-void renderPicture(Hosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture, long time, FrameReport& report,
-                   PixelKind& kindUsed) {
-    if (hosts.onCard()) {
-        renderPictureOnCard(hosts.card(), pathLog, picture, time, report);
+void renderPicture(const Options& options, Hosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture,
+                   long time, FrameReport& report, PixelKind& kindUsed) {
+    if (hosts.throughFilter()) {
+        renderPictureOnCard(hosts.filterHost(), pathLog, picture, time, report);
         kindUsed = PixelKind::Bgra32f;
         return;
     }
-    const PixelKind kind = kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
+    const PixelKind kind =
+        options.onCard ? PixelKind::Bgra32f : kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
     hostsim::Host& host = hosts.get(kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere);
     hostsim::World input = worldOf(picture, kind);
     hostsim::World output(kind, picture.width, picture.height);
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(time);
+    ::unsetenv("TOLVAR_GPU_RUN_MS");  // the card switch sets it for each frame the card rendered
     const auto start = std::chrono::steady_clock::now();
     const PF_Err result = hostsim::render(host, input, output, call);
     report.milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (result != PF_Err_NONE) fail("the effect refused the frame (error " + std::to_string(result) + ")");
     ++report.paths[pathLog.next()];
+    if (std::getenv("TOLVAR_GPU_RUN_MS") != nullptr) ++report.onCard;
     copyBack(output, picture);
     kindUsed = kind;
 }
@@ -460,14 +489,22 @@ void showProgress(long done, long total, double seconds) {
     std::fflush(stderr);
 }
 
-std::string describePaths(const FrameReport& report, long frames) {
+// Under --gpu the line says which renderer drew the frames: the card takes only frames of the full pipeline
+// and leaves any frame it fails on to the CPU.
+std::string describePaths(const Options& options, const FrameReport& report, long frames) {
     std::string text;
     for (const auto& [name, count] : report.paths) {
         if (!text.empty()) text += ", ";
         text += name;
         if (frames > 1) text += " x" + std::to_string(count);
     }
-    return text;
+    if (!options.onCard) return text;
+    if (report.onCard == frames) return text + (frames == 1 ? ", rendered on the card" : ", all rendered on the card");
+    if (report.onCard == 0)
+        return text + (frames == 1 ? ", rendered on the CPU: the card did not take the frame"
+                                   : ", all rendered on the CPU: the card took no frame");
+    return text + ", " + std::to_string(report.onCard) + " rendered on the card and " +
+           std::to_string(frames - report.onCard) + " on the CPU";
 }
 
 // The render time counts the effect alone; the wall time counts reading and writing too.
@@ -479,8 +516,8 @@ void summarise(const Options& options, long frames, const Picture& picture, Pixe
     std::printf("tolvar render: %ld frame%s, %dx%d, %s%s through %s, %s, render %.1f ms, wall %.2f s%s: %s\n", frames,
                 frames == 1 ? "" : "s", picture.width, picture.height, sampleTypeName(picture.type),
                 picture.hasAlpha ? " with alpha" : "",
-                options.card ? "the Premiere Pro GPU filter on the card (32-bit float BGRA)" : formatName(kind),
-                describePaths(report, frames).c_str(),
+                options.gpuFilter ? "the Premiere Pro GPU filter on the card (32-bit float BGRA)" : formatName(kind),
+                describePaths(options, report, frames).c_str(),
                 report.milliseconds, wallSeconds, rate, written.c_str());
 }
 
@@ -504,7 +541,7 @@ int renderDemo(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
     Picture after = before;
     FrameReport report;
     PixelKind kind = PixelKind::Argb8;
-    renderPicture(hosts, pathLog, options.host.value_or(HostApp::AfterEffects), after, 0, report, kind);
+    renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), after, 0, report, kind);
     const std::string graded = std::string(kDemoFolder) + "/tolvar-demo.png";
     const std::string both = std::string(kDemoFolder) + "/tolvar-demo-before-after.png";
     OutputBatch batch;
@@ -566,7 +603,8 @@ int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
         auto picture = readPicture(in.at(frame), error);
         if (!picture) fail(error);
         stopIfInterrupted();
-        renderPicture(hosts, pathLog, options.host.value_or(HostApp::AfterEffects), *picture, frame, report, kind);
+        renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), *picture, frame, report,
+                      kind);
         stopIfInterrupted();
         writeOrFail(batch, out.at(frame), *picture);
         if (progress) showProgress(frame - first + 1, total, secondsSince(start));
@@ -592,12 +630,13 @@ int runRender(const std::vector<std::string>& args) {
         assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
         PreparedLutFolder luts(options, assignments);
         keepUserLutFolder();
+        chooseRenderer(options);
         const PrivateHome home("render");
         RenderPathLog pathLog(home.cacheFolder());
-        Hosts hosts(assignments, luts, options.card);
+        Hosts hosts(assignments, luts, options.gpuFilter);
         // Control names and values are checked before any picture is read.
-        if (options.card) hosts.card();
-        else hosts.get(options.host.value_or(HostApp::AfterEffects));
+        if (options.gpuFilter) hosts.filterHost();
+        else hosts.get(options.onCard ? HostApp::Premiere : options.host.value_or(HostApp::AfterEffects));
         return options.paths.empty() ? renderDemo(options, hosts, pathLog) : renderFiles(options, hosts, pathLog);
     } catch (const Interrupted&) {
         std::fprintf(stderr, "\ntolvar render: interrupted; nothing was written\n");

@@ -41,6 +41,9 @@ const Command kCommands[] = {
      "                             32-bit float; card renders every picture through the Premiere Pro GPU\n"
      "                             filter on the graphics card, as 32-bit floats\n"
      "      --frames A-B           IN and OUT hold a frame number field (shot.%04d.exr): frames A to B\n"
+     "      --gpu                  renders on the graphics card through the effect's diagnostic switch\n"
+     "                             (TOLVAR_GPU_TEST) as Premiere Pro 32-bit float (8-bit pictures are\n"
+     "                             converted); the summary says whether the card or the CPU rendered\n"
      "      -q                     no summary line\n"},
     {"pick", tolvarcli::runPick, "tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json] [--grade-out FILE]",
      "  pick the colour A,R,G,B (each 0..255) into the swatch control KEY (\"Key Set Color\",\n"
@@ -135,6 +138,9 @@ int printVersion() {
         "                             32-bit float; card: every picture through the Premiere Pro GPU filter\n"
         "                             on the graphics card, as 32-bit floats\n"
         "      --frames A-B           IN and OUT hold a frame number field (shot.%04d.exr): frames A to B\n"
+        "      --gpu                  renders on the graphics card through the effect's diagnostic switch\n"
+        "                             (TOLVAR_GPU_TEST) as Premiere Pro 32-bit float (8-bit pictures are\n"
+        "                             converted); the summary says whether the card or the CPU rendered\n"
         "      -q                     no summary line\n"
         "  tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json]\n"
         "                             pick the colour A,R,G,B (each 0..255) into the swatch control KEY\n"

@@ -2,6 +2,7 @@
 // (services/) and the diagnostic card switch (gpu/).
 #include "host/FrameSteps.h"
 
+#include "host/CardReference.h"
 #include "host/CardTestSwitch.h"
 #include "compare/CompareFile.h"
 #include "compare/CompareView.h"
@@ -21,6 +22,16 @@ FrameView renderedArea(const FrameRequest& request) {
     view.height = std::min(request.input.height, request.output.height);
     return view;
 }
+
+namespace {
+
+// A reference still to be captured from this frame must see the rendered frame, not the comparison view.
+bool referenceCapturePending(const FrameCompanion& companion) {
+    const int64_t reference = companion.live.referenceRequest;
+    return reference >= 1 && referenceNeeded(reference);
+}
+
+}  // namespace
 
 std::optional<ControlValues> readLiveOverrides(const ControlValues& values, FrameCompanion& companion) {
     companion.instanceKey = values.bySlot(slot::Snapshot);
@@ -55,10 +66,9 @@ void takeSnapshotSet(const ProcessorSettings& settings, const FrameRequest& requ
 void lookUpReference(FrameCompanion& companion) { companion.reference = referenceFor(companion.instanceKey); }
 
 void captureReference(const FrameRequest& request, FrameCompanion& companion, FrameRenderer& renderer) {
-    const int64_t reference = companion.live.referenceRequest;
-    if (reference < 1 || !referenceNeeded(reference)) return;
+    if (!referenceCapturePending(companion)) return;
     if (const std::optional<FramePicture> picture = renderer.renderedPicture(request))
-        writeReference(picture->view, reference);
+        writeReference(picture->view, companion.live.referenceRequest);
 }
 
 void drawComparison(const FrameView& frame, FrameCompanion& companion) {
@@ -67,9 +77,11 @@ void drawComparison(const FrameView& frame, FrameCompanion& companion) {
 
 bool renderOnCardForTest(const ProcessorSettings& settings, RenderPath path, const FrameRequest& request,
                          FrameCompanion& companion) {
-    // The reference to compose on the card joins here once the reference lookup fills the companion.
-    const CardTestOutcome outcome =
-        renderForCardTest({&settings, path, request.layout, request.input, request.output, nullptr});
+    // With a comparison active the card composes the view too, and the CPU's is skipped.
+    CardReference comparison;
+    if (companion.reference && !referenceCapturePending(companion)) comparison = cardReferenceOf(*companion.reference);
+    const CardTestOutcome outcome = renderForCardTest({&settings, path, request.layout, request.input, request.output,
+                                                       comparison.rgb != nullptr ? &comparison : nullptr});
     companion.comparedOnCard = outcome.compared;
     return outcome.rendered;
 }

@@ -2,6 +2,7 @@
 
 #include "diagnostics/Log.h"
 #include "gpu/Dispatcher.h"
+#include "host/CardReference.h"
 #include "host/Frame.h"
 #include "platform/card/Card.h"
 
@@ -110,10 +111,8 @@ public:
     std::optional<FramePicture> renderedPicture(const FrameRequest&) override { return readBack(); }
 
     bool composeComparison(const FrameRequest&, FrameCompanion& companion) override {
-        const RefPic& picture = *companion.reference;
-        const CardReference reference{picture.pixels.data(), picture.width, picture.height, picture.serial};
         return compareOnCard(*frame_.device, frame_.queue, frame_.buffer, frame_.pitch, frame_.width, frame_.height,
-                             frame_.isHalf, reference, false);
+                             frame_.isHalf, cardReferenceOf(*companion.reference), false);
     }
 
 private:

@@ -2,7 +2,11 @@
 #include "tests/e2e/Cli.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +75,7 @@ TEST_F(CliRender, ErrorsExitWith2AndWriteNothing) {
         {in + " " + out + " --look " + at("junk.png"), "junk.png"},
         {in + " " + out + " --frames 1-2", "--frames"},
         {in + " " + out + " --host resolve", "ae, premiere or card"},
+        {in + " " + out + " --host card --gpu", "--host card already renders on the card"},
         {in, "IN and OUT"},
     };
     for (const auto& c : cases) {
@@ -193,4 +198,91 @@ TEST_F(CliRender, TheCardHostRendersThroughTheGpuFilterAsTheCpuDoes) {
         }
         EXPECT_LE(worst, c.codes) << c.maxval;
     }
+}
+
+namespace {
+
+// A grade that reaches every section of the pipeline, key refinement and sharpening included.
+const char* kEverySection =
+    "Exposure=0.3\nContrast=20\nTemperature=10\nBasic Saturation=120\nVibrance=30\nFaded Film=10\nSharpen=40\n"
+    "Shadow Tint X=0.3\nMaster Points=3\nMaster In 2=0.5\nMaster Out 2=0.6\nMidtones Wheel X=0.2\n"
+    "Key H Low=0.9\nKey H High=0.15\nKey Denoise=50\nKey Blur=3\nHSL Saturation=140\nVignette Amount=-2\n";
+
+// The samples of a 16-bit RGB PNG, read with libpng; empty for anything else.
+std::vector<uint16_t> png16Samples(const std::string& path) {
+    std::vector<uint16_t> samples;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return samples;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+        if (png_get_bit_depth(png, info) == 16 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB) {
+            png_bytepp rows = png_get_rows(png, info);
+            for (png_uint_32 y = 0; y < height; ++y)
+                for (png_uint_32 i = 0; i < width * 3; ++i)
+                    samples.push_back(static_cast<uint16_t>(rows[y][2 * i] << 8 | rows[y][2 * i + 1]));
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return samples;
+}
+
+}  // namespace
+
+TEST_F(CliRender, OnTheCardThePictureIsTheCpusWithinTheCardsTolerance) {
+    e2e::writeFile(at("every.grade"), kEverySection);
+    e2e::writeFile(at("deep.ppm"), ppm(37, 19, 65535, gradient(37, 19, 65535)));
+    e2e::writeFile(at("plain.ppm"), ppm(37, 19, 255, gradient(37, 19, 255)));
+    const std::string grade = " --grade " + at("every.grade");
+
+    // 16-bit pictures take the float path and come back in steps finer than the tolerance.
+    const e2e::CliRun cpu = e2e::runTolvar("render " + at("deep.ppm") + " " + at("cpu.png") + grade);
+    const e2e::CliRun card = e2e::runTolvar("render --gpu " + at("deep.ppm") + " " + at("card.png") + grade);
+    ASSERT_EQ(cpu.status, 0) << cpu.output;
+    ASSERT_EQ(card.status, 0) << card.output;
+    EXPECT_EQ(cpu.output.find("card"), std::string::npos) << cpu.output;
+    EXPECT_NE(card.output.find("Premiere Pro 32-bit float BGRA, full pipeline, rendered on the card"),
+              std::string::npos)
+        << card.output;
+    const std::vector<uint16_t> expected = png16Samples(at("cpu.png")), rendered = png16Samples(at("card.png"));
+    ASSERT_EQ(expected.size(), 37u * 19 * 3);
+    ASSERT_EQ(rendered.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(rendered[i], expected[i], 2.5e-4 * 65535 + 1) << i;
+
+    // The switch left in the caller's environment does not reach a plain render: that stays the CPU's.
+    ASSERT_NE(rendered, expected) << "the two renderers round differently";
+    const e2e::CliRun inherited = e2e::runCommand("TOLVAR_GPU_TEST=1 " + std::string(TOLVAR_CLI_PATH) + " render " +
+                                                  at("deep.ppm") + " " + at("again.png") + grade);
+    ASSERT_EQ(inherited.status, 0) << inherited.output;
+    EXPECT_EQ(png16Samples(at("again.png")), expected);
+
+    // An 8-bit picture goes to the card as floats and comes back within one code of the 8-bit CPU render.
+    ASSERT_EQ(e2e::runTolvar("render --host premiere " + at("plain.ppm") + " " + at("cpu8.ppm") + grade).status, 0);
+    const e2e::CliRun card8 = e2e::runTolvar("render --gpu " + at("plain.ppm") + " " + at("card8.ppm") + grade);
+    ASSERT_EQ(card8.status, 0) << card8.output;
+    EXPECT_NE(card8.output.find("8-bit through Premiere Pro 32-bit float BGRA"), std::string::npos) << card8.output;
+    const std::string bytes8 = fileText(at("cpu8.ppm")), card8Bytes = fileText(at("card8.ppm"));
+    ASSERT_EQ(card8Bytes.size(), bytes8.size());
+    EXPECT_NE(bytes8, fileText(at("plain.ppm")));
+    for (size_t i = 0; i < bytes8.size(); ++i)
+        ASSERT_LE(std::abs(static_cast<uint8_t>(card8Bytes[i]) - static_cast<uint8_t>(bytes8[i])), 1) << i;
+}
+
+TEST_F(CliRender, OnTheCardTheSummaryNeverClaimsAFrameTheCpuRendered) {
+    e2e::writeFile(at("in.ppm"), ppm(6, 4, 255, gradient(6, 4, 255)));
+    const e2e::CliRun copy = e2e::runTolvar("render --gpu " + at("in.ppm") + " " + at("out.ppm"));
+    ASSERT_EQ(copy.status, 0) << copy.output;
+    EXPECT_NE(copy.output.find(", copy, rendered on the CPU: the card did not take the frame"), std::string::npos)
+        << copy.output;
+    EXPECT_EQ(fileText(at("out.ppm")), fileText(at("in.ppm")));
+
+    const e2e::CliRun refused = e2e::runTolvar("render --gpu --host ae " + at("in.ppm") + " " + at("x.ppm"));
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_NE(refused.output.find("--gpu"), std::string::npos) << refused.output;
+    EXPECT_FALSE(fs::exists(at("x.ppm")));
 }

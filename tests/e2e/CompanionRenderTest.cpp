@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 using hostsim::Host;
 using hostsim::HostApp;
@@ -197,4 +200,93 @@ TEST_F(CompanionRender, TheToolStandsInForTheCompanion) {
     ASSERT_EQ(hostsim::render(host, in, expected), PF_Err_NONE);
     EXPECT_TRUE(samePixels(expected, out));
     EXPECT_TRUE(testpng::pictureFilesAgree((e2e::cacheDir() / "snapshot-801").string(), 20, 10));
+}
+
+namespace {
+
+// The card's frames agree with the CPU's within this, relative to values above 1 (as in the card parity tests).
+constexpr float kCardTolerance = 2.5e-4f;
+
+struct CardSwitch {
+    CardSwitch() {
+        setenv("TOLVAR_GPU_TEST", "1", 1);
+        unsetenv("TOLVAR_GPU_COMPARED");
+        unsetenv("TOLVAR_GPU_RUN_MS");
+    }
+    ~CardSwitch() {
+        unsetenv("TOLVAR_GPU_TEST");
+        unsetenv("TOLVAR_GPU_COMPARED");
+        unsetenv("TOLVAR_GPU_RUN_MS");
+    }
+};
+
+float largestDifference(const World& a, const World& b) {
+    float largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const Rgba p = a.get(x, y), q = b.get(x, y);
+            for (auto [u, v] : {std::pair{p.r, q.r}, {p.g, q.g}, {p.b, q.b}, {p.a, q.a}})
+                largest = std::max(largest, std::fabs(u - v) / std::max(1.0f, std::fabs(v)));
+        }
+    return largest;
+}
+
+}  // namespace
+
+TEST_F(CompanionRender, UnderTheCardSwitchTheCardComposesTheSameComparisonViewAsTheCpu) {
+    // A 5 x 3 picture of distinct colours, so the bilinear sampling shows, over an odd-sized graded frame.
+    std::string picture;
+    for (int i = 0; i < 15; ++i) picture += {static_cast<char>(17 * i), static_cast<char>(255 - 13 * i), static_cast<char>(40 + 9 * i)};
+    replaceFile(e2e::cacheDir() / "reference-710.ppm", "P6\n5 3\n255\n" + picture);
+    Host host(HostApp::Premiere);
+    host.start();
+    host.setValue("Snapshot", 12);
+    host.setValue("Exposure", 0.7);
+    World in = gradientWorld(PixelKind::Bgra32f, 37, 21);
+    in.set(3, 4, {1.8f, -0.2f, 0.5f, 0.25f});
+    World plain(PixelKind::Bgra32f, 37, 21, 8);
+    ASSERT_EQ(hostsim::render(host, in, plain), PF_Err_NONE);
+
+    for (int mode : {0, 1, 2}) {
+        replaceFile(e2e::cacheDir() / "compare.txt", "TC2 " + std::to_string(mode) + " 12 710\n");
+        World cpu(PixelKind::Bgra32f, 37, 21, 8), card(PixelKind::Bgra32f, 37, 21, 8);
+        ASSERT_EQ(hostsim::render(host, in, cpu), PF_Err_NONE);
+        EXPECT_EQ(std::getenv("TOLVAR_GPU_COMPARED"), nullptr);
+        {
+            const CardSwitch cardSwitch;
+            ASSERT_EQ(hostsim::render(host, in, card), PF_Err_NONE);
+            ASSERT_NE(std::getenv("TOLVAR_GPU_COMPARED"), nullptr) << "mode " << mode;
+            EXPECT_STREQ(std::getenv("TOLVAR_GPU_COMPARED"), "1");
+        }
+        EXPECT_GT(largestDifference(cpu, plain), 0.1f) << "mode " << mode << ": the view is drawn";
+        EXPECT_LE(largestDifference(card, cpu), kCardTolerance) << "mode " << mode;
+    }
+}
+
+TEST_F(CompanionRender, UnderTheCardSwitchAReferenceIsStillCapturedWithoutTheComparisonView) {
+    replaceFile(e2e::cacheDir() / "reference-720.ppm", "P6\n1 1\n255\n\x10\xff\x10");
+    replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 13 720\n");
+    Host host(HostApp::Premiere);
+    host.start();
+    host.setValue("Snapshot", 13);
+    host.setValue("Exposure", 0.5);
+    World in = gradientWorld(PixelKind::Bgra32f, 30, 16);
+    World out(PixelKind::Bgra32f, 30, 16, 8), rendered(PixelKind::Bgra32f, 30, 16, 8);
+    writeLive(13, "Reference Request=721\n");
+    {
+        const CardSwitch cardSwitch;
+        ASSERT_EQ(hostsim::render(host, in, out), PF_Err_NONE);
+        EXPECT_NE(std::getenv("TOLVAR_GPU_RUN_MS"), nullptr) << "the card rendered the frame";
+        EXPECT_EQ(std::getenv("TOLVAR_GPU_COMPARED"), nullptr) << "the view waits for the capture";
+    }
+    fs::remove(e2e::cacheDir() / "live.txt");
+    fs::remove(e2e::cacheDir() / "compare.txt");
+    ASSERT_EQ(hostsim::render(host, in, rendered), PF_Err_NONE);
+    const auto reference = testpng::decodePpm(e2e::cacheDir() / "reference-721.ppm");
+    ASSERT_TRUE(reference.ok);
+    const std::vector<uint8_t> expected = rgbBytes(rendered);
+    ASSERT_EQ(reference.rgb.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)  // the card's frame, within one code of the CPU's
+        ASSERT_LE(std::abs(reference.rgb[i] - expected[i]), 1) << i;
+    EXPECT_NEAR(out.get(15, 8).r, 0.8f, 1e-6f) << "the CPU drew the view after the capture";
 }
