@@ -237,7 +237,7 @@ TEST_F(CompanionRender, UnderTheCardSwitchTheCardComposesTheSameComparisonViewAs
     // A 5 x 3 picture of distinct colours, so the bilinear sampling shows, over an odd-sized graded frame.
     std::string picture;
     for (int i = 0; i < 15; ++i) picture += {static_cast<char>(17 * i), static_cast<char>(255 - 13 * i), static_cast<char>(40 + 9 * i)};
-    replaceFile(e2e::cacheDir() / "reference-710.ppm", "P6\n5 3\n255\n" + picture);
+    e2e::replaceFile(e2e::cacheDir() / "reference-710.ppm", "P6\n5 3\n255\n" + picture);
     Host host(HostApp::Premiere);
     host.start();
     host.setValue("Snapshot", 12);
@@ -248,7 +248,7 @@ TEST_F(CompanionRender, UnderTheCardSwitchTheCardComposesTheSameComparisonViewAs
     ASSERT_EQ(hostsim::render(host, in, plain), PF_Err_NONE);
 
     for (int mode : {0, 1, 2}) {
-        replaceFile(e2e::cacheDir() / "compare.txt", "TC2 " + std::to_string(mode) + " 12 710\n");
+        e2e::replaceFile(e2e::cacheDir() / "compare.txt", "TC2 " + std::to_string(mode) + " 12 710\n");
         World cpu(PixelKind::Bgra32f, 37, 21, 8), card(PixelKind::Bgra32f, 37, 21, 8);
         ASSERT_EQ(hostsim::render(host, in, cpu), PF_Err_NONE);
         EXPECT_EQ(std::getenv("TOLVAR_GPU_COMPARED"), nullptr);
@@ -264,15 +264,15 @@ TEST_F(CompanionRender, UnderTheCardSwitchTheCardComposesTheSameComparisonViewAs
 }
 
 TEST_F(CompanionRender, UnderTheCardSwitchAReferenceIsStillCapturedWithoutTheComparisonView) {
-    replaceFile(e2e::cacheDir() / "reference-720.ppm", "P6\n1 1\n255\n\x10\xff\x10");
-    replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 13 720\n");
+    e2e::replaceFile(e2e::cacheDir() / "reference-720.ppm", "P6\n1 1\n255\n\x10\xff\x10");
+    e2e::replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 13 720\n");
     Host host(HostApp::Premiere);
     host.start();
     host.setValue("Snapshot", 13);
     host.setValue("Exposure", 0.5);
     World in = gradientWorld(PixelKind::Bgra32f, 30, 16);
     World out(PixelKind::Bgra32f, 30, 16, 8), rendered(PixelKind::Bgra32f, 30, 16, 8);
-    writeLive(13, "Reference Request=721\n");
+    e2e::writeLive(13, "Reference Request=721\n");
     {
         const CardSwitch cardSwitch;
         ASSERT_EQ(hostsim::render(host, in, out), PF_Err_NONE);
