@@ -6,6 +6,7 @@
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
+#include "hostsim/GpuHost.h"
 #include "hostsim/Render.h"
 #include "lut/CubeReader.h"
 #include "lut/LutCache.h"
@@ -46,6 +47,7 @@ struct Options {
     std::vector<std::string> grades;
     std::string inputLut, look;
     std::optional<HostApp> host;
+    bool gpuFilter = false;  // --host card: through the Premiere Pro GPU filter on the card
     std::optional<std::pair<long, long>> frames;
     bool quiet = false;
     bool onCard = false;  // --gpu: the module's diagnostic card switch, on 32-bit float frames
@@ -95,7 +97,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             const std::string& name = value();
             if (name == "ae") options.host = HostApp::AfterEffects;
             else if (name == "premiere") options.host = HostApp::Premiere;
-            else fail("--host takes ae or premiere, not \"" + name + "\"");
+            else if (name == "card") options.gpuFilter = true;
+            else fail("--host takes ae, premiere or card, not \"" + name + "\"");
         } else if (arg == "--frames") {
             options.frames = parseFrames(value());
         } else if (arg == "--gpu") {
@@ -112,6 +115,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (options.paths.empty() && options.frames) fail("--frames needs IN and OUT patterns");
     if (options.onCard && options.host == HostApp::AfterEffects)
         fail("--gpu renders Premiere Pro 32-bit float frames; it does not combine with --host ae");
+    if (options.onCard && options.gpuFilter)
+        fail("--gpu is the effect-interface render's card switch; --host card already renders on the card");
     return options;
 }
 
@@ -317,7 +322,27 @@ void copyBack(const hostsim::World& world, Picture& picture) {
 // The hosts this run needs, started on first use with every assignment applied.
 class Hosts {
 public:
-    Hosts(const std::vector<Assignment>& assignments, PreparedLutFolder& luts) : assignments_(assignments), luts_(luts) {}
+    Hosts(const std::vector<Assignment>& assignments, PreparedLutFolder& luts, bool throughFilter)
+        : assignments_(assignments), luts_(luts), throughFilter_(throughFilter) {}
+
+    // Every picture goes through the GPU filter.
+    bool throughFilter() const { return throughFilter_; }
+    // Premiere Pro's GPU host with one filter instance on its card.
+    hostsim::GpuHost& filterHost() {
+        if (!card_) {
+            auto gpu = std::make_unique<hostsim::GpuHost>();
+            std::string error;
+            if (!applyAssignments(gpu->effectHost(), assignments_, error)) fail(error);
+            luts_.activate(gpu->effectHost());
+            if (const prSuiteError result = gpu->start(); result != suiteError_NoError)
+                fail("the effect's GPU filter entry refused to start (error " + std::to_string(result) + ")");
+            if (const prSuiteError result = gpu->createInstance(); result != suiteError_NoError)
+                fail("the effect's GPU filter refused an instance on the card (error " + std::to_string(result) +
+                     "); its reason is in gpu-log.txt");
+            card_ = std::move(gpu);
+        }
+        return *card_;
+    }
 
     hostsim::Host& get(HostApp app) {
         auto& slot = hosts_[app];
@@ -336,6 +361,8 @@ private:
     const std::vector<Assignment>& assignments_;
     PreparedLutFolder& luts_;
     std::map<HostApp, std::unique_ptr<hostsim::Host>> hosts_;
+    bool throughFilter_;
+    std::unique_ptr<hostsim::GpuHost> card_;
 };
 
 // The path each frame took, as the module reports it: one line per rendered frame in render-paths.txt,
@@ -373,6 +400,47 @@ struct FrameReport {
     long onCard = 0;  // frames the card rendered under --gpu
 };
 
+// A picture's pixels as a frame on the card, 32-bit floats; 8-bit values leave through the rounding rule.
+constexpr int kLargestCardSide = 32767;  // the host's frame bounds are 16-bit
+
+uint8_t byteOf(float v) {
+    const float t = v * 255.0f + 0.5f;
+    return !(t > 0) ? 0 : t >= 255.0f ? 255 : static_cast<uint8_t>(t);
+}
+
+void renderPictureOnCard(hostsim::GpuHost& gpu, RenderPathLog& pathLog, Picture& picture, long time,
+                         FrameReport& report) {
+    if (picture.width > kLargestCardSide || picture.height > kLargestCardSide)
+        fail("the card takes frames of at most 32767 x 32767 pixels, not " + std::to_string(picture.width) + " x " +
+             std::to_string(picture.height));
+    hostsim::CardFrame frame(gpu.device(), PrPixelFormat_GPU_BGRA_4444_32f, picture.width, picture.height);
+    const bool bytes = picture.eightBit();
+    const auto value = [&](size_t i) { return bytes ? picture.bytes[i] / 255.0f : picture.floats[i]; };
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
+            frame.set(x, y, {value(i), value(i + 1), value(i + 2), value(i + 3)});
+        }
+    hostsim::GpuRenderCall call;
+    call.clipTime = time;
+    const auto start = std::chrono::steady_clock::now();
+    const prSuiteError result = gpu.render(frame, call);
+    report.milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (result != suiteError_NoError)
+        fail("the effect's GPU filter refused the frame (error " + std::to_string(result) + ")");
+    ++report.paths[pathLog.next()];
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
+            const hostsim::Rgba c = frame.get(x, y);
+            const float channels[4] = {c.r, c.g, c.b, c.a};
+            for (size_t k = 0; k < 4; ++k) {
+                if (bytes) picture.bytes[i + k] = byteOf(channels[k]);
+                else picture.floats[i + k] = channels[k];
+            }
+        }
+}
+
 // Under --gpu the module's card switch is on for this process; otherwise it is off, so a plain render is
 // always the CPU's whatever the caller's environment holds. A value already set ("half", "inplace") is kept.
 void chooseRenderer(const Options& options) {
@@ -383,6 +451,11 @@ void chooseRenderer(const Options& options) {
 // Renders one picture in place through the module.
 void renderPicture(const Options& options, Hosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture,
                    long time, FrameReport& report, PixelKind& kindUsed) {
+    if (hosts.throughFilter()) {
+        renderPictureOnCard(hosts.filterHost(), pathLog, picture, time, report);
+        kindUsed = PixelKind::Bgra32f;
+        return;
+    }
     const PixelKind kind =
         options.onCard ? PixelKind::Bgra32f : kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
     hostsim::Host& host = hosts.get(kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere);
@@ -442,7 +515,9 @@ void summarise(const Options& options, long frames, const Picture& picture, Pixe
     if (frames > 1 && wallSeconds > 0) std::snprintf(rate, sizeof rate, ", %.1f fps", frames / wallSeconds);
     std::printf("tolvar render: %ld frame%s, %dx%d, %s%s through %s, %s, render %.1f ms, wall %.2f s%s: %s\n", frames,
                 frames == 1 ? "" : "s", picture.width, picture.height, sampleTypeName(picture.type),
-                picture.hasAlpha ? " with alpha" : "", formatName(kind), describePaths(options, report, frames).c_str(),
+                picture.hasAlpha ? " with alpha" : "",
+                options.gpuFilter ? "the Premiere Pro GPU filter on the card (32-bit float BGRA)" : formatName(kind),
+                describePaths(options, report, frames).c_str(),
                 report.milliseconds, wallSeconds, rate, written.c_str());
 }
 
@@ -558,9 +633,10 @@ int runRender(const std::vector<std::string>& args) {
         chooseRenderer(options);
         const PrivateHome home("render");
         RenderPathLog pathLog(home.cacheFolder());
-        Hosts hosts(assignments, luts);
+        Hosts hosts(assignments, luts, options.gpuFilter);
         // Control names and values are checked before any picture is read.
-        hosts.get(options.onCard ? HostApp::Premiere : options.host.value_or(HostApp::AfterEffects));
+        if (options.gpuFilter) hosts.filterHost();
+        else hosts.get(options.onCard ? HostApp::Premiere : options.host.value_or(HostApp::AfterEffects));
         return options.paths.empty() ? renderDemo(options, hosts, pathLog) : renderFiles(options, hosts, pathLog);
     } catch (const Interrupted&) {
         std::fprintf(stderr, "\ntolvar render: interrupted; nothing was written\n");

@@ -1,6 +1,7 @@
 // The module's exported entry points. Nothing thrown inside may cross into the host.
 #include "controls/ControlKey.h"
 #include "host/Commands.h"
+#include "host/GpuFilter.h"
 #include "host/Registration.h"
 
 #include <new>
@@ -31,6 +32,17 @@ TOLVAR_EXPORT PF_Err EffectMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_P
         return PF_Err_OUT_OF_MEMORY;
     } catch (...) {
         return kInternalError;
+    }
+}
+
+TOLVAR_EXPORT prSuiteError xGPUFilterEntry(uint32_t hostInterfaceVersion, int32_t* index, prBool startup,
+                                           SPBasicSuite* suites, PrGPUFilter* filter, PrGPUFilterInfo* info) {
+    (void)hostInterfaceVersion;
+    (void)suites;
+    try {
+        return tolvar::gpuFilterEntry(index, startup, filter, info);
+    } catch (...) {
+        return suiteError_Fail;
     }
 }
 

@@ -14,6 +14,26 @@ FrameStatus CpuFrameRenderer::render(const PreparedSettings& prepared, RenderPat
     return runPath(prepared.settings(), path, request.layout, request.input, request.output, &prepared.colours());
 }
 
+std::shared_ptr<const PreparedSettings> FrameRenderer::prepare(const FrameRequest& request,
+                                                               const ControlValues& values) {
+    // Kept from frame to frame while the controls, the frame geometry and the LUT files stay the same.
+    return prepareSettings(request.geometry, values, request.output.width, request.output.height);
+}
+
+std::optional<FramePicture> FrameRenderer::incomingPicture(const FrameRequest& request) {
+    return FramePicture{frameViewOf(request.layout, request.input), {}};
+}
+
+std::optional<FramePicture> FrameRenderer::renderedPicture(const FrameRequest& request) {
+    return FramePicture{frameSteps::renderedArea(request), {}};
+}
+
+bool FrameRenderer::composeComparison(const FrameRequest& request, FrameCompanion& companion) {
+    // A view that cannot be drawn leaves the rendered frame as it is.
+    if (!companion.comparedOnCard) frameSteps::drawComparison(frameSteps::renderedArea(request), companion);
+    return true;
+}
+
 FrameOutcome renderFrameOnRoad(const FrameRequest& request, const ControlValues& controls, FrameRenderer& renderer) {
     FrameCompanion companion;
     const std::optional<ControlValues> live = frameSteps::readLiveOverrides(controls, companion);
@@ -21,19 +41,17 @@ FrameOutcome renderFrameOnRoad(const FrameRequest& request, const ControlValues&
     logRender(renderer.logSource(), companion.overrideCount, request.time);
     frameSteps::pollPickRequest();
 
-    // Kept from frame to frame while the controls, the frame geometry and the LUT files stay the same.
-    const std::shared_ptr<const PreparedSettings> prepared =
-        prepareSettings(request.geometry, values, request.output.width, request.output.height);
+    const std::shared_ptr<const PreparedSettings> prepared = renderer.prepare(request, values);
     if (prepared == nullptr) return {FrameStatus::OutOfMemory, RenderPath::Copy};
-    frameSteps::takeSnapshotSet(prepared->settings(), request, values, companion);
+    frameSteps::takeSnapshotSet(prepared->settings(), request, values, companion, renderer);
     frameSteps::lookUpReference(companion);
 
     const RenderPath path = choosePath(prepared->settings(), values.isOn(slot::EffectOn));
     const FrameStatus status = renderer.render(*prepared, path, request, companion);
     if (status != FrameStatus::Rendered) return {status, path};
 
-    frameSteps::captureReference(request, companion);
-    if (!companion.comparedOnCard) frameSteps::drawComparison(request, companion);
+    frameSteps::captureReference(request, companion, renderer);
+    if (companion.reference && !renderer.composeComparison(request, companion)) return {FrameStatus::Failed, path};
     logRenderPath(renderer.logSource(), request.time, renderPathName(path));
     return {status, path};
 }

@@ -4,11 +4,16 @@
 // other subsystems own are the seams of host/FrameSteps.h.
 #pragma once
 
+#include "compare/FrameView.h"
 #include "compare/LiveFile.h"
 #include "compare/RefPic.h"
 #include "controls/ControlValues.h"
 #include "processor/FrameDriver.h"
 #include "processor/PreparedSettings.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tolvar {
 
@@ -22,14 +27,30 @@ struct FrameCompanion {
     std::shared_ptr<const RefPic> reference;  // the picture the comparison view shows, while one is active
 };
 
-// The piece of the road that varies: how the chosen path turns the input into the output.
+// A frame in memory as the companion's pictures read it: a view of the host's own buffer, or of a copy the
+// picture holds (a frame read back from the card).
+struct FramePicture {
+    FrameView view;
+    std::vector<float> copy;
+};
+
+// The pieces of the road that vary with the renderer. The defaults are the effect interface's: settings
+// kept by the process, pictures read from the host's buffers, the comparison view drawn by the CPU.
 class FrameRenderer {
 public:
     virtual ~FrameRenderer() = default;
     // The renderer's name in the render log: "processor" or "card".
     virtual const char* logSource() const = 0;
+    // The frame's settings; null when memory runs out.
+    virtual std::shared_ptr<const PreparedSettings> prepare(const FrameRequest& request, const ControlValues& values);
     virtual FrameStatus render(const PreparedSettings& prepared, RenderPath path, const FrameRequest& request,
                                FrameCompanion& companion) = 0;
+    // The frame as it comes in (before the render) and as rendered (after it); nothing when it cannot be had,
+    // and the picture that needed it waits for a later frame.
+    virtual std::optional<FramePicture> incomingPicture(const FrameRequest& request);
+    virtual std::optional<FramePicture> renderedPicture(const FrameRequest& request);
+    // The comparison view over the rendered frame, while a reference is shown; false fails the frame.
+    virtual bool composeComparison(const FrameRequest& request, FrameCompanion& companion);
 };
 
 // The effect-interface render: the CPU passes, unless the diagnostic card switch takes the frame.

@@ -16,15 +16,14 @@
 
 namespace tolvar::frameSteps {
 
-namespace {
-
-// The output as far as the frame was rendered (the overlap of input and output).
 FrameView renderedArea(const FrameRequest& request) {
     FrameView view = frameViewOf(request.layout, request.output);
     view.width = std::min(request.input.width, request.output.width);
     view.height = std::min(request.input.height, request.output.height);
     return view;
 }
+
+namespace {
 
 // A reference still to be captured from this frame must see the rendered frame, not the comparison view.
 bool referenceCapturePending(const FrameCompanion& companion) {
@@ -47,10 +46,12 @@ std::optional<ControlValues> readLiveOverrides(const ControlValues& values, Fram
 void pollPickRequest() { tolvar::pollPickRequest(); }
 
 void takeSnapshotSet(const ProcessorSettings& settings, const FrameRequest& request, const ControlValues& values,
-                     FrameCompanion& companion) {
+                     FrameCompanion& companion, FrameRenderer& renderer) {
     const LiveValues& live = companion.live;
     if (live.snapshotRequest < 1 || !snapshotNeeded(live.snapshotRequest, live.lookPreview)) return;
-    const FrameView incoming = frameViewOf(request.layout, request.input);
+    const std::optional<FramePicture> picture = renderer.incomingPicture(request);
+    if (!picture) return;
+    const FrameView& incoming = picture->view;
     if (live.probes.empty()) {
         writeSnapshotSet(incoming, live.snapshotRequest, live.lookPreview, settings);
         return;
@@ -64,12 +65,14 @@ void takeSnapshotSet(const ProcessorSettings& settings, const FrameRequest& requ
 
 void lookUpReference(FrameCompanion& companion) { companion.reference = referenceFor(companion.instanceKey); }
 
-void captureReference(const FrameRequest& request, FrameCompanion& companion) {
-    if (referenceCapturePending(companion)) writeReference(renderedArea(request), companion.live.referenceRequest);
+void captureReference(const FrameRequest& request, FrameCompanion& companion, FrameRenderer& renderer) {
+    if (!referenceCapturePending(companion)) return;
+    if (const std::optional<FramePicture> picture = renderer.renderedPicture(request))
+        writeReference(picture->view, companion.live.referenceRequest);
 }
 
-void drawComparison(const FrameRequest& request, FrameCompanion& companion) {
-    if (companion.reference) compareInto(renderedArea(request), *companion.reference);
+void drawComparison(const FrameView& frame, FrameCompanion& companion) {
+    if (companion.reference) compareInto(frame, *companion.reference);
 }
 
 bool renderOnCardForTest(const ProcessorSettings& settings, RenderPath path, const FrameRequest& request,

@@ -15,18 +15,22 @@ std::optional<ControlValues> readLiveOverrides(const ControlValues& values, Fram
 // A pending colour-pick request, looked for right after the render is logged. (services/)
 void pollPickRequest();
 
-// The snapshot set, written from the incoming frame when the live file asks for it, before any pass. (compare/)
+// The snapshot set, written from the incoming frame when the live file asks for it, before any pass; the
+// renderer hands over the frame only then. (compare/)
 void takeSnapshotSet(const ProcessorSettings& settings, const FrameRequest& request, const ControlValues& values,
-                     FrameCompanion& companion);
+                     FrameCompanion& companion, FrameRenderer& renderer);
 
 // The reference picture this frame shows, if any. (compare/)
 void lookUpReference(FrameCompanion& companion);
 
-// A requested reference picture, captured from the rendered output. (compare/)
-void captureReference(const FrameRequest& request, FrameCompanion& companion);
+// A requested reference picture, captured from the rendered frame the renderer hands over. (compare/)
+void captureReference(const FrameRequest& request, FrameCompanion& companion, FrameRenderer& renderer);
 
-// The comparison view over the output, while a comparison is active. (compare/)
-void drawComparison(const FrameRequest& request, FrameCompanion& companion);
+// The output as far as the frame was rendered (the overlap of input and output).
+FrameView renderedArea(const FrameRequest& request);
+
+// The comparison view drawn over the frame on the CPU, while a comparison is active. (compare/)
+void drawComparison(const FrameView& frame, FrameCompanion& companion);
 
 // The diagnostic card switch (TOLVAR_GPU_TEST): a float frame on the full pipeline rendered on the card;
 // false leaves the frame to the CPU, as does any failure. (gpu/)

@@ -15,7 +15,8 @@ Module::Module(const std::string& path) {
     pluginDataEntry = reinterpret_cast<PF_PluginDataEntryFunc2>(::dlsym(handle_, "PluginDataEntryFunction2"));
     effectMain = reinterpret_cast<PF_EffectMainFunc>(::dlsym(handle_, "EffectMain"));
     controlKey = reinterpret_cast<TolvarControlKeyFunc>(::dlsym(handle_, "TolvarControlKey"));
-    if (pluginDataEntry == nullptr || effectMain == nullptr || controlKey == nullptr)
+    gpuFilterEntry = reinterpret_cast<PrGPUFilterEntryFunc>(::dlsym(handle_, "xGPUFilterEntry"));
+    if (pluginDataEntry == nullptr || effectMain == nullptr || controlKey == nullptr || gpuFilterEntry == nullptr)
         throw std::runtime_error("the module " + path + " lacks an entry point");
     for (int position = 0;; ++position) {
         const char* name = controlKey(position);

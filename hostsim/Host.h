@@ -4,6 +4,7 @@
 
 #include "hostsim/Drawbot.h"
 #include "sdk/EffectInterface.h"
+#include "sdk/GpuFilter.h"
 
 #include <map>
 #include <memory>
@@ -36,6 +37,7 @@ public:
     PF_PluginDataEntryFunc2 pluginDataEntry = nullptr;
     PF_EffectMainFunc effectMain = nullptr;
     TolvarControlKeyFunc controlKey = nullptr;
+    PrGPUFilterEntryFunc gpuFilterEntry = nullptr;
 
     // Every control's key in host-index order (index = position + 1), asked of TolvarControlKey once at load.
     const std::vector<std::string>& keys() const { return keys_; }

@@ -48,6 +48,7 @@ enum class FrameStatus {
     Rendered,
     NothingToDo,  // no pixel memory or an empty processed area: nothing written
     OutOfMemory,  // a per-frame buffer could not be allocated: the frame was abandoned, nothing written
+    Failed,       // the renderer could not finish the frame (the card refused the work)
 };
 
 struct FrameOutcome {

@@ -35,9 +35,21 @@ bool sameGeometry(const HostGeometry& a, const HostGeometry& b) {
 
 PreparedSettings::PreparedSettings(const HostGeometry& geometry, const ControlValues& values, int renderWidth,
                                    int renderHeight)
-    : geometry_(geometry), values_(values), renderWidth_(renderWidth), renderHeight_(renderHeight), settings_() {
+    : geometry_(geometry),
+      values_(values),
+      renderWidth_(renderWidth),
+      renderHeight_(renderHeight),
+      settings_(),
+      colours_(std::make_unique<ColourCache>()) {
     fillSettings(geometry, values, renderWidth, renderHeight, settings_);
     buildTables(settings_);
+}
+
+void PreparedSettings::refreshLuts() {
+    const auto inputLut = settings_.inputLut;
+    const auto lookLut = settings_.lookLut;
+    tolvar::refreshLuts(settings_);
+    if (settings_.inputLut != inputLut || settings_.lookLut != lookLut) colours_ = std::make_unique<ColourCache>();
 }
 
 bool PreparedSettings::madeFrom(const HostGeometry& geometry, const ControlValues& values, int renderWidth,

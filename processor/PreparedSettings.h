@@ -19,7 +19,12 @@ public:
 
     const ProcessorSettings& settings() const { return settings_; }
     // A memo of the settings' own results, so it fills while the settings stay read-only.
-    ColourCache& colours() const { return colours_; }
+    ColourCache& colours() const { return *colours_; }
+
+    // Loads the Input LUT and the Look again for settings an owner keeps across frames itself, so that a LUT
+    // file replaced on disk takes effect; a changed table starts a new colour memo. Not while a frame reads
+    // these settings.
+    void refreshLuts();
 
     // Whether these settings were made from exactly these inputs (bit for bit) and still hold the tables that
     // the LUT cache hands out now.
@@ -30,7 +35,7 @@ private:
     ControlValues values_;
     int renderWidth_, renderHeight_;
     ProcessorSettings settings_;
-    mutable ColourCache colours_;
+    std::unique_ptr<ColourCache> colours_;
 };
 
 // The settings of a frame: the ones of a recent frame made from the same inputs (the LUT files unchanged),

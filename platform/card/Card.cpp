@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <random>
 
 namespace tolvar::card {
 
@@ -12,7 +13,14 @@ namespace {
 
 constexpr std::align_val_t kBufferAlignment{64};
 
-std::atomic<uint64_t> nextRegistryID{0x100000a1f};
+// Registry ids name a device for the life of the process, also across the copies of this code that one process
+// holds (a host's and the effect module's own): each copy numbers its devices from a random start of its own.
+uint64_t firstRegistryID() {
+    std::random_device source;
+    return (static_cast<uint64_t>(source()) << 32 | source()) & ~uint64_t{0xFFFFF};
+}
+
+std::atomic<uint64_t> nextRegistryID{firstRegistryID()};
 
 double cardClock() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -74,7 +74,8 @@ TEST_F(CliRender, ErrorsExitWith2AndWriteNothing) {
         {in + " " + at("no/such/folder/out.png"), "out.png"},
         {in + " " + out + " --look " + at("junk.png"), "junk.png"},
         {in + " " + out + " --frames 1-2", "--frames"},
-        {in + " " + out + " --host resolve", "ae or premiere"},
+        {in + " " + out + " --host resolve", "ae, premiere or card"},
+        {in + " " + out + " --host card --gpu", "--host card already renders on the card"},
         {in, "IN and OUT"},
     };
     for (const auto& c : cases) {
@@ -162,6 +163,41 @@ TEST_F(CliRender, EachFramesPathComesFromTheModuleAndTheUsersFoldersStayTheirs) 
     EXPECT_FALSE(fs::exists(e2e::cacheDir() / "renders.txt"));
     EXPECT_FALSE(fs::exists(e2e::cacheDir() / "render-paths.txt"));
     fs::remove_all(e2e::testHome() / "Library/Application Support");
+}
+
+TEST_F(CliRender, TheCardHostRendersThroughTheGpuFilterAsTheCpuDoes) {
+    const std::string grade =
+        " --set Exposure=0.4 --set 'Basic Saturation=130' --set 'Master Points=3' --set 'Master In 2=0.5'"
+        " --set 'Master Out 2=0.6' --set 'Vignette Amount=-1.5'";
+    // The card's frame within its tolerance of the CPU's: a few 16-bit codes, one 8-bit code.
+    const struct {
+        int maxval, codes;
+    } cases[] = {{255, 1}, {65535, 17}};
+    for (const auto& c : cases) {
+        e2e::writeFile(at("in.ppm"), ppm(16, 8, c.maxval, gradient(16, 8, c.maxval)));
+        const e2e::CliRun card = e2e::runTolvar("render " + at("in.ppm") + " " + at("card.ppm") + " --host card" + grade);
+        ASSERT_EQ(card.status, 0) << card.output;
+        EXPECT_NE(card.output.find(" through the Premiere Pro GPU filter on the card (32-bit float BGRA), full pipeline,"),
+                  std::string::npos)
+            << card.output;
+        const e2e::CliRun cpu = e2e::runTolvar("render " + at("in.ppm") + " " + at("cpu.ppm") + " --host premiere" + grade);
+        ASSERT_EQ(cpu.status, 0) << cpu.output;
+
+        const std::string a = fileText(at("card.ppm")), b = fileText(at("cpu.ppm"));
+        ASSERT_EQ(a.size(), b.size());
+        const size_t header = a.size() - 16 * 8 * 3 * (c.maxval > 255 ? 2 : 1);
+        EXPECT_EQ(a.substr(0, header), b.substr(0, header));
+        EXPECT_NE(a, fileText(at("in.ppm")));
+        int worst = 0;
+        for (size_t i = header; i < a.size(); i += c.maxval > 255 ? 2 : 1) {
+            const auto sample = [&](const std::string& s) {
+                const auto byte = [&](size_t k) { return static_cast<int>(static_cast<uint8_t>(s[k])); };
+                return c.maxval > 255 ? byte(i) << 8 | byte(i + 1) : byte(i);
+            };
+            worst = std::max(worst, std::abs(sample(a) - sample(b)));
+        }
+        EXPECT_LE(worst, c.codes) << c.maxval;
+    }
 }
 
 namespace {

@@ -3,11 +3,10 @@
 #include "hostsim/Render.h"
 #include "tests/compare/PngDecoder.h"
 #include "tests/e2e/Cli.h"
+#include "tests/e2e/CompanionFiles.h"
 #include "tests/e2e/Env.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,25 +37,6 @@ struct CompanionRender : ::testing::Test {
 const PixelKind kAllKinds[] = {PixelKind::Argb8, PixelKind::Bgra8, PixelKind::Bgra32f};
 
 HostApp appFor(PixelKind kind) { return kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere; }
-
-double nowMs() {
-    timeval now;
-    ::gettimeofday(&now, nullptr);
-    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_usec / 1000);
-}
-
-// Written beside and moved into place, as the companion does, so the effect sees a new file every time.
-void replaceFile(const fs::path& path, const std::string& text) {
-    const fs::path next = path.string() + ".next";
-    e2e::writeFile(next, text);
-    fs::rename(next, path);
-}
-
-void writeLive(double key, const std::string& lines, double stampOffsetMs = 0) {
-    char head[96];
-    std::snprintf(head, sizeof head, "TC1 %.17g %.0f\n", key, nowMs() + stampOffsetMs);
-    replaceFile(e2e::cacheDir() / "live.txt", head + lines);
-}
 
 World gradientWorld(PixelKind kind, int width, int height) {
     World world(kind, width, height, 8);
@@ -100,7 +80,7 @@ TEST_F(CompanionRender, LiveOverridesChangeThePictureWhileFreshAndForTheirInstan
         World plain(kind, 24, 12, 8), live(kind, 24, 12, 8), stale(kind, 24, 12, 8), other(kind, 24, 12, 8);
         ASSERT_EQ(hostsim::render(host, in, plain), PF_Err_NONE);
 
-        writeLive(key, "Exposure=1\nBasic On=1\n");
+        e2e::writeLive(key, "Exposure=1\nBasic On=1\n");
         ASSERT_EQ(hostsim::render(host, in, live), PF_Err_NONE);
         EXPECT_FALSE(samePixels(plain, live)) << kindName(kind);
         Host direct(appFor(kind));  // the same values set by the host give the same picture
@@ -110,11 +90,11 @@ TEST_F(CompanionRender, LiveOverridesChangeThePictureWhileFreshAndForTheirInstan
         ASSERT_EQ(hostsim::render(direct, in, expected), PF_Err_NONE);
         EXPECT_TRUE(samePixels(expected, live)) << kindName(kind);
 
-        writeLive(key, "Exposure=1\n", -3500);
+        e2e::writeLive(key, "Exposure=1\n", -3500);
         ASSERT_EQ(hostsim::render(host, in, stale), PF_Err_NONE);
         EXPECT_TRUE(samePixels(plain, stale)) << kindName(kind);
 
-        writeLive(key + 1, "Exposure=1\n");
+        e2e::writeLive(key + 1, "Exposure=1\n");
         ASSERT_EQ(hostsim::render(host, in, other), PF_Err_NONE);
         EXPECT_TRUE(samePixels(plain, other)) << kindName(kind);
         key += 10;
@@ -130,7 +110,7 @@ TEST_F(CompanionRender, ASnapshotRequestWritesTheSetFromTheIncomingFrameOnce) {
         World in = gradientWorld(kind, 40, 20);
         World out(kind, 40, 20, 8);
         // The probe shows in the snapshot's output picture only; the rendered frame stays a copy.
-        writeLive(7, "Probe Exposure=1\nSnapshot Request=" + std::to_string(request) + "\n");
+        e2e::writeLive(7, "Probe Exposure=1\nSnapshot Request=" + std::to_string(request) + "\n");
         ASSERT_EQ(hostsim::render(host, in, out), PF_Err_NONE);
         EXPECT_TRUE(samePixels(in, out)) << kindName(kind);
 
@@ -159,9 +139,9 @@ TEST_F(CompanionRender, AReferenceIsCapturedFromTheRenderedFrameBeforeAnyCompari
         World in = gradientWorld(kind, 30, 16);
         World out(kind, 30, 16, 8);
         // A comparison view is asked for the same frame, against a picture already there.
-        replaceFile(e2e::cacheDir() / "reference-600.ppm", "P6\n1 1\n255\n\xff\x10\x10");
-        replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 8 600\n");
-        writeLive(8, "Reference Request=" + std::to_string(request) + "\n");
+        e2e::replaceFile(e2e::cacheDir() / "reference-600.ppm", "P6\n1 1\n255\n\xff\x10\x10");
+        e2e::replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 8 600\n");
+        e2e::writeLive(8, "Reference Request=" + std::to_string(request) + "\n");
         ASSERT_EQ(hostsim::render(host, in, out), PF_Err_NONE);
 
         World rendered(kind, 30, 16, 8);
@@ -182,8 +162,8 @@ TEST_F(CompanionRender, TheComparisonViewIsDrawnIntoTheOutputOfListedInstances) 
     // A 4 x 1 green picture fills the 40 x 10 frame; the split shows it left of column 20.
     std::string green;
     for (int i = 0; i < 4; ++i) green += std::string("\x00\xff\x00", 3);
-    replaceFile(e2e::cacheDir() / "reference-700.ppm", "P6\n4 1\n255\n" + green);
-    replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 9 700 19\n");
+    e2e::replaceFile(e2e::cacheDir() / "reference-700.ppm", "P6\n4 1\n255\n" + green);
+    e2e::replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 9 700 19\n");
     for (PixelKind kind : kAllKinds) {
         Host host(appFor(kind));
         host.start();
@@ -257,7 +237,7 @@ TEST_F(CompanionRender, UnderTheCardSwitchTheCardComposesTheSameComparisonViewAs
     // A 5 x 3 picture of distinct colours, so the bilinear sampling shows, over an odd-sized graded frame.
     std::string picture;
     for (int i = 0; i < 15; ++i) picture += {static_cast<char>(17 * i), static_cast<char>(255 - 13 * i), static_cast<char>(40 + 9 * i)};
-    replaceFile(e2e::cacheDir() / "reference-710.ppm", "P6\n5 3\n255\n" + picture);
+    e2e::replaceFile(e2e::cacheDir() / "reference-710.ppm", "P6\n5 3\n255\n" + picture);
     Host host(HostApp::Premiere);
     host.start();
     host.setValue("Snapshot", 12);
@@ -268,7 +248,7 @@ TEST_F(CompanionRender, UnderTheCardSwitchTheCardComposesTheSameComparisonViewAs
     ASSERT_EQ(hostsim::render(host, in, plain), PF_Err_NONE);
 
     for (int mode : {0, 1, 2}) {
-        replaceFile(e2e::cacheDir() / "compare.txt", "TC2 " + std::to_string(mode) + " 12 710\n");
+        e2e::replaceFile(e2e::cacheDir() / "compare.txt", "TC2 " + std::to_string(mode) + " 12 710\n");
         World cpu(PixelKind::Bgra32f, 37, 21, 8), card(PixelKind::Bgra32f, 37, 21, 8);
         ASSERT_EQ(hostsim::render(host, in, cpu), PF_Err_NONE);
         EXPECT_EQ(std::getenv("TOLVAR_GPU_COMPARED"), nullptr);
@@ -284,15 +264,15 @@ TEST_F(CompanionRender, UnderTheCardSwitchTheCardComposesTheSameComparisonViewAs
 }
 
 TEST_F(CompanionRender, UnderTheCardSwitchAReferenceIsStillCapturedWithoutTheComparisonView) {
-    replaceFile(e2e::cacheDir() / "reference-720.ppm", "P6\n1 1\n255\n\x10\xff\x10");
-    replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 13 720\n");
+    e2e::replaceFile(e2e::cacheDir() / "reference-720.ppm", "P6\n1 1\n255\n\x10\xff\x10");
+    e2e::replaceFile(e2e::cacheDir() / "compare.txt", "TC2 1 13 720\n");
     Host host(HostApp::Premiere);
     host.start();
     host.setValue("Snapshot", 13);
     host.setValue("Exposure", 0.5);
     World in = gradientWorld(PixelKind::Bgra32f, 30, 16);
     World out(PixelKind::Bgra32f, 30, 16, 8), rendered(PixelKind::Bgra32f, 30, 16, 8);
-    writeLive(13, "Reference Request=721\n");
+    e2e::writeLive(13, "Reference Request=721\n");
     {
         const CardSwitch cardSwitch;
         ASSERT_EQ(hostsim::render(host, in, out), PF_Err_NONE);
