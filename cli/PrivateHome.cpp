@@ -1,5 +1,7 @@
 #include "cli/PrivateHome.h"
 
+#include "lut/LutCache.h"
+
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -23,6 +25,12 @@ PrivateHome::~PrivateHome() {
     else ::unsetenv("HOME");
     std::error_code ignored;
     fs::remove_all(path_, ignored);
+}
+
+void keepUserLutFolder() {
+    const char* named = std::getenv("TOLVAR_LUT_DIR");
+    if (named != nullptr && *named != '\0') return;
+    if (const auto path = tolvar::lutPath(1)) ::setenv("TOLVAR_LUT_DIR", fs::path(*path).parent_path().c_str(), 1);
 }
 
 }  // namespace tolvarcli

@@ -24,4 +24,8 @@ private:
     std::optional<std::string> savedHome_;
 };
 
+// The effect finds numbered LUTs under HOME unless TOLVAR_LUT_DIR names their folder; a private HOME must
+// not hide the user's own LUT folder, so that folder is named here before HOME changes.
+void keepUserLutFolder();
+
 }  // namespace tolvarcli

@@ -4,6 +4,7 @@
 #include "cli/CubeRefusal.h"
 #include "cli/Interruption.h"
 #include "cli/Picture.h"
+#include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
 #include "hostsim/GpuHost.h"
@@ -258,19 +259,6 @@ private:
     bool active_ = false;
 };
 
-// The effect finds numbered LUTs under HOME unless TOLVAR_LUT_DIR names their folder; the run's private HOME
-// must not hide the user's own LUT folder, so that folder is named before HOME changes.
-void keepUserLutFolder() {
-    const char* named = std::getenv("TOLVAR_LUT_DIR");
-    if (named != nullptr && *named != '\0') return;
-    if (const auto path = tolvar::lutPath(1)) ::setenv("TOLVAR_LUT_DIR", fs::path(*path).parent_path().c_str(), 1);
-}
-
-hostsim::PixelKind kindFor(HostApp app, const Picture& picture) {
-    if (!picture.eightBit()) return PixelKind::Bgra32f;
-    return app == HostApp::Premiere ? PixelKind::Bgra8 : PixelKind::Argb8;
-}
-
 const char* formatName(PixelKind kind) {
     switch (kind) {
         case PixelKind::Argb8: return "After Effects 8-bit ARGB";
@@ -278,45 +266,6 @@ const char* formatName(PixelKind kind) {
         case PixelKind::Bgra32f: return "Premiere Pro 32-bit float BGRA";
     }
     return "";
-}
-
-// Calls move(x, y, c, w) for channel c (red, green, blue, alpha) of every pixel, with w its place in the
-// host's channel order; moving into the world and back out share this walk.
-template <typename Move>
-void forEachChannel(int width, int height, PixelKind kind, Move move) {
-    const int order[4] = {hostsim::World::redIndex(kind), hostsim::World::greenIndex(kind),
-                          hostsim::World::blueIndex(kind), hostsim::World::alphaIndex(kind)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 4; ++c) move(x, y, (static_cast<size_t>(y) * width + x) * 4 + c, order[c]);
-}
-
-// An 8-bit value leaving a float frame, rounded as the effect rounds its own 8-bit frames.
-uint8_t eightBitOf(float value) {
-    const float t = value * 255.0f + 0.5f;
-    if (!(t > 0)) return 0;
-    return t >= 255 ? 255 : static_cast<uint8_t>(t);
-}
-
-// An 8-bit picture in a float frame (only under --gpu) enters as the effect scales 8-bit values.
-hostsim::World worldOf(const Picture& picture, PixelKind kind) {
-    hostsim::World world(kind, picture.width, picture.height);
-    const bool floats = kind == PixelKind::Bgra32f;
-    forEachChannel(picture.width, picture.height, kind, [&](int x, int y, size_t i, int w) {
-        if (!floats) world.pixel8(x, y)[w] = picture.bytes[i];
-        else if (picture.eightBit()) world.pixelFloat(x, y)[w] = picture.bytes[i] * (1.0f / 255);
-        else world.pixelFloat(x, y)[w] = picture.floats[i];
-    });
-    return world;
-}
-
-void copyBack(const hostsim::World& world, Picture& picture) {
-    const bool floats = world.kind() == PixelKind::Bgra32f;
-    forEachChannel(picture.width, picture.height, world.kind(), [&](int x, int y, size_t i, int w) {
-        if (!floats) picture.bytes[i] = world.pixel8(x, y)[w];
-        else if (picture.eightBit()) picture.bytes[i] = eightBitOf(world.pixelFloat(x, y)[w]);
-        else picture.floats[i] = world.pixelFloat(x, y)[w];
-    });
 }
 
 // The hosts this run needs, started on first use with every assignment applied.

@@ -1,0 +1,197 @@
+// tolvar grade's page in a real browser: Debian's chromium driven by playwright-core (which downloads no
+// browser). Run by ctest with TOLVAR_CLI naming the built tool.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const crypto = require('node:crypto');
+const { chromium } = require('playwright-core');
+
+const tool = process.env.TOLVAR_CLI;
+const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvar-browser-'));
+const picture = path.join(folder, 'scene.ppm');
+const gradeFile = path.join(folder, 'scene.grade');
+let server, address, context, page;
+
+// A picture with a gradient, a hue sweep and a few flat patches, so every control has something to change.
+function writePicture() {
+  const width = 240, height = 135;
+  const pixels = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 3;
+      const t = x / (width - 1);
+      if (y < 45) pixels.set([t * 255, t * 255, t * 255], i);
+      else if (y < 90) pixels.set([127 + 127 * Math.cos(6.283 * t), 127 + 127 * Math.cos(6.283 * (t - 1 / 3)), 127 + 127 * Math.cos(6.283 * (t - 2 / 3))], i);
+      else pixels.set([200 * (1 - t) + 30, 120, 60 + 150 * t], i);
+    }
+  }
+  fs.writeFileSync(picture, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), pixels]));
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    server = spawn(tool, ['grade', picture, '--no-browser', '--grade', gradeFile], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const found = text.match(/http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\//);
+      if (found) resolve(found[0]);
+    });
+    server.on('exit', (code) => reject(new Error('tolvar grade ended with ' + code)));
+  });
+}
+
+// The picture an <img> shows, as its pixels' bytes.
+async function shownPixels(selector) {
+  return digest(await page.evaluate(async (selector) => {
+    const img = document.querySelector(selector);
+    await img.decode();  // the newest picture set, not the one still on screen while it loads
+    const canvas = document.createElement('canvas');
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(img, 0, 0);
+    return Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data).join(',');
+  }, selector));
+}
+
+// Pixels compared by digest, so a failure message stays short.
+function digest(text) { return crypto.createHash('sha256').update(text).digest('hex'); }
+
+async function canvasPixels(key) {
+  return digest(await page.evaluate((key) => document.querySelector(`canvas[data-key="${key}"]`).toDataURL(), key));
+}
+
+async function gradeText() {
+  return page.evaluate(async () => (await fetch('api/grade')).text());
+}
+
+// Waits until the graded picture shown is the answer to a request made after `since`.
+async function previewAfter(since) {
+  await page.waitForFunction((since) => Number(document.getElementById('after').dataset.revision || 0) > since &&
+    document.getElementById('after').complete, since);
+  await page.waitForLoadState('networkidle');
+  return Number(await page.locator('#after').getAttribute('data-revision'));
+}
+
+// Every request the page made, and every request their answers started, has been answered.
+async function settled() {
+  const idle = () => page.waitForFunction(() => document.body.dataset.requests === '0' &&
+    !document.querySelector('canvas[data-gesture="busy"]'));
+  await idle();
+  await page.waitForTimeout(100);
+  await idle();
+}
+
+async function openGroup(name) {
+  const group = page.locator('details', { has: page.locator(':scope > summary', { hasText: name }) }).first();
+  if (!(await group.evaluate((d) => d.open))) await group.locator(':scope > summary').click();
+}
+
+before(async () => {
+  assert.ok(tool, 'TOLVAR_CLI names the built tolvar tool');
+  writePicture();
+  address = await startServer();
+  context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+    viewport: { width: 1280, height: 800 },
+  });
+  page = context.pages()[0] || await context.newPage();
+  page.setDefaultTimeout(90000);  // a loaded machine, or the sanitizer build, answers slowly
+  await page.goto(address);
+  await page.waitForSelector('#after[data-revision]');
+  await settled();
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (server && server.exitCode === null) {
+    const ended = new Promise((resolve) => server.on('exit', resolve));
+    server.kill('SIGINT');
+    assert.strictEqual(await ended, 0, 'Ctrl-C stops tolvar grade cleanly');
+  }
+  fs.rmSync(folder, { recursive: true, force: true });
+});
+
+test('a slider moves the preview, and the render time is shown', async () => {
+  await openGroup('Basic Correction');
+  const original = await shownPixels('#after');
+  const shown = Number(await page.locator('#after').getAttribute('data-revision'));
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('1.5');
+  await previewAfter(shown);
+  await settled();
+  assert.notStrictEqual(await shownPixels('#after'), original);
+  assert.match(await page.locator('#renderTime').textContent(), /^render \d+(\.\d+)? ms$/);
+  // Before shows the picture as it came, which the grade has changed.
+  await page.locator('#before').click();
+  await page.waitForSelector('#beforePicture[data-revision]');
+  await settled();
+  assert.strictEqual(await shownPixels('#beforePicture'), original);
+  await page.locator('#before').click();
+  await page.locator('#undo').click();
+  await settled();
+  assert.strictEqual(await shownPixels('#after'), original, 'Undo brings the picture back; the grade: ' + await gradeText());
+});
+
+test('a colour wheel drag moves its marker and the picture; a double click puts it back', async () => {
+  await openGroup('Color Wheels & Match');
+  const wheel = page.locator('canvas[data-key="Color Wheels"]');
+  await wheel.scrollIntoViewIfNeeded();
+  await settled();
+  const box = await wheel.boundingBox();
+  const drawn = { before: await canvasPixels('Color Wheels') };
+  const picture = await shownPixels('#after');
+  // The midtones wheel stands in the middle of the control, its centre about a quarter of the way down.
+  const centre = { x: box.x + box.width / 2, y: box.y + box.height * 0.235 };
+  await page.mouse.move(centre.x, centre.y);
+  await page.mouse.down();
+  for (let k = 1; k <= 6; k++) await page.mouse.move(centre.x + 4 * k, centre.y - 3 * k);
+  await page.mouse.up();
+  await settled();
+  drawn.moved = await canvasPixels('Color Wheels');
+  assert.notStrictEqual(drawn.moved, drawn.before, 'the marker moved');
+  assert.notStrictEqual(await shownPixels('#after'), picture, 'the picture moved');
+  assert.strictEqual(await page.locator('#undo').isDisabled(), false);
+  assert.match(await gradeText(), /^Midtones Wheel [XY]=/m);
+
+  await page.mouse.dblclick(centre.x + 24, centre.y - 18);
+  await settled();
+  assert.doesNotMatch(await gradeText(), /Wheel/, 'the wheel is back at its centre');
+  assert.notStrictEqual(await canvasPixels('Color Wheels'), drawn.moved);
+  assert.strictEqual(await shownPixels('#after'), picture, 'the picture is back');
+});
+
+test('Export gives exactly what tolvar render makes of the saved grade, and a reload keeps the grade', async () => {
+  await openGroup('Basic Correction');
+  await page.locator('input[type="range"][data-key="Basic Saturation"]').fill('140');
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('0.7');
+  await settled();
+  await page.locator('#export').click();
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('exported '));
+  const exported = (await page.locator('#status').textContent()).slice('exported '.length);
+  const grade = fs.readFileSync(gradeFile, 'utf8');
+  assert.match(grade, /^Exposure=0\.7$/m);
+  assert.match(grade, /^Basic Saturation=140$/m);
+
+  const rendered = path.join(folder, 'rendered' + path.extname(exported));
+  execFileSync(tool, ['render', picture, rendered, '--grade', gradeFile, '-q']);
+  assert.ok(fs.readFileSync(rendered).equals(fs.readFileSync(exported)), 'the exported picture is the rendered one');
+
+  const screenshot = process.env.TOLVAR_GRADE_SCREENSHOT;
+  if (screenshot) await page.screenshot({ path: screenshot });
+
+  await page.reload();
+  await page.waitForSelector('#after[data-revision]');
+  await settled();
+  await openGroup('Basic Correction');
+  assert.strictEqual(Number(await page.locator('input[type="range"][data-key="Exposure"]').inputValue()), 0.7);
+  assert.strictEqual(await page.locator('#undo').isDisabled(), false, 'the undo history is kept too');
+});

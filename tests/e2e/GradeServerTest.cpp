@@ -1,0 +1,285 @@
+// tolvar grade's server from outside, as a browser or another local program meets it.
+#include "tests/e2e/Cli.h"
+#include "webgrade/NewestWins.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <future>
+#include <regex>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A gradient picture of our own, so every control has something to change.
+fs::path testPicture() {
+    const fs::path path = e2e::testHome() / "grade-in.ppm";
+    if (!fs::exists(path)) {
+        constexpr int kWidth = 96, kHeight = 64;
+        std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ppm += {static_cast<char>(x * 255 / kWidth), static_cast<char>(y * 255 / kHeight), static_cast<char>(90)};
+        e2e::writeFile(path, ppm);
+    }
+    return path;
+}
+
+// `tolvar grade` running in the background; stopped with Ctrl-C (SIGINT) at the end.
+class GradeServer {
+public:
+    explicit GradeServer(const std::vector<std::string>& extra = {}) {
+        int out[2];
+        if (::pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> args = {TOLVAR_CLI_PATH, "grade", testPicture().string(), "--no-browser",
+                                         "--grade", (e2e::testHome() / "server-test.grade").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) throw std::runtime_error("spawn");
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        output_ = ::fdopen(out[0], "r");
+        char line[1024];
+        const std::regex address(R"(http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/)");
+        while (std::fgets(line, sizeof line, output_) != nullptr) {
+            std::cmatch found;
+            if (std::regex_search(line, found, address)) {
+                port = std::stoi(found[1]);
+                token = found[2];
+                return;
+            }
+        }
+        throw std::runtime_error("tolvar grade printed no address");
+    }
+    ~GradeServer() {
+        if (pid_ > 0) stop();
+        if (output_ != nullptr) std::fclose(output_);
+    }
+
+    // Ctrl-C; the exit status.
+    int stop() {
+        ::kill(pid_, SIGINT);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(30, 0);
+        return c;
+    }
+    std::string path(const std::string& rest) const { return "/" + token + "/" + rest; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+
+    int revision() const {
+        auto answer = client().Get(path("api/values"));
+        if (!answer || answer->status != 200) return -1;
+        std::smatch found;
+        std::regex_search(answer->body, found, std::regex(R"("revision":(\d+))"));
+        return std::stoi(found[1]);
+    }
+
+    int port = 0;
+    std::string token;
+
+private:
+    pid_t pid_ = 0;
+    FILE* output_ = nullptr;
+};
+
+// A raw connection, for requests no well-behaved client would send.
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(GradeServer, RefusesRequestsWithoutTheTokenOrFromAnotherHostAndChangesNothing) {
+    GradeServer server;
+    const int revision = server.revision();
+    ASSERT_GT(revision, 0);
+    const std::string wrongToken(32, '0');
+    struct Case {
+        const char* why;
+        std::string path;
+        std::string host;
+        std::string origin;
+    };
+    const Case cases[] = {
+        {"no token", "/api/set?key=Exposure&value=1", server.host(), ""},
+        {"the page without its token", "/", server.host(), ""},
+        {"a wrong token", "/" + wrongToken + "/api/set?key=Exposure&value=1", server.host(), ""},
+        {"the token without its slash", "/" + server.token + "api/set?key=Exposure&value=1", server.host(), ""},
+        {"a rebinding name", server.path("api/set?key=Exposure&value=1"), "attacker.example:" + std::to_string(server.port), ""},
+        {"localhost by name", server.path("api/set?key=Exposure&value=1"), "localhost:" + std::to_string(server.port), ""},
+        {"another port", server.path("api/set?key=Exposure&value=1"), "127.0.0.1:1", ""},
+        {"another page's origin", server.path("api/set?key=Exposure&value=1"), server.host(), "http://attacker.example"},
+    };
+    for (const Case& c : cases) {
+        httplib::Headers headers = {{"Host", c.host}};
+        if (!c.origin.empty()) headers.emplace("Origin", c.origin);
+        auto answer = server.client().Post(c.path, headers, "", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(answer) << c.why;
+        EXPECT_EQ(answer->status, 403) << c.why;
+        EXPECT_FALSE(answer->has_header("Access-Control-Allow-Origin")) << c.why;
+        auto read = server.client().Get(c.path, headers);
+        ASSERT_TRUE(read) << c.why;
+        EXPECT_EQ(read->status, 403) << c.why;
+    }
+    // A request without any Host header at all.
+    const int fd = connectTo(server.port);
+    const std::string bare = "GET " + server.path("api/values") + " HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(::write(fd, bare.data(), bare.size()), static_cast<ssize_t>(bare.size()));
+    char reply[64] = {};
+    ASSERT_GT(::read(fd, reply, sizeof reply - 1), 0);
+    ::close(fd);
+    EXPECT_NE(std::string(reply).find(" 403 "), std::string::npos) << reply;
+
+    EXPECT_EQ(server.revision(), revision);
+    auto page = server.client().Get(server.path(""));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_FALSE(page->has_header("Access-Control-Allow-Origin"));
+}
+
+TEST(GradeServer, KeepsServingThroughMalformedOversizedAndSlowRequests) {
+    GradeServer server;
+    const int slow = connectTo(server.port);  // sends half a request line and then nothing
+    ASSERT_GE(slow, 0);
+    ASSERT_EQ(::write(slow, "GET /", 5), 5);
+
+    const int junk = connectTo(server.port);
+    const std::string garbage = "\x01\x02 NOT HTTP AT ALL\r\n\r\n";
+    ASSERT_EQ(::write(junk, garbage.data(), garbage.size()), static_cast<ssize_t>(garbage.size()));
+    ::close(junk);
+
+    const std::string huge(4 * 1024 * 1024, 'x');
+    auto oversized = server.client().Post(server.path("api/set"), huge, "application/x-www-form-urlencoded");
+    if (oversized) {  // the server may also close the connection before the body is sent
+        EXPECT_EQ(oversized->status, 413);
+    }
+
+    auto malformed = server.client().Post(server.path("api/set?key=Exposure&value=lots"));
+    ASSERT_TRUE(malformed);
+    EXPECT_EQ(malformed->status, 400);
+    auto unknown = server.client().Post(server.path("api/set?key=Exposur&value=1"));
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 400);
+    EXPECT_NE(unknown->body.find("Exposure"), std::string::npos) << "the nearest key is named";
+
+    // While the slow client still holds its connection, the page is answered.
+    auto set = server.client().Post(server.path("api/set?key=Exposure&value=0.5"));
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->status, 200);
+    ::close(slow);
+    EXPECT_EQ(server.stop(), 0) << "Ctrl-C stops the server cleanly";
+}
+
+TEST(GradeServer, TwoPagesSeeOneGradeAndSaveWritesIt) {
+    GradeServer server;
+    auto first = server.client(), second = server.client();
+    ASSERT_EQ(first.Post(server.path("api/set?key=Exposure&value=0.75"))->status, 200);
+    auto seen = second.Get(server.path("api/values"));
+    ASSERT_TRUE(seen);
+    auto controls = second.Get(server.path("api/controls"));
+    ASSERT_TRUE(controls);
+    const std::string marker = "\"key\":\"Exposure\"";
+    const size_t at = controls->body.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    std::smatch index;
+    const std::string tail = controls->body.substr(at > 20 ? at - 20 : 0);
+    ASSERT_TRUE(std::regex_search(tail, index, std::regex(R"("index":(\d+))")));
+    // The values array is indexed by host index; element 0 is the layer.
+    std::smatch values;
+    ASSERT_TRUE(std::regex_search(seen->body, values, std::regex(R"("values":\[([^\]]*)\])")));
+    std::vector<std::string> items;
+    std::stringstream list(values[1].str());
+    for (std::string item; std::getline(list, item, ',');) items.push_back(item);
+    ASSERT_GT(items.size(), static_cast<size_t>(std::stoi(index[1])));
+    EXPECT_EQ(items[std::stoi(index[1])], "0.75");
+
+    auto saved = second.Post(server.path("api/save"));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200);
+    std::ifstream grade(e2e::testHome() / "server-test.grade");
+    const std::string text((std::istreambuf_iterator<char>(grade)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nExposure=0.75\n"), std::string::npos) << text;
+}
+
+TEST(GradeServer, APickedKeyColourReachesTheEffectAndIsOneStepToUndo) {
+    GradeServer server;
+    auto client = server.client();
+    const std::string untouched = client.Get(server.path("api/grade"))->body;
+    for (const char* refused : {"api/pick?key=Key%20Set%20Color&color=red", "api/pick?key=Exposure&color=ff0000",
+                                "api/pick?key=Key%20Set%20Color&color=ff00001"})
+        EXPECT_EQ(client.Post(server.path(refused))->status, 400) << refused;
+    ASSERT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&color=d02020"))->status, 200);
+    const std::string picked = client.Get(server.path("api/grade"))->body;
+    EXPECT_NE(picked, untouched) << "the effect set the key from the colour";
+    ASSERT_EQ(client.Post(server.path("api/undo"))->status, 200);
+    EXPECT_EQ(client.Get(server.path("api/grade"))->body, untouched);
+}
+
+TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
+    webgrade::NewestWins newest;
+    const uint64_t first = newest.ticket("page");
+    const uint64_t other = newest.ticket("other page");
+    EXPECT_FALSE(newest.superseded("page", first));
+    const uint64_t second = newest.ticket("page");
+    EXPECT_TRUE(newest.superseded("page", first));
+    EXPECT_FALSE(newest.superseded("page", second));
+    EXPECT_FALSE(newest.superseded("other page", other)) << "another page's requests are its own";
+
+    // Many requests of one page at once: whatever is dropped is dropped whole, and the newest is answered.
+    GradeServer server;
+    std::vector<std::future<httplib::Result>> answers;
+    for (int k = 0; k < 8; ++k)
+        answers.push_back(std::async(std::launch::async, [&] {
+            return server.client().Get(server.path("api/preview?width=64&height=64&page=p&graded=1"));
+        }));
+    int sent = 0;
+    for (auto& answer : answers) {
+        const auto result = answer.get();
+        ASSERT_TRUE(result);
+        ASSERT_TRUE(result->status == 200 || result->status == 204) << result->status;
+        if (result->status == 204) {
+            EXPECT_TRUE(result->body.empty());
+        }
+        if (result->status == 200) {
+            ++sent;
+            EXPECT_EQ(result->body.substr(1, 3), "PNG");
+        }
+    }
+    EXPECT_GE(sent, 1);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// tolvar grade: a picture graded in the browser, on a page served from this machine to this machine only.
+#include "cli/Commands.h"
+#include "cli/ControlAssignments.h"
+#include "cli/Interruption.h"
+#include "cli/Picture.h"
+#include "cli/PrivateHome.h"
+#include "webgrade/Server.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace tolvarcli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kSignalPoll = std::chrono::milliseconds(100);
+
+struct GradeOptions {
+    std::string picture;
+    std::string grade;  // read when it exists, and where Save writes
+    int port = 0;
+    bool openBrowser = true;
+};
+
+GradeOptions parseArguments(const std::vector<std::string>& args) {
+    GradeOptions options;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto next = [&]() -> const std::string& {
+            if (i + 1 == args.size()) throw std::invalid_argument(arg + " needs a value after it");
+            return args[++i];
+        };
+        if (arg == "--grade") {
+            options.grade = next();
+        } else if (arg == "--port") {
+            const std::string& text = next();
+            const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), options.port);
+            if (text.empty() || error != std::errc() || stop != text.data() + text.size() || options.port < 0 ||
+                options.port > 65535)
+                throw std::invalid_argument("--port takes a port number from 0 to 65535, not \"" + text + "\"");
+        } else if (arg == "--no-browser") {
+            options.openBrowser = false;
+        } else if (arg.rfind("--", 0) == 0) {
+            throw std::invalid_argument("unknown option \"" + arg + "\"; see tolvar grade --help");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1) throw std::invalid_argument("give one picture to grade");
+    options.picture = positional[0];
+    if (options.grade.empty()) options.grade = fs::path(options.picture).replace_extension(".grade").string();
+    return options;
+}
+
+// The picture beside its source: shot.png exports as shot-graded.png, in the source's own format.
+std::string exportPath(const std::string& picture) {
+    const fs::path path(picture);
+    return (path.parent_path() / (path.stem().string() + "-graded" + path.extension().string())).string();
+}
+
+std::string thisProgram() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) throw std::runtime_error("cannot find this program's own file to export through");
+    return self.string();
+}
+
+// The desktop's own browser, asked without a shell and without waiting for it.
+void openInBrowser(const std::string& address) {
+    const char* argv[] = {"xdg-open", address.c_str(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        std::fprintf(stderr, "tolvar grade: no browser could be opened; open the address above yourself\n");
+        return;
+    }
+    std::thread([child] {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }).detach();
+}
+
+int grade(const GradeOptions& options) {
+    std::string error;
+    auto picture = readPicture(options.picture, error);
+    if (!picture) throw std::invalid_argument(error);
+    std::vector<Assignment> assignments;
+    std::error_code missing;
+    if (fs::exists(options.grade, missing) && !readGradeFile(options.grade, assignments, error))
+        throw std::invalid_argument(error);
+
+    keepUserLutFolder();
+    const char* lutFolder = std::getenv("TOLVAR_LUT_DIR");
+    const PrivateHome home("grade");
+    webgrade::Session session(std::move(*picture), assignments);
+    webgrade::Server server(session, {fs::absolute(options.picture).string(), fs::absolute(options.grade).string(),
+                                      fs::absolute(exportPath(options.picture)).string(),
+                                      lutFolder != nullptr ? lutFolder : "", thisProgram()});
+    if (!server.bind(options.port))
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+
+    const std::string address = server.access().address();
+    std::printf("tolvar grade: grading %s at %s\n  Save writes %s; Export writes %s\n  Ctrl-C stops.\n",
+                options.picture.c_str(), address.c_str(), options.grade.c_str(), exportPath(options.picture).c_str());
+    std::fflush(stdout);
+    if (options.openBrowser) openInBrowser(address);
+
+    // Ctrl-C is noted by the watch; the server is stopped from here, between requests, and every file the
+    // session made is removed on the way out.
+    std::atomic<bool> served{false};
+    std::thread watcher([&server, &served] {
+        while (!served) {
+            if (pendingSignal() != 0) server.stop();
+            std::this_thread::sleep_for(kSignalPoll);
+        }
+    });
+    server.run();
+    served = true;
+    watcher.join();
+    if (pendingSignal() == 0) throw std::runtime_error("the server stopped unexpectedly");
+    std::printf("tolvar grade: stopped\n");
+    return 0;
+}
+
+}  // namespace
+
+int runGrade(const std::vector<std::string>& args) {
+    const InterruptionWatch watch;
+    std::signal(SIGPIPE, SIG_IGN);  // a page closed mid-answer ends that answer, not the tool
+    try {
+        return grade(parseArguments(args));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tolvar grade: %s\n", error.what());
+        return 2;
+    }
+}
+
+}  // namespace tolvarcli

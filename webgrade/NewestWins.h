@@ -1,0 +1,31 @@
+// The newest preview request of each page wins: a request takes a ticket when it arrives, and a render is
+// neither started nor sent once a later ticket of the same page exists. A picture is never shown after a
+// newer one, and renders nobody will see are not made.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace webgrade {
+
+class NewestWins {
+public:
+    uint64_t ticket(const std::string& page) {
+        const std::lock_guard lock(mutex_);
+        return newest_[page] = ++issued_;
+    }
+    bool superseded(const std::string& page, uint64_t ticket) const {
+        const std::lock_guard lock(mutex_);
+        const auto found = newest_.find(page);
+        return found != newest_.end() && found->second != ticket;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    uint64_t issued_ = 0;
+    std::map<std::string, uint64_t> newest_;
+};
+
+}  // namespace webgrade

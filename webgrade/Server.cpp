@@ -1,0 +1,282 @@
+#include "webgrade/Server.h"
+
+#include "cli/Json.h"
+#include "webgrade/Assets.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+extern char** environ;
+
+namespace webgrade {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kLargestBody = 64 * 1024;  // every request the page makes is a few parameters
+constexpr time_t kReadTimeoutSeconds = 5;
+constexpr int kLargestPreview = 8192;
+constexpr size_t kLongestPageId = 64;
+// A browser keeps up to six connections to a page open between requests, each holding a thread; several
+// pages at once must still find a free one.
+constexpr size_t kServingThreads = 32;
+
+std::optional<int> wholeParam(const httplib::Request& request, const char* name, int lo, int hi) {
+    if (!request.has_param(name)) return std::nullopt;
+    const std::string text = request.get_param_value(name);
+    int value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value < lo || value > hi)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<float> decimalParam(const httplib::Request& request, const char* name) {
+    if (!request.has_param(name)) return std::nullopt;
+    const std::string text = request.get_param_value(name);
+    float value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || stop != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+void refuse(httplib::Response& response, int status, const std::string& why) {
+    response.status = status;
+    response.set_content("{\"error\":" + tolvarcli::jsonString(why) + "}", "application/json");
+}
+
+void answerJson(httplib::Response& response, const std::string& json) { response.set_content(json, "application/json"); }
+
+// The file's bytes under a temporary name beside it, moved into place with one rename.
+bool writeWhole(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".tolvar-new";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!(file << bytes) || !file.flush()) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    if (error) fs::remove(temporary, error);
+    return !error;
+}
+
+// Runs the program with these arguments (no shell) and waits for it; its exit status, or -1.
+int runProgram(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+Server::Server(Session& session, Outputs outputs) : session_(session), outputs_(std::move(outputs)) {
+    http_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
+    http_.set_payload_max_length(kLargestBody);
+    http_.set_read_timeout(kReadTimeoutSeconds, 0);
+    // Nothing the page is sent may be kept, sniffed into another type, framed or followed by a Referer
+    // carrying the token; the page runs only its own script and style.
+    http_.set_default_headers({{"Cache-Control", "no-store"},
+                               {"X-Content-Type-Options", "nosniff"},
+                               {"X-Frame-Options", "DENY"},
+                               {"Referrer-Policy", "no-referrer"},
+                               {"Content-Security-Policy",
+                                "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob: data:; "
+                                "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"}});
+    http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        std::string rest;
+        if (!access_ || !access_->admits(request.get_header_value("Host"), request.path, rest)) {
+            refuse(response, 403, "refused");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!access_->originAllowed(request.get_header_value("Origin"))) {
+            refuse(response, 403, "refused");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        std::string rest;
+        access_->admits(request.get_header_value("Host"), request.path, rest);
+        route(request, response, rest);
+    };
+    http_.Get(".*", handler);
+    http_.Post(".*", handler);
+    http_.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr failure) {
+        std::string why = "the request failed";
+        try {
+            if (failure) std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            why = error.what();
+        } catch (...) {
+        }
+        refuse(response, 500, why);
+    });
+}
+
+bool Server::bind(int port) {
+    const int bound = port == 0 ? http_.bind_to_any_port("127.0.0.1") : (http_.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) return false;
+    access_ = std::make_unique<Access>(newToken(), bound);
+    return true;
+}
+
+void Server::run() { http_.listen_after_bind(); }
+
+void Server::stop() { http_.stop(); }
+
+void Server::route(const httplib::Request& request, httplib::Response& response, const std::string& rest) {
+    const bool get = request.method == "GET";
+    if (get) {
+        if (const auto asset = pageAsset(rest)) {
+            response.set_content(std::string(asset->body), asset->contentType);
+        } else if (rest == "api/controls") {
+            answerJson(response, "{\"picture\":{\"width\":" + std::to_string(session_.pictureWidth()) +
+                                     ",\"height\":" + std::to_string(session_.pictureHeight()) + ",\"name\":" +
+                                     tolvarcli::jsonString(fs::path(outputs_.picture).filename().string()) +
+                                     "},\"panelWidth\":" + std::to_string(kPanelWidth) + ",\"luts\":" + lutsJson() +
+                                     ",\"controls\":" + session_.controlsJson() + "}");
+        } else if (rest == "api/values") {
+            answerJson(response, session_.valuesJson());
+        } else if (rest == "api/preview") {
+            answerPreview(request, response);
+        } else if (rest == "api/custom") {
+            answerCustom(request, response);
+        } else if (rest == "api/grade") {
+            response.set_content(session_.gradeText("tolvar grade " + outputs_.picture), "text/plain; charset=utf-8");
+        } else {
+            refuse(response, 404, "no such page");
+        }
+        return;
+    }
+    if (rest == "api/set") {
+        std::string error;
+        if (!request.has_param("key") || !request.has_param("value")) return refuse(response, 400, "set needs a key and a value");
+        if (!session_.set(request.get_param_value("key"), request.get_param_value("value"), error))
+            return refuse(response, 400, error);
+        answerJson(response, session_.valuesJson());
+    } else if (rest == "api/pick") {
+        const std::string colour = request.get_param_value("color");  // RRGGBB
+        unsigned value = 0;
+        const auto [stop, error] = std::from_chars(colour.data(), colour.data() + colour.size(), value, 16);
+        if (colour.size() != 6 || error != std::errc() || stop != colour.data() + colour.size())
+            return refuse(response, 400, "a colour is six hexadecimal digits RRGGBB");
+        if (!session_.pickColor(request.get_param_value("key"), static_cast<uint8_t>(value >> 16),
+                                static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)))
+            return refuse(response, 400, "no shown colour swatch has that key");
+        answerJson(response, session_.valuesJson());
+    } else if (rest == "api/gesture") {
+        answerGesture(request, response);
+    } else if (rest == "api/reset") {
+        session_.reset();
+        answerJson(response, session_.valuesJson());
+    } else if (rest == "api/undo" || rest == "api/redo") {
+        rest == "api/undo" ? session_.undo() : session_.redo();
+        answerJson(response, session_.valuesJson());
+    } else if (rest == "api/save") {
+        answerSave(response);
+    } else if (rest == "api/export") {
+        answerExport(response);
+    } else {
+        refuse(response, 404, "no such action");
+    }
+}
+
+void Server::answerPreview(const httplib::Request& request, httplib::Response& response) {
+    const auto width = wholeParam(request, "width", 1, kLargestPreview);
+    const auto height = wholeParam(request, "height", 1, kLargestPreview);
+    const std::string page = request.get_param_value("page");
+    if (!width || !height || page.size() > kLongestPageId) return refuse(response, 400, "a preview needs a width and a height");
+    const bool graded = request.get_param_value("graded") != "0";
+    // The graded picture and the picture before the grade are asked for apart; neither supersedes the other.
+    const std::string stream = page + (graded ? "/graded" : "/before");
+    const uint64_t ticket = newest_.ticket(stream);
+    const auto picture = session_.preview(*width, *height, graded, [&] { return !newest_.superseded(stream, ticket); });
+    if (!picture || newest_.superseded(stream, ticket)) {
+        response.status = 204;  // a newer request of this page is on its way
+        return;
+    }
+    char milliseconds[32];
+    std::snprintf(milliseconds, sizeof milliseconds, "%.1f", picture->milliseconds);
+    response.set_header("X-Render-Ms", milliseconds);
+    response.set_content(picture->png, "image/png");
+}
+
+void Server::answerCustom(const httplib::Request& request, httplib::Response& response) {
+    const auto index = wholeParam(request, "index", 1, 100000);
+    const auto scale = decimalParam(request, "scale");
+    const auto png = index && scale ? session_.drawCustom(*index, *scale) : std::nullopt;
+    if (!png) return refuse(response, 400, "no shown custom control has that index, or the scale is not 0.5 to 4");
+    response.set_content(*png, "image/png");
+}
+
+void Server::answerGesture(const httplib::Request& request, httplib::Response& response) {
+    static const std::map<std::string, Gesture> kKinds{{"down", Gesture::Down}, {"drag", Gesture::Drag}, {"up", Gesture::Up}};
+    const auto kind = kKinds.find(request.get_param_value("kind"));
+    const auto index = wholeParam(request, "index", 1, 100000);
+    const auto x = wholeParam(request, "x", -100000, 100000);
+    const auto y = wholeParam(request, "y", -100000, 100000);
+    const int clicks = wholeParam(request, "clicks", 1, 3).value_or(1);
+    const bool command = request.get_param_value("command") == "1";
+    if (kind == kKinds.end() || !index || !x || !y) return refuse(response, 400, "a gesture needs a kind, an index and a point");
+    const auto answer = session_.gesture(kind->second, *index, *x, *y, clicks, command);
+    if (!answer) return refuse(response, 400, "no shown custom control has that index");
+    answerJson(response, std::string("{\"drags\":") + (answer->wantsDrags ? "true" : "false") +
+                             ",\"changed\":" + (answer->changed ? "true" : "false") +
+                             ",\"values\":" + session_.valuesJson() + "}");
+}
+
+void Server::answerSave(httplib::Response& response) {
+    const std::lock_guard lock(fileMutex_);
+    if (!writeWhole(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture)))
+        return refuse(response, 500, "cannot write the grade file " + outputs_.grade);
+    answerJson(response, "{\"grade\":" + tolvarcli::jsonString(outputs_.grade) + "}");
+}
+
+// The full picture through tolvar render with the grade just saved, so the export is exactly what that
+// command makes of the saved grade.
+void Server::answerExport(httplib::Response& response) {
+    const std::lock_guard lock(fileMutex_);
+    if (!writeWhole(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture)))
+        return refuse(response, 500, "cannot write the grade file " + outputs_.grade);
+    const int status = runProgram({outputs_.tool, "render", outputs_.picture, outputs_.exported, "--grade", outputs_.grade, "-q"});
+    if (status != 0) return refuse(response, 500, "tolvar render could not export the picture (status " + std::to_string(status) + ")");
+    answerJson(response, "{\"grade\":" + tolvarcli::jsonString(outputs_.grade) +
+                             ",\"picture\":" + tolvarcli::jsonString(outputs_.exported) + "}");
+}
+
+// The numbered LUT files the Input LUT and the Look can name, by number.
+std::string Server::lutsJson() const {
+    std::map<long long, std::string> found;
+    std::error_code error;
+    if (!outputs_.lutFolder.empty())
+        for (const auto& entry : fs::directory_iterator(outputs_.lutFolder, error)) {
+            const std::string name = entry.path().filename().string();
+            long long number = 0;
+            std::from_chars(name.data(), name.data() + name.size(), number);
+            if (number >= 1 && name == std::to_string(number) + ".lut") found[number] = name;
+        }
+    std::string json = "[";
+    for (const auto& [number, name] : found)
+        json += (json.size() > 1 ? "," : "") + std::string("{\"number\":") + std::to_string(number) +
+                ",\"file\":" + tolvarcli::jsonString(name) + "}";
+    return json + "]";
+}
+
+}  // namespace webgrade

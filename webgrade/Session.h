@@ -1,0 +1,104 @@
+// One grading session: a picture and the effect loaded into our own host, whose controls the page changes.
+// Every call that reaches the effect is serialised, since a host talks to an effect from one thread at a time.
+#pragma once
+
+#include "cli/ControlAssignments.h"
+#include "cli/Picture.h"
+#include "hostsim/Host.h"
+#include "hostsim/Render.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace webgrade {
+
+// The width, in panel units, at which the page shows the effect's custom controls.
+constexpr int kPanelWidth = 320;
+
+struct PreviewPicture {
+    std::string png;
+    int width = 0, height = 0;
+    double milliseconds = 0;  // the effect's render alone; 0 for the picture before the grade
+};
+
+enum class Gesture { Down, Drag, Up };
+
+struct GestureAnswer {
+    bool wantsDrags = false;  // the effect asked for the drags that follow the click
+    bool changed = false;     // some control's value changed
+};
+
+class Session {
+public:
+    // The grade's assignments are applied as tolvar render applies them; throws with one sentence on the
+    // first at fault.
+    Session(tolvarcli::Picture picture, const std::vector<tolvarcli::Assignment>& grade);
+
+    int pictureWidth() const { return picture_.width; }
+    int pictureHeight() const { return picture_.height; }
+
+    // Every control as the page lays it out: kind, shown name, range, choices, group nesting.
+    std::string controlsJson();
+    // What changes: values, hidden controls, custom controls' heights, undo and redo, the revision.
+    std::string valuesJson();
+
+    // A control set from the page, then handled as a host hands the effect a user's change; false with a
+    // sentence when the key or the value is refused (nothing changes then).
+    bool set(const std::string& key, const std::string& value, std::string& error);
+
+    // A colour picked into a swatch control (the HSL key's and the curve selectors'), handed to the effect as a
+    // host hands it a picked colour; false when the key names no shown swatch.
+    bool pickColor(const std::string& key, uint8_t red, uint8_t green, uint8_t blue);
+
+    // The custom control at this host index drawn by the effect, kPanelWidth units wide at `scale` device
+    // pixels per unit; nothing when the index names no shown custom control.
+    std::optional<std::string> drawCustom(int index, float scale);
+    // A mouse gesture on a custom control at (x, y) panel units from its top-left corner: the click
+    // (clicks 2 for a double click, command with Command/Control held), its drags, and the release.
+    std::optional<GestureAnswer> gesture(Gesture kind, int index, int x, int y, int clicks, bool command);
+
+    void reset();
+    bool undo();
+    bool redo();
+
+    // Every numeric control that differs from its default, as a grade file tolvar render reads.
+    std::string gradeText(const std::string& title);
+
+    // The picture fitted into maxWidth x maxHeight (never enlarged), graded or as it came. `stillWanted` is
+    // asked before the render starts; nothing is rendered once it says no.
+    std::optional<PreviewPicture> preview(int maxWidth, int maxHeight, bool graded,
+                                          const std::function<bool()>& stillWanted);
+
+private:
+    using Values = std::vector<PF_ParamDef>;
+    Values values() { return host_.params(); }
+    void restore(const Values& values);
+    void remember(const Values& before);
+    bool differs(const Values& a, const Values& b) const;
+    void afterChange();
+    void forgetRecords();
+    const PF_ParamDef* shownCustom(int index);
+    PF_Rect frameOf(int index);
+
+    std::mutex mutex_;
+    tolvarcli::Picture picture_;
+    hostsim::Host host_;
+    uint64_t revision_ = 1;
+    std::vector<Values> undo_, redo_;
+    std::optional<Values> gestureStart_;
+    PF_Point gesturePoint_{};   // where the click was
+    bool gestureDoubled_ = false;  // the click was a double click and the mouse has not moved since
+
+    // The picture at the last preview size, kept while the size stays.
+    struct Scaled {
+        tolvarcli::Picture picture;
+        std::optional<hostsim::World> world;
+    };
+    std::optional<Scaled> scaled_;
+};
+
+}  // namespace webgrade
