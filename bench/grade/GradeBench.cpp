@@ -1,6 +1,7 @@
 // tolvar grade's answer to a slider move: the control set, the 1920x1080 picture rendered through the
-// module at the size the page shows it, and the PNG the page receives. The grade is the demo grade, which
-// sets most sections to work.
+// module at the size the page shows it, and the PNG the page receives. A typical grade (light, colour, a
+// wheel, vibrance), and the demo grade, which sets most sections to work (the HSL key with its refinement
+// among them).
 #include "cli/ControlAssignments.h"
 #include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
@@ -10,11 +11,15 @@
 
 namespace {
 
-void previewAfterSliderMove(benchmark::State& state) {
+constexpr const char* kTypicalGrade =
+    "Exposure=0.3\nContrast=20\nTemperature=10\nBasic Saturation=110\nVibrance=25\nMidtones Wheel X=0.1\n"
+    "Midtones Wheel Y=-0.05\n";
+
+void previewAfterSliderMove(benchmark::State& state, const char* gradeText) {
     const tolvarcli::PrivateHome home("grade-bench");
     std::vector<tolvarcli::Assignment> grade;
     std::string error;
-    if (!tolvarcli::parseGrade(tolvarcli::demoGrade(), "demo grade", grade, error)) {
+    if (!tolvarcli::parseGrade(gradeText, "grade", grade, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -35,4 +40,7 @@ void previewAfterSliderMove(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(previewAfterSliderMove)->Args({960, 540})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(previewAfterSliderMove, typicalGrade, kTypicalGrade)
+    ->Args({960, 540})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(previewAfterSliderMove, demoGrade, tolvarcli::demoGrade())
+    ->Args({960, 540})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 using namespace tolvar;
 using testframes::Frame;
 
@@ -89,5 +93,52 @@ TEST_F(CompareView, DividerIsTwoPixelsUnder1920AndFourFrom1920) {
             const bool grey = std::find(rows.begin(), rows.end(), y) != rows.end();
             EXPECT_EQ(frame.at(5, y)[0], grey ? 204 / 255.0f : 0.0f) << width << " row " << y;
         }
+    }
+}
+
+TEST_F(CompareView, ComposesTheSameBytesInEveryModeWhateverTheFrameHolds) {
+    // Pinned digests of every pixel after the view, taken from the composition that
+    // samples a full copy of the frame. Odd sizes, values far outside 0..1, infinities, NaN and -0 in the
+    // float frame: any change in what a pixel samples, or in the order it is written, shows here.
+    const std::vector<uint8_t> rgb = [] {
+        std::vector<uint8_t> bytes(7 * 5 * 3);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 53 % 256);
+        return bytes;
+    }();
+    const RefPic picture = pictureOf(7, 5, rgb);
+    const struct {
+        PixelLayout layout;
+        int mode;
+        uint64_t digest;
+    } cases[] = {
+        {PixelLayout::Bgra32f, 0, 3183911377542038364ull}, {PixelLayout::Bgra32f, 1, 15358431832244968694ull},
+        {PixelLayout::Bgra32f, 2, 8890875980491234689ull}, {PixelLayout::Argb8, 0, 125487909294954459ull},
+        {PixelLayout::Argb8, 1, 14098230959189742717ull},  {PixelLayout::Argb8, 2, 4279537434006889440ull},
+        {PixelLayout::Bgra8, 1, 14098230959189742717ull},
+    };
+    for (const auto& c : cases) {
+        setCompareLayoutMode(c.mode);
+        Frame frame(c.layout, 61, 37);
+        const float special[] = {NAN, INFINITY, -INFINITY, -0.0f, 3e38f, -3e38f, 1e-40f, 7.5f};
+        uint32_t state = 12345;
+        frame.fill([&](int x, int y) {
+            std::array<float, 4> colour;
+            for (float& v : colour) {
+                state = state * 1664525u + 1013904223u;
+                v = static_cast<float>(state >> 8) / 16777216.0f * 1.6f - 0.3f;
+            }
+            if ((x * 7 + y * 3) % 11 == 0) colour[(x + y) % 4] = special[(x * 5 + y) % 8];
+            return colour;
+        });
+        ASSERT_TRUE(compareInto(frame.view(), picture));
+        uint64_t digest = 14695981039346656037ull;  // FNV-1a over every channel's bits, any NaN as one value
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                for (float value : frame.at(x, y)) {
+                    uint32_t bits = 0x7fc00000u;
+                    if (!std::isnan(value)) std::memcpy(&bits, &value, sizeof bits);
+                    for (int i = 0; i < 4; ++i) digest = (digest ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
+                }
+        EXPECT_EQ(digest, c.digest) << "mode " << c.mode << " layout " << static_cast<int>(c.layout);
     }
 }
