@@ -82,6 +82,8 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
     header.hasAlpha = layout.alpha_channel >= 0 || layout.nchannels == 2 || layout.nchannels == 4;
     header.type = sampleTypeOf(layout.format);
     header.severalPictures = input->seek_subimage(1, 0);
+    // Looking for a second picture in a file of one notes an error on the reader (TIFF does); it is not the file's.
+    if (!header.severalPictures) input->geterror();
     if (header.severalPictures && !input->seek_subimage(0, 0)) {
         error = "cannot read " + path + ": " + lastError("the first picture cannot be read again");
         return nullptr;

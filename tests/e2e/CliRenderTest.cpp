@@ -111,6 +111,12 @@ TEST_F(CliRender, SixteenBitPicturesTakeTheFloatPath) {
     const e2e::CliRun tiff = e2e::runTolvar("render " + at("in.ppm") + " " + at("out.tif"));
     ASSERT_EQ(tiff.status, 0) << tiff.output;
     EXPECT_TRUE(fs::exists(at("out.tif")));
+    // A single-picture TIFF reads back: its default controls copy it.
+    const e2e::CliRun back = e2e::runTolvar("render " + at("out.tif") + " " + at("back.tif"));
+    ASSERT_EQ(back.status, 0) << back.output;
+    const e2e::CliRun again = e2e::runTolvar("render " + at("back.tif") + " " + at("back.ppm"));
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(fileText(at("back.ppm")), fileText(at("out.ppm")));
 }
 
 TEST_F(CliRender, GradeFilesSetsLooksAndSequences) {
