@@ -53,7 +53,9 @@ std::string withoutTemporaryName(std::string message, const std::string& tempora
     return firstLine(message, "the writer failed");
 }
 
-std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, std::string& error) {
+// Opens the first picture of the file and describes it in header and layout.
+std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, ImageSpec& layout,
+                                      std::string& error) {
     std::error_code problem;
     const fs::file_status status = fs::status(path, problem);
     if (!fs::is_regular_file(status)) {
@@ -67,12 +69,15 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
     // Colour is handed on as the file holds it: straight colour stays straight, never premultiplied.
     ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
-    auto input = ImageInput::open(path, &config);
+    auto input = ImageInput::create(path, false, &config);
     if (!input) {
         error = "cannot read " + path + ": " + lastError("not a picture format OpenImageIO reads");
         return nullptr;
     }
-    const ImageSpec& layout = input->spec();
+    if (!input->open(path, layout, config)) {
+        error = "cannot read " + path + ": " + firstLine(input->geterror(), "not a picture format OpenImageIO reads");
+        return nullptr;
+    }
     if (layout.deep || layout.depth > 1 || layout.nchannels < 1 || layout.width < 1 || layout.height < 1) {
         error = "cannot render " + path + ": not a flat picture with colour channels";
         return nullptr;
@@ -137,7 +142,8 @@ const char* sampleTypeName(SampleType type) {
 
 std::optional<Picture> probePicture(const std::string& path, std::string& error) {
     Picture header;
-    auto input = openInput(path, header, error);
+    ImageSpec layout;
+    auto input = openInput(path, header, layout, error);
     if (!input) return std::nullopt;
     input->close();
     return header;
@@ -145,9 +151,9 @@ std::optional<Picture> probePicture(const std::string& path, std::string& error)
 
 std::optional<Picture> readPicture(const std::string& path, std::string& error) {
     Picture picture;
-    auto input = openInput(path, picture, error);
+    ImageSpec layout;
+    auto input = openInput(path, picture, layout, error);
     if (!input) return std::nullopt;
-    const ImageSpec layout = input->spec();
     const int channels = layout.nchannels;
     int alphaChannel = layout.alpha_channel;
     if (alphaChannel < 0 && (channels == 2 || channels == 4)) alphaChannel = channels - 1;
