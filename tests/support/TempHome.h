@@ -1,6 +1,7 @@
 // A temporary HOME with its cache folder, removed at the end of the test.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +14,12 @@ namespace testsupport {
 class TempHome {
 public:
     explicit TempHome(bool makeCacheFolder = true) {
-        static int counter = 0;
-        root_ = std::filesystem::temp_directory_path() /
-                ("tolvar-home-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(root_);
+        // A name of its own even when a child process of an earlier test, ended by exit() inside a fixture,
+        // left its folder behind under a process number now given to us.
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolvar-home-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::filesystem::filesystem_error(
+            "cannot make a temporary HOME", pattern, std::error_code(errno, std::generic_category()));
+        root_ = pattern;
         if (makeCacheFolder) std::filesystem::create_directories(cache());
         ::setenv("HOME", root_.c_str(), 1);
     }
