@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
 #include "cli/CubeRefusal.h"
+#include "cli/FramePattern.h"
 #include "cli/Interruption.h"
 #include "cli/Picture.h"
 #include "cli/PictureWorld.h"
@@ -15,7 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -59,21 +59,6 @@ struct Failure {
 };
 
 [[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
-
-// "A-B", or "A" for one frame.
-std::pair<long, long> parseFrames(const std::string& text) {
-    long first = 0, last = 0;
-    char dash = 0;
-    int consumed = 0;
-    const bool single = std::sscanf(text.c_str(), "%ld%n", &first, &consumed) == 1 &&
-                        consumed == static_cast<int>(text.size());
-    if (single) last = first;
-    else if (std::sscanf(text.c_str(), "%ld%c%ld%n", &first, &dash, &last, &consumed) != 3 || dash != '-' ||
-             consumed != static_cast<int>(text.size()))
-        first = -1;
-    if (first < 0 || last < first) fail("--frames takes A-B with 0 <= A <= B, or one frame A, not \"" + text + "\"");
-    return {first, last};
-}
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
@@ -120,55 +105,6 @@ Options parseOptions(const std::vector<std::string>& args) {
         fail("--gpu is the effect-interface render's card switch; --host card already renders on the card");
     return options;
 }
-
-// A file name holding one frame number field: "%d" or "%0Nd" (and "%%" for a percent sign), or with
-// `hashes` a run of N '#' for N digits. Formatting is our own, so no other conversion of the name ever
-// reaches printf.
-class FramePattern {
-public:
-    FramePattern(const std::string& text, bool hashes) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (hashes && text[i] == '#') {
-                if (field_) fail("\"" + text + "\" may hold one frame number field");
-                size_t end = text.find_first_not_of('#', i);
-                if (end == std::string::npos) end = text.size();
-                field_ = true;
-                width_ = static_cast<int>(end - i);
-                i = end - 1;
-                continue;
-            }
-            if (text[i] != '%') {
-                (field_ ? suffix_ : prefix_) += text[i];
-                continue;
-            }
-            size_t j = i + 1;
-            if (j < text.size() && text[j] == '%') {
-                (field_ ? suffix_ : prefix_) += '%';
-                i = j;
-                continue;
-            }
-            int width = 0;
-            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])) && width < 100)
-                width = width * 10 + (text[j++] - '0');
-            if (j >= text.size() || text[j] != 'd' || field_)
-                fail("\"" + text + "\" may hold one frame number field, %d or %0Nd, and no other % field");
-            field_ = true;
-            width_ = width;
-            i = j;
-        }
-    }
-    bool hasField() const { return field_; }
-    std::string at(long frame) const {
-        std::string number = std::to_string(frame);
-        if (number.size() < static_cast<size_t>(width_)) number.insert(0, width_ - number.size(), '0');
-        return prefix_ + (field_ ? number : "") + suffix_;
-    }
-
-private:
-    std::string prefix_, suffix_;
-    bool field_ = false;
-    int width_ = 0;
-};
 
 // A folder of the run's own under the system's temporary folder, removed with everything in it however the
 // run ends.

@@ -85,14 +85,18 @@ const Command kCommands[] = {
     {"gear", tolvarcli::runGear, "tolvar gear G1 [G2]",
      "  makes the next left-button drag in Premiere Pro move G1 times the mouse (G2 while Shift is held),\n"
      "  when pressed within 2.5 seconds; each gear above 0.01 and at most 4\n"},
-    {"grade", tolvarcli::runGrade, "tolvar grade IN [--grade FILE] [--port N] [--no-browser]",
+    {"grade", tolvarcli::runGrade, "tolvar grade IN [--frames A-B] [--grade FILE] [--port N] [--no-browser]",
      "  grades the picture IN in the browser: serves a page on 127.0.0.1 with the picture, graded live as the\n"
      "  controls move, and the effect's own wheels, key bars and curve editors; prints the page's address\n"
      "  (which holds a secret token: only that address reaches the page) and opens it. Ctrl-C stops.\n"
      "  Save writes the changed controls as a grade file tolvar render --grade reads; Export renders the full\n"
      "  picture as tolvar render --grade does, into IN's folder as NAME-graded.EXT.\n"
+     "      --frames A-B           IN is a frame number pattern (%04d or ####, as tolvar render reads it):\n"
+     "                             the page shows one frame at a time, one grade for them all, and Export\n"
+     "                             renders every frame (shot.####.png as shot-graded.####.png)\n"
      "      --grade FILE           starts from this grade file when it exists, and Save writes it\n"
-     "                             (default: IN with the extension .grade)\n"
+     "                             (default: IN with the extension .grade; for frames, the name before\n"
+     "                             the frame number: shot.grade)\n"
      "      --port N               listens on port N (default: a free port)\n"
      "      --no-browser           only prints the address\n"},
 };

@@ -1,6 +1,7 @@
 // tolvar grade: a picture graded in the browser, on a page served from this machine to this machine only.
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
+#include "cli/FramePattern.h"
 #include "cli/Interruption.h"
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
@@ -16,6 +17,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -29,10 +33,37 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr auto kSignalPoll = std::chrono::milliseconds(100);
+constexpr const char* kUnnamedSequence = "sequence";
+
+// A sequence's pattern in two: its name before the frame number field and the separators in front of it,
+// and the rest (shot.####.png: shot and .####.png). With nothing before the field the name is "sequence".
+struct SequenceName {
+    std::string stem, tail;
+};
+
+SequenceName sequenceName(const std::string& text) {
+    const FramePattern pattern(text, true);
+    size_t end = pattern.fieldAt();
+    while (end > 0 && std::strchr("._- ", text[end - 1]) != nullptr) --end;
+    const size_t slash = text.rfind('/', pattern.fieldAt());
+    const bool unnamed = end == (slash == std::string::npos ? 0 : slash + 1);
+    return {text.substr(0, end) + (unnamed ? kUnnamedSequence : ""), text.substr(end)};
+}
+
+// A pattern's "%%" is one percent sign in a plain file name.
+std::string plainName(const std::string& text) {
+    std::string name;
+    for (size_t i = 0; i < text.size(); ++i) {
+        name += text[i];
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
+    }
+    return name;
+}
 
 struct GradeOptions {
     std::string picture;
     std::string grade;  // read when it exists, and where Save writes
+    std::optional<std::pair<long, long>> frames;  // the picture is a frame number pattern
     int port = 0;
     bool openBrowser = true;
 };
@@ -54,6 +85,8 @@ GradeOptions parseArguments(const std::vector<std::string>& args) {
             if (text.empty() || error != std::errc() || stop != text.data() + text.size() || options.port < 0 ||
                 options.port > 65535)
                 throw std::invalid_argument("--port takes a port number from 0 to 65535, not \"" + text + "\"");
+        } else if (arg == "--frames") {
+            options.frames = parseFrames(next());
         } else if (arg == "--no-browser") {
             options.openBrowser = false;
         } else if (arg.rfind("--", 0) == 0) {
@@ -64,13 +97,25 @@ GradeOptions parseArguments(const std::vector<std::string>& args) {
     }
     if (positional.size() != 1) throw std::invalid_argument("give one picture to grade");
     options.picture = positional[0];
-    if (options.grade.empty()) options.grade = fs::path(options.picture).replace_extension(".grade").string();
+    // A '#' is a plain character in a single picture's name.
+    const FramePattern pattern(options.picture, options.frames.has_value());
+    if (pattern.hasField() != options.frames.has_value())
+        throw std::invalid_argument(pattern.hasField() ? "a frame number pattern needs --frames A-B"
+                                                       : "--frames needs IN as a frame number pattern");
+    if (options.grade.empty())
+        options.grade = options.frames ? plainName(sequenceName(options.picture).stem) + ".grade"
+                                       : fs::path(options.picture).replace_extension(".grade").string();
     return options;
 }
 
-// The picture beside its source: shot.png exports as shot-graded.png, in the source's own format.
-std::string exportPath(const std::string& picture) {
-    const fs::path path(picture);
+// The picture beside its source, in the source's own format: shot.png exports as shot-graded.png, and the
+// frames shot.####.png as shot-graded.####.png.
+std::string exportPath(const GradeOptions& options) {
+    if (options.frames) {
+        const SequenceName name = sequenceName(options.picture);
+        return name.stem + "-graded" + name.tail;
+    }
+    const fs::path path(options.picture);
     return (path.parent_path() / (path.stem().string() + "-graded" + path.extension().string())).string();
 }
 
@@ -95,10 +140,27 @@ void openInBrowser(const std::string& address) {
     }).detach();
 }
 
-int grade(const GradeOptions& options) {
+// The picture, or the sequence's frames read as the page shows them; the first is read now.
+std::unique_ptr<webgrade::Frames> framesOf(const GradeOptions& options) {
+    if (options.frames) {
+        const FramePattern pattern(options.picture, true);
+        try {
+            return std::make_unique<webgrade::Frames>(
+                options.frames->first, options.frames->second,
+                [pattern](long frame, std::string& error) { return readPicture(pattern.at(frame), error); });
+        } catch (const webgrade::FrameRefused& refused) {
+            throw std::invalid_argument(refused.what());
+        }
+    }
     std::string error;
     auto picture = readPicture(options.picture, error);
     if (!picture) throw std::invalid_argument(error);
+    return std::make_unique<webgrade::Frames>(std::move(*picture));
+}
+
+int grade(const GradeOptions& options) {
+    const auto frames = framesOf(options);
+    std::string error;
     std::vector<Assignment> assignments;
     std::error_code missing;
     if (fs::exists(options.grade, missing) && !readGradeFile(options.grade, assignments, error))
@@ -107,16 +169,20 @@ int grade(const GradeOptions& options) {
     keepUserLutFolder();
     const char* lutFolder = std::getenv("TOLVAR_LUT_DIR");
     const PrivateHome home("grade");
-    webgrade::Session session(std::move(*picture), assignments);
+    webgrade::Session session(*frames, assignments);
+    const std::string exported = exportPath(options);
     webgrade::Server server(session, {fs::absolute(options.picture).string(), fs::absolute(options.grade).string(),
-                                      fs::absolute(exportPath(options.picture)).string(),
+                                      fs::absolute(exported).string(),
                                       lutFolder != nullptr ? lutFolder : "", thisProgram()});
     if (!server.bind(options.port))
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
 
     const std::string address = server.access().address();
+    const std::string what = options.frames ? "frames " + std::to_string(options.frames->first) + "-" +
+                                                  std::to_string(options.frames->second) + " of " + options.picture
+                                            : options.picture;
     std::printf("tolvar grade: grading %s at %s\n  Save writes %s; Export writes %s\n  Ctrl-C stops.\n",
-                options.picture.c_str(), address.c_str(), options.grade.c_str(), exportPath(options.picture).c_str());
+                what.c_str(), address.c_str(), options.grade.c_str(), exported.c_str());
     std::fflush(stdout);
     if (options.openBrowser) openInBrowser(address);
 

@@ -3,9 +3,14 @@
 #include "cli/Json.h"
 #include "webgrade/Assets.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -27,11 +32,13 @@ constexpr size_t kLongestPageId = 64;
 // A browser keeps up to six connections to a page open between requests, each holding a thread; several
 // pages at once must still find a free one.
 constexpr size_t kServingThreads = 32;
+constexpr size_t kLongestSaying = 4096;
 
-std::optional<int> wholeParam(const httplib::Request& request, const char* name, int lo, int hi) {
+template <typename Whole>
+std::optional<Whole> wholeParam(const httplib::Request& request, const char* name, Whole lo, Whole hi) {
     if (!request.has_param(name)) return std::nullopt;
     const std::string text = request.get_param_value(name);
-    int value = 0;
+    Whole value = 0;
     const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value < lo || value > hi)
         return std::nullopt;
@@ -71,13 +78,32 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
     return !error;
 }
 
-// Runs the program with these arguments (no shell) and waits for it; its exit status, or -1.
-int runProgram(const std::vector<std::string>& arguments) {
+// Runs the program with these arguments (no shell) and waits for it; its exit status, or -1. What it says
+// on standard error is kept in `said` (up to kLongestSaying), so the page can show why it failed.
+int runProgram(const std::vector<std::string>& arguments, std::string& said) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
     pid_t child = 0;
-    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    if (spawned != 0) {
+        ::close(pipe[0]);
+        return -1;
+    }
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(pipe[0], chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (said.size() < kLongestSaying) said.append(chunk, std::min(static_cast<size_t>(n), kLongestSaying - said.size()));
+    }
+    ::close(pipe[0]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0)
         if (errno != EINTR) return -1;
@@ -147,8 +173,13 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
         if (const auto asset = pageAsset(rest)) {
             response.set_content(std::string(asset->body), asset->contentType);
         } else if (rest == "api/controls") {
-            answerJson(response, "{\"picture\":{\"width\":" + std::to_string(session_.pictureWidth()) +
-                                     ",\"height\":" + std::to_string(session_.pictureHeight()) + ",\"name\":" +
+            const Frames& frames = session_.frames();
+            answerJson(response, "{\"picture\":{\"width\":" + std::to_string(frames.width()) +
+                                     ",\"height\":" + std::to_string(frames.height()) + ",\"frames\":" +
+                                     (frames.sequence() ? "{\"first\":" + std::to_string(frames.first()) +
+                                                              ",\"last\":" + std::to_string(frames.last()) + "}"
+                                                        : std::string("null")) +
+                                     ",\"name\":" +
                                      tolvarcli::jsonString(fs::path(outputs_.picture).filename().string()) +
                                      "},\"panelWidth\":" + std::to_string(kPanelWidth) + ",\"luts\":" + lutsJson() +
                                      ",\"controls\":" + session_.controlsJson() + "}");
@@ -171,6 +202,8 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
         if (!session_.set(request.get_param_value("key"), request.get_param_value("value"), error))
             return refuse(response, 400, error);
         answerJson(response, session_.valuesJson());
+    } else if (rest == "api/pick" && !request.has_param("color")) {
+        answerPickFromPicture(request, response);
     } else if (rest == "api/pick") {
         const std::string colour = request.get_param_value("color");  // RRGGBB
         unsigned value = 0;
@@ -203,11 +236,18 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     const auto height = wholeParam(request, "height", 1, kLargestPreview);
     const std::string page = request.get_param_value("page");
     if (!width || !height || page.size() > kLongestPageId) return refuse(response, 400, "a preview needs a width and a height");
+    const auto frame = frameParam(request);
+    if (!frame) return refuse(response, 400, framesText());
     const bool graded = request.get_param_value("graded") != "0";
     // The graded picture and the picture before the grade are asked for apart; neither supersedes the other.
     const std::string stream = page + (graded ? "/graded" : "/before");
     const uint64_t ticket = newest_.ticket(stream);
-    const auto picture = session_.preview(*width, *height, graded, [&] { return !newest_.superseded(stream, ticket); });
+    std::optional<PreviewPicture> picture;
+    try {
+        picture = session_.preview(*width, *height, *frame, graded, [&] { return !newest_.superseded(stream, ticket); });
+    } catch (const FrameRefused& refused) {
+        return refuse(response, 422, refused.what());
+    }
     if (!picture || newest_.superseded(stream, ticket)) {
         response.status = 204;  // a newer request of this page is on its way
         return;
@@ -216,6 +256,38 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     std::snprintf(milliseconds, sizeof milliseconds, "%.1f", picture->milliseconds);
     response.set_header("X-Render-Ms", milliseconds);
     response.set_content(picture->png, "image/png");
+}
+
+// The frame a request names, or the first when it names none; nothing when it names no frame there is.
+std::optional<long> Server::frameParam(const httplib::Request& request) const {
+    const Frames& frames = session_.frames();
+    if (!request.has_param("frame")) return frames.first();
+    return wholeParam(request, "frame", frames.first(), frames.last());
+}
+
+std::string Server::framesText() const {
+    const Frames& frames = session_.frames();
+    return frames.first() == frames.last() ? "the only frame is " + std::to_string(frames.first())
+                                           : "a frame is a whole number from " + std::to_string(frames.first()) +
+                                                 " to " + std::to_string(frames.last());
+}
+
+// A colour picked from the picture: the point is in the full picture's pixels, and the colour is the frame's
+// as it came, whatever the preview shows.
+void Server::answerPickFromPicture(const httplib::Request& request, httplib::Response& response) {
+    const Frames& frames = session_.frames();
+    const auto x = wholeParam(request, "x", 0, frames.width() - 1);
+    const auto y = wholeParam(request, "y", 0, frames.height() - 1);
+    const auto frame = frameParam(request);
+    if (!x || !y) return refuse(response, 400, "a pick needs a colour RRGGBB, or a point x, y in the picture");
+    if (!frame) return refuse(response, 400, framesText());
+    try {
+        if (!session_.pickFromPicture(request.get_param_value("key"), *frame, *x, *y))
+            return refuse(response, 400, "no shown colour swatch has that key");
+    } catch (const FrameRefused& refused) {
+        return refuse(response, 422, refused.what());
+    }
+    answerJson(response, session_.valuesJson());
 }
 
 void Server::answerCustom(const httplib::Request& request, httplib::Response& response) {
@@ -255,8 +327,18 @@ void Server::answerExport(httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
     if (!writeWhole(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture)))
         return refuse(response, 500, "cannot write the grade file " + outputs_.grade);
-    const int status = runProgram({outputs_.tool, "render", outputs_.picture, outputs_.exported, "--grade", outputs_.grade, "-q"});
-    if (status != 0) return refuse(response, 500, "tolvar render could not export the picture (status " + std::to_string(status) + ")");
+    std::vector<std::string> arguments = {outputs_.tool, "render", outputs_.picture, outputs_.exported,
+                                          "--grade", outputs_.grade, "-q"};
+    const Frames& frames = session_.frames();
+    if (frames.sequence())
+        arguments.insert(arguments.end(), {"--frames", std::to_string(frames.first()) + "-" + std::to_string(frames.last())});
+    std::string said;
+    const int status = runProgram(arguments, said);
+    while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back()))) said.pop_back();
+    if (status != 0)
+        return refuse(response, 500, said.empty() ? "tolvar render could not export the picture (status " +
+                                                        std::to_string(status) + ")"
+                                                  : said);
     answerJson(response, "{\"grade\":" + tolvarcli::jsonString(outputs_.grade) +
                              ",\"picture\":" + tolvarcli::jsonString(outputs_.exported) + "}");
 }

@@ -36,6 +36,9 @@ public:
 private:
     void route(const httplib::Request& request, httplib::Response& response, const std::string& rest);
     void answerPreview(const httplib::Request& request, httplib::Response& response);
+    void answerPickFromPicture(const httplib::Request& request, httplib::Response& response);
+    std::optional<long> frameParam(const httplib::Request& request) const;
+    std::string framesText() const;
     void answerCustom(const httplib::Request& request, httplib::Response& response);
     void answerGesture(const httplib::Request& request, httplib::Response& response);
     void answerSave(httplib::Response& response);

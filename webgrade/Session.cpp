@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -121,6 +122,13 @@ Picture fitted(const Picture& source, int width, int height) {
     return out;
 }
 
+// A swatch's colour as the page's colour inputs spell it, without the '#'.
+std::string colourText(const PF_Pixel& colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "\"%02x%02x%02x\"", colour.red, colour.green, colour.blue);
+    return text;
+}
+
 std::string pngOf(const Picture& picture) {
     if (picture.eightBit())
         return encodePng(picture.width, picture.height, 4, picture.bytes.data(), static_cast<size_t>(picture.width) * 4);
@@ -131,9 +139,8 @@ std::string pngOf(const Picture& picture) {
 
 }  // namespace
 
-Session::Session(Picture picture, const std::vector<tolvarcli::Assignment>& grade)
-    : picture_(std::move(picture)),
-      host_(picture_.eightBit() ? hostsim::HostApp::AfterEffects : hostsim::HostApp::Premiere) {
+Session::Session(Frames& frames, const std::vector<tolvarcli::Assignment>& grade)
+    : frames_(frames), host_(frames.eightBit() ? hostsim::HostApp::AfterEffects : hostsim::HostApp::Premiere) {
     host_.start();
     if (std::string error; !tolvarcli::applyAssignments(host_, grade, error)) throw std::invalid_argument(error);
     // The widths the effect records at drawing decide the heights it gives the custom controls.
@@ -193,7 +200,9 @@ std::string Session::valuesJson() {
     std::string values = "[null", hidden = "[", heights = "{";
     for (size_t index = 1; index < host_.params().size(); ++index) {
         const PF_ParamDef& def = host_.params()[index];
-        values += "," + (holdsNumber(def) ? exact(numberOf(def)) : std::string("null"));
+        values += "," + (holdsNumber(def)                   ? exact(numberOf(def))
+                         : def.param_type == PF_Param_COLOR ? colourText(def.u.cd.value)
+                                                            : std::string("null"));
         if (def.ui_flags & PF_PUI_INVISIBLE) hidden += (hidden.size() > 1 ? "," : "") + std::to_string(index);
         if (isCustom(def))
             heights += (heights.size() > 1 ? ",\"" : "\"") + std::to_string(index) + "\":" + std::to_string(def.ui_height);
@@ -241,12 +250,27 @@ bool Session::set(const std::string& key, const std::string& value, std::string&
 
 bool Session::pickColor(const std::string& key, uint8_t red, uint8_t green, uint8_t blue) {
     const std::lock_guard lock(mutex_);
+    return pickLocked(key, PF_Pixel{255, red, green, blue});
+}
+
+bool Session::pickFromPicture(const std::string& key, long frame, int x, int y) {
+    if (x < 0 || y < 0 || x >= frames_.width() || y >= frames_.height()) return false;
+    const auto picture = frames_.frame(frame);
+    const size_t at = (static_cast<size_t>(y) * picture->width + x) * 4;
+    const auto channel = [&](int c) {
+        return picture->eightBit() ? picture->bytes[at + c] : tolvarcli::eightBitOf(picture->floats[at + c]);
+    };
+    const std::lock_guard lock(mutex_);
+    return pickLocked(key, PF_Pixel{255, channel(0), channel(1), channel(2)});
+}
+
+bool Session::pickLocked(const std::string& key, PF_Pixel color) {
     const int index = host_.indexOf(key);
     if (index < 1 || index >= static_cast<int>(host_.params().size())) return false;
     const PF_ParamDef& def = host_.params()[index];
     if (def.param_type != PF_Param_COLOR || (def.ui_flags & PF_PUI_INVISIBLE) != 0) return false;
     const Values before = values();
-    host_.pickColor(key, PF_Pixel{255, red, green, blue});
+    host_.pickColor(key, color);
     if (differs(before, values())) {
         remember(before);
         afterChange();
@@ -358,21 +382,24 @@ std::string Session::gradeText(const std::string& title) {
     return text;
 }
 
-std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, bool graded,
+std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long frame, bool graded,
                                                const std::function<bool()>& stillWanted) {
-    const double scale = std::min({1.0, static_cast<double>(maxWidth) / picture_.width,
-                                   static_cast<double>(maxHeight) / picture_.height});
-    const int width = std::max(1, static_cast<int>(std::lround(picture_.width * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(picture_.height * scale)));
+    const int fullWidth = frames_.width(), fullHeight = frames_.height();
+    const double scale = std::min({1.0, static_cast<double>(maxWidth) / fullWidth,
+                                   static_cast<double>(maxHeight) / fullHeight});
+    const int width = std::max(1, static_cast<int>(std::lround(fullWidth * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(fullHeight * scale)));
 
+    if (!stillWanted()) return std::nullopt;
+    const auto source = frames_.frame(frame);
     std::unique_lock lock(mutex_);
     if (!stillWanted()) return std::nullopt;
-    const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), picture_);
-    if (!scaled_ || scaled_->picture.width != width || scaled_->picture.height != height) {
+    const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), *source);
+    if (!scaled_ || scaled_->frame != frame || scaled_->picture.width != width || scaled_->picture.height != height) {
         scaled_.reset();
-        Picture small = fitted(picture_, width, height);
+        Picture small = fitted(*source, width, height);
         hostsim::World world = tolvarcli::worldOf(small, kind);
-        scaled_ = Scaled{std::move(small), std::move(world)};
+        scaled_ = Scaled{frame, std::move(small), std::move(world)};
     }
     PreviewPicture out;
     out.width = width;
@@ -383,10 +410,11 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, bool
         // downsample factors say how much smaller the frames are.
         hostsim::World output(kind, width, height);
         hostsim::RenderCall call;
-        call.layerWidth = picture_.width;
-        call.layerHeight = picture_.height;
-        call.downsampleX = {width, static_cast<A_u_long>(picture_.width)};
-        call.downsampleY = {height, static_cast<A_u_long>(picture_.height)};
+        call.time = static_cast<A_long>(frame);  // as tolvar render numbers the frames it renders
+        call.layerWidth = fullWidth;
+        call.layerHeight = fullHeight;
+        call.downsampleX = {width, static_cast<A_u_long>(fullWidth)};
+        call.downsampleY = {height, static_cast<A_u_long>(fullHeight)};
         const auto start = std::chrono::steady_clock::now();
         const PF_Err result = hostsim::render(host_, *scaled_->world, output, call);
         out.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

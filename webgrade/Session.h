@@ -1,4 +1,5 @@
-// One grading session: a picture and the effect loaded into our own host, whose controls the page changes.
+// One grading session: a picture (or a sequence's frames, one grade for them all) and the effect loaded into
+// our own host, whose controls the page changes.
 // Every call that reaches the effect is serialised, since a host talks to an effect from one thread at a time.
 #pragma once
 
@@ -6,6 +7,7 @@
 #include "cli/Picture.h"
 #include "hostsim/Host.h"
 #include "hostsim/Render.h"
+#include "webgrade/Frames.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,14 +38,13 @@ class Session {
 public:
     // The grade's assignments are applied as tolvar render applies them; throws with one sentence on the
     // first at fault.
-    Session(tolvarcli::Picture picture, const std::vector<tolvarcli::Assignment>& grade);
+    Session(Frames& frames, const std::vector<tolvarcli::Assignment>& grade);
 
-    int pictureWidth() const { return picture_.width; }
-    int pictureHeight() const { return picture_.height; }
+    const Frames& frames() const { return frames_; }
 
     // Every control as the page lays it out: kind, shown name, range, choices, group nesting.
     std::string controlsJson();
-    // What changes: values, hidden controls, custom controls' heights, undo and redo, the revision.
+    // What changes: values (a colour as "RRGGBB"), hidden controls, custom controls' heights, undo and redo, the revision.
     std::string valuesJson();
 
     // A control set from the page, then handled as a host hands the effect a user's change; false with a
@@ -53,6 +54,9 @@ public:
     // A colour picked into a swatch control (the HSL key's and the curve selectors'), handed to the effect as a
     // host hands it a picked colour; false when the key names no shown swatch.
     bool pickColor(const std::string& key, uint8_t red, uint8_t green, uint8_t blue);
+    // The colour of the frame as it came, at pixel (x, y) of the full picture, picked into a swatch; false when
+    // the key names no shown swatch or the point lies outside the picture. Throws FrameRefused.
+    bool pickFromPicture(const std::string& key, long frame, int x, int y);
 
     // The custom control at this host index drawn by the effect, kPanelWidth units wide at `scale` device
     // pixels per unit; nothing when the index names no shown custom control.
@@ -68,9 +72,10 @@ public:
     // Every numeric control that differs from its default, as a grade file tolvar render reads.
     std::string gradeText(const std::string& title);
 
-    // The picture fitted into maxWidth x maxHeight (never enlarged), graded or as it came. `stillWanted` is
-    // asked before the render starts; nothing is rendered once it says no.
-    std::optional<PreviewPicture> preview(int maxWidth, int maxHeight, bool graded,
+    // The frame fitted into maxWidth x maxHeight (never enlarged), graded or as it came. `stillWanted` is
+    // asked before the frame is read and before the render starts; nothing is done once it says no. Throws
+    // FrameRefused for a frame that cannot be shown.
+    std::optional<PreviewPicture> preview(int maxWidth, int maxHeight, long frame, bool graded,
                                           const std::function<bool()>& stillWanted);
 
 private:
@@ -81,11 +86,12 @@ private:
     bool differs(const Values& a, const Values& b) const;
     void afterChange();
     void forgetRecords();
+    bool pickLocked(const std::string& key, PF_Pixel color);
     const PF_ParamDef* shownCustom(int index);
     PF_Rect frameOf(int index);
 
     std::mutex mutex_;
-    tolvarcli::Picture picture_;
+    Frames& frames_;
     hostsim::Host host_;
     uint64_t revision_ = 1;
     std::vector<Values> undo_, redo_;
@@ -93,8 +99,9 @@ private:
     PF_Point gesturePoint_{};   // where the click was
     bool gestureDoubled_ = false;  // the click was a double click and the mouse has not moved since
 
-    // The picture at the last preview size, kept while the size stays.
+    // The frame at the last preview size, kept while the frame and the size stay.
     struct Scaled {
+        long frame = 0;
         tolvarcli::Picture picture;
         std::optional<hostsim::World> world;
     };

@@ -23,15 +23,16 @@ void previewAfterSliderMove(benchmark::State& state, const char* gradeText) {
         state.SkipWithError(error.c_str());
         return;
     }
-    webgrade::Session session(tolvarcli::samplePicture(1920, 1080), grade);
+    webgrade::Frames frames(tolvarcli::samplePicture(1920, 1080));
+    webgrade::Session session(frames, grade);
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    session.preview(width, height, true, [] { return true; });  // the fitted picture is made once per size
+    session.preview(width, height, 0, true, [] { return true; });  // the fitted picture is made once per size
     bool up = false;
     double renderMs = 0;
     for (auto _ : state) {
         up = !up;
         session.set("Exposure", up ? "0.4" : "0.3", error);
-        const auto picture = session.preview(width, height, true, [] { return true; });
+        const auto picture = session.preview(width, height, 0, true, [] { return true; });
         renderMs += picture->milliseconds;
         benchmark::DoNotOptimize(picture->png.data());
     }

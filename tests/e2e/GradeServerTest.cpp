@@ -39,19 +39,35 @@ fs::path testPicture() {
     return path;
 }
 
+// A few frames of 8x6 pixels, each its own colours: pixel (x, y) of frame f is (15x + 40f, 30y, 200 - 50f).
+// Frame `oddSized`, when given, is 6x6.
+std::string writeSequence(const std::string& name, std::initializer_list<int> frames, int oddSized = -1) {
+    for (const int f : frames) {
+        const int width = f == oddSized ? 6 : 8, height = 6;
+        std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ppm += {static_cast<char>(15 * x + 40 * f), static_cast<char>(30 * y), static_cast<char>(200 - 50 * f)};
+        char number[16];
+        std::snprintf(number, sizeof number, "%04d", f);
+        e2e::writeFile(e2e::testHome() / (name + "." + number + ".ppm"), ppm);
+    }
+    return (e2e::testHome() / (name + ".####.ppm")).string();
+}
+
 // `tolvar grade` running in the background; stopped with Ctrl-C (SIGINT) at the end.
 class GradeServer {
 public:
-    explicit GradeServer(const std::vector<std::string>& extra = {}) {
+    explicit GradeServer(const std::vector<std::string>& arguments = {testPicture().string()}) {
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {TOLVAR_CLI_PATH, "grade", testPicture().string(), "--no-browser",
-                                         "--grade", (e2e::testHome() / "server-test.grade").string()};
-        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<std::string> args = {TOLVAR_CLI_PATH, "grade"};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        args.insert(args.end(), {"--no-browser", "--grade", (e2e::testHome() / "server-test.grade").string()});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -99,6 +115,32 @@ public:
         std::smatch found;
         std::regex_search(answer->body, found, std::regex(R"("revision":(\d+))"));
         return std::stoi(found[1]);
+    }
+
+    // The host index of a control, from the page's list of controls.
+    int indexOf(const std::string& key) const {
+        const std::string controls = client().Get(path("api/controls"))->body;
+        std::smatch found;
+        if (!std::regex_search(controls, found, std::regex("\"index\":(\\d+),\"key\":\"" + key + "\""))) return -1;
+        return std::stoi(found[1]);
+    }
+
+    // The value the page is told a control holds, as the answer spells it.
+    std::string valueOf(const std::string& key) const {
+        const int index = indexOf(key);
+        const std::string values = client().Get(path("api/values"))->body;
+        std::smatch list;
+        if (index < 0 || !std::regex_search(values, list, std::regex(R"("values":\[([^\]]*)\])"))) return "";
+        std::stringstream items(list[1].str());
+        std::string item;
+        for (int k = 0; k <= index && std::getline(items, item, ','); ++k) {
+        }
+        return item;
+    }
+
+    std::string preview(const std::string& query) const {
+        auto answer = client().Get(path("api/preview?width=64&height=64&page=t&" + query));
+        return answer && answer->status == 200 ? answer->body : "status " + std::to_string(answer ? answer->status : -1);
     }
 
     int port = 0;
@@ -280,6 +322,110 @@ TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
         }
     }
     EXPECT_GE(sent, 1);
+}
+
+TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {
+    GradeServer server;
+    auto client = server.client();
+    // The graded picture differs from the one that came; the pick must not see the grade.
+    ASSERT_EQ(client.Post(server.path("api/set?key=Exposure&value=2"))->status, 200);
+    ASSERT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&x=40&y=20"))->status, 200);
+    // Pixel (40, 20) of the 96x64 gradient: 40 * 255 / 96, 20 * 255 / 64, 90.
+    EXPECT_EQ(server.valueOf("Key Set Color"), "\"6a4f5a\"");
+    ASSERT_EQ(client.Post(server.path("api/pick?key=Hue%20vs%20Hue%20Selector&x=95&y=63"))->status, 200);
+    EXPECT_EQ(server.valueOf("Hue vs Hue Selector"), "\"fcfb5a\"");
+
+    const int revision = server.revision();
+    for (const char* refused : {"x=96&y=0", "x=0&y=64", "x=-1&y=0", "x=1e1&y=0", "x=4", "x=4&y=4&frame=1",
+                                "x=4&y=4&frame=x"}) {
+        auto answer = client.Post(server.path(std::string("api/pick?key=Key%20Set%20Color&") + refused));
+        ASSERT_TRUE(answer) << refused;
+        EXPECT_EQ(answer->status, 400) << refused;
+    }
+    EXPECT_EQ(client.Post(server.path("api/pick?key=Exposure&x=4&y=4"))->status, 400) << "not a swatch";
+    EXPECT_EQ(server.revision(), revision) << "a refused pick changes nothing";
+}
+
+TEST(GradeServer, ShowsASequenceOneFrameAtATimeWithOneGradeAndExportsEveryFrame) {
+    const std::string pattern = writeSequence("shot", {1, 2, 3});
+    GradeServer server({pattern, "--frames", "1-3"});
+    auto client = server.client();
+    EXPECT_NE(client.Get(server.path("api/controls"))->body.find(R"("frames":{"first":1,"last":3})"), std::string::npos);
+    ASSERT_EQ(client.Post(server.path("api/set?key=Exposure&value=0.5"))->status, 200);
+    const std::string first = server.preview("frame=1");
+    ASSERT_EQ(first.substr(1, 3), "PNG") << first;
+    EXPECT_EQ(server.preview(""), first) << "the first frame when none is named";
+    const std::string second = server.preview("frame=2");
+    ASSERT_EQ(second.substr(1, 3), "PNG") << second;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(server.preview("frame=1"), first) << "one grade for every frame";
+
+    for (const char* refused : {"frame=0", "frame=4", "frame=x", "frame=2.0", "frame=", "frame=%202", "frame=-1",
+                                "frame=99999999999999999999"})
+        EXPECT_EQ(server.preview(refused), "status 400") << refused;
+    EXPECT_EQ(server.preview("frame=3").substr(1, 3), "PNG") << "still serving";
+
+    // A pick takes the colour of the frame it is made on: pixel (2, 1) of frame 2 is (110, 30, 100).
+    ASSERT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&x=2&y=1&frame=2"))->status, 200);
+    EXPECT_EQ(server.valueOf("Key Set Color"), "\"6e1e64\"");
+
+    auto exported = client.Post(server.path("api/export"));
+    ASSERT_TRUE(exported);
+    ASSERT_EQ(exported->status, 200) << exported->body;
+    const fs::path home = e2e::testHome();
+    const e2e::CliRun rendered = e2e::runTolvar("render -q " + pattern + " " + (home / "check.####.ppm").string() +
+                                                " --frames 1-3 --grade " + (home / "server-test.grade").string());
+    ASSERT_EQ(rendered.status, 0) << rendered.output;
+    for (const char* frame : {"0001", "0002", "0003"}) {
+        const auto text = [](const fs::path& file) {
+            std::ifstream in(file, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        const std::string graded = text(home / ("shot-graded." + std::string(frame) + ".ppm"));
+        EXPECT_FALSE(graded.empty()) << frame;
+        EXPECT_EQ(graded, text(home / ("check." + std::string(frame) + ".ppm"))) << frame;
+    }
+}
+
+TEST(GradeServer, AFrameOfAnotherSizeIsRefusedWithItsReasonAndTheServerKeepsServing) {
+    const std::string pattern = writeSequence("odd", {1, 2}, 2);
+    GradeServer server({pattern, "--frames", "1-2"});
+    auto client = server.client();
+    auto answer = client.Get(server.path("api/preview?width=64&height=64&page=t&frame=2"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 422);
+    EXPECT_NE(answer->body.find("frame 2 is 6x6, unlike the first frame (8x6)"), std::string::npos) << answer->body;
+    EXPECT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&x=2&y=1&frame=2"))->status, 422);
+    auto exported = client.Post(server.path("api/export"));
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->status, 500);
+    EXPECT_NE(exported->body.find("a sequence keeps one size"), std::string::npos) << "tolvar render's reason";
+    EXPECT_EQ(server.preview("frame=1").substr(1, 3), "PNG");
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(GradeCommand, RefusesWhatItCannotOpen) {
+    const std::string pattern = writeSequence("opts", {1, 2});
+    const std::string single = (e2e::testHome() / "opts.0001.ppm").string();
+    const std::string percent = (e2e::testHome() / "opts.%04d.ppm").string();
+    const struct {
+        std::string arguments, message;
+    } cases[] = {
+        {"'" + percent + "'", "a frame number pattern needs --frames A-B"},
+        {single + " --frames 1-2", "--frames needs IN as a frame number pattern"},
+        {"'" + pattern + "' --frames 2-1", "--frames takes A-B"},
+        {"'" + pattern + "' --frames 1-", "--frames takes A-B"},
+        {"'" + pattern + "' --frames 3-4", "opts.0003.ppm"},
+        {"'" + pattern + "' --frames", "--frames needs a value"},
+        {single + " --port 70000", "--port takes a port number"},
+    };
+    for (const auto& c : cases) {
+        // A command that wrongly started serving is stopped after a while rather than holding the test.
+        const e2e::CliRun run =
+            e2e::runCommand("timeout 20 " + std::string(TOLVAR_CLI_PATH) + " grade --no-browser " + c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+    }
 }
 
 }  // namespace
