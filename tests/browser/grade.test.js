@@ -33,17 +33,26 @@ function writePicture() {
   fs.writeFileSync(picture, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), pixels]));
 }
 
-function startServer() {
+// tolvar grade with these arguments; the process and the address it printed.
+function startGrade(args) {
+  const child = spawn(tool, ['grade', ...args, '--no-browser'], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
-    server = spawn(tool, ['grade', picture, '--no-browser', '--grade', gradeFile], { stdio: ['ignore', 'pipe', 'inherit'] });
     let text = '';
-    server.stdout.on('data', (chunk) => {
+    child.stdout.on('data', (chunk) => {
       text += chunk;
       const found = text.match(/http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\//);
-      if (found) resolve(found[0]);
+      if (found) resolve({ child, address: found[0] });
     });
-    server.on('exit', (code) => reject(new Error('tolvar grade ended with ' + code)));
+    child.on('exit', (code) => reject(new Error('tolvar grade ended with ' + code)));
   });
+}
+
+// Ctrl-C, and the exit status it ends with.
+async function stopGrade(child) {
+  if (child.exitCode !== null) return child.exitCode;
+  const ended = new Promise((resolve) => child.on('exit', resolve));
+  child.kill('SIGINT');
+  return ended;
 }
 
 // The picture an <img> shows, as its pixels' bytes.
@@ -96,7 +105,7 @@ async function openGroup(name) {
 before(async () => {
   assert.ok(tool, 'TOLVAR_CLI names the built tolvar tool');
   writePicture();
-  address = await startServer();
+  ({ child: server, address } = await startGrade([picture, '--grade', gradeFile]));
   context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -113,11 +122,7 @@ before(async () => {
 
 after(async () => {
   if (context) await context.close();
-  if (server && server.exitCode === null) {
-    const ended = new Promise((resolve) => server.on('exit', resolve));
-    server.kill('SIGINT');
-    assert.strictEqual(await ended, 0, 'Ctrl-C stops tolvar grade cleanly');
-  }
+  if (server) assert.strictEqual(await stopGrade(server), 0, 'Ctrl-C stops tolvar grade cleanly');
   fs.rmSync(folder, { recursive: true, force: true });
 });
 
@@ -194,4 +199,36 @@ test('Export gives exactly what tolvar render makes of the saved grade, and a re
   await openGroup('Basic Correction');
   assert.strictEqual(Number(await page.locator('input[type="range"][data-key="Exposure"]').inputValue()), 0.7);
   assert.strictEqual(await page.locator('#undo').isDisabled(), false, 'the undo history is kept too');
+});
+
+test('the frame slider of a sequence shows another frame under the same grade', async () => {
+  // Three frames of one size, each a flat colour of its own.
+  for (const [frame, colour] of [[1, [200, 60, 40]], [2, [40, 180, 60]], [3, [50, 70, 210]]]) {
+    const pixels = Buffer.alloc(64 * 36 * 3);
+    for (let i = 0; i < pixels.length; i += 3) pixels.set(colour, i);
+    fs.writeFileSync(path.join(folder, `clip.000${frame}.ppm`), Buffer.concat([Buffer.from('P6\n64 36\n255\n'), pixels]));
+  }
+  const sequence = await startGrade([path.join(folder, 'clip.####.ppm'), '--frames', '1-3']);
+  const main = page;
+  page = await context.newPage();
+  try {
+    await page.goto(sequence.address);
+    await page.waitForSelector('#after[data-revision]');
+    await settled();
+    assert.strictEqual(await page.locator('#frameNumber').textContent(), '1');
+    const first = await shownPixels('#after');
+    const shown = Number(await page.locator('#after').getAttribute('data-revision'));
+    await page.locator('#frame').fill('3');
+    await previewAfter(shown);
+    await settled();
+    assert.strictEqual(await page.locator('#frameNumber').textContent(), '3');
+    assert.notStrictEqual(await shownPixels('#after'), first, 'the preview shows frame 3');
+    await page.locator('#frame').fill('1');
+    await settled();
+    assert.strictEqual(await shownPixels('#after'), first, 'back on frame 1');
+  } finally {
+    await page.close();
+    page = main;
+    assert.strictEqual(await stopGrade(sequence.child), 0);
+  }
 });

@@ -18,6 +18,7 @@ const state = {
   showBefore: false,
   split: false,
   splitAt: 0.5,
+  frame: null,           // the frame shown of a sequence; null for a single picture
 };
 
 function say(text) { status.textContent = text; }
@@ -72,9 +73,17 @@ function requestPreview(which) {
   stream.inFlight++;
   const size = previewSize();
   busy(1);
-  fetch('api/preview?' + new URLSearchParams({ width: size.width, height: size.height, page: pageId,
-                                                graded: which === 'graded' ? 1 : 0 }), { cache: 'no-store' })
+  const params = { width: size.width, height: size.height, page: pageId, graded: which === 'graded' ? 1 : 0 };
+  if (state.frame !== null) params.frame = state.frame;
+  fetch('api/preview?' + new URLSearchParams(params), { cache: 'no-store' })
     .then(async (response) => {
+      if (!response.ok) {
+        // A frame the tool cannot show (unreadable, or not the sequence's size) says why; the picture stays.
+        let why = response.statusText;
+        try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
+        if (number >= stream.shown) say('preview: ' + why);
+        return;
+      }
       if (response.status !== 200 || number < stream.shown) return;
       const blob = await response.blob();
       if (number < stream.shown) return;
@@ -361,6 +370,15 @@ function buildPanel(info) {
   state.panelWidth = info.panelWidth;
   state.picture = info.picture;
   document.getElementById('title').textContent = info.picture.name;
+  if (info.picture.frames) {
+    const slider = document.getElementById('frame');
+    slider.min = info.picture.frames.first;
+    slider.max = info.picture.frames.last;
+    slider.value = info.picture.frames.first;
+    state.frame = info.picture.frames.first;
+    document.getElementById('frameNumber').textContent = String(state.frame);
+    document.getElementById('frames').hidden = false;
+  }
   document.title = info.picture.name + ' - Tolvar Color grade';
   const stack = [panel];
   const lutKeys = new Set(['Input LUT', 'Look']);
@@ -469,6 +487,13 @@ function wire() {
     const stop = () => { window.removeEventListener('mousemove', moveSplit); window.removeEventListener('mouseup', stop); };
     window.addEventListener('mousemove', moveSplit);
     window.addEventListener('mouseup', stop);
+  });
+  // One grade for every frame: another frame is only another preview.
+  document.getElementById('frame').addEventListener('input', (event) => {
+    state.frame = Number(event.target.value);
+    document.getElementById('frameNumber').textContent = String(state.frame);
+    say('');
+    refreshPictures();
   });
   document.getElementById('undo').addEventListener('click', action('api/undo', applyValues));
   document.getElementById('redo').addEventListener('click', action('api/redo', applyValues));
