@@ -1,8 +1,8 @@
 #include "gpu/Packing.h"
 
 #include "lut/Lut.h"
+#include "processor/StageConstants.h"
 #include "processor/Tables.h"
-
 
 namespace tolvar {
 
@@ -120,15 +120,15 @@ PackedFrame packFrame(const ProcessorSettings& s, const CardFrameShape& shape) {
     g.vtNU = kVigGridColumnN;
     g.vtNV = kVigGridRowN;
     g.vibN = kVibranceGridSize;
-    g.hueLuma = 0.3f;
-    g.contrastPivot = 0.5f;
-    g.skinLo0 = -60;
-    g.skinLo1 = -5;
-    g.skinHi1 = 37;
-    g.skinHi0 = 50;
+    g.hueLuma = kHueLumaSat;
+    g.contrastPivot = kContrastPivot;
+    g.skinLo0 = kSkinNoneLow;
+    g.skinLo1 = kSkinFullLow;
+    g.skinHi1 = kSkinFullHigh;
+    g.skinHi0 = kSkinNoneHigh;
     g.gamma = kGamma;
-    g.wheelLo = -0.25f;
-    g.wheelSpan = 2.25f;
+    g.wheelLo = kWheelTableStart;
+    g.wheelSpan = kWheelTableSpan;
 
     if (s.inputLut) {
         const Lut& lut = *s.inputLut;

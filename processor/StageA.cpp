@@ -1,6 +1,7 @@
 #include "processor/StageA.h"
 
 #include "lut/Lut.h"
+#include "processor/StageConstants.h"
 
 namespace tolvar {
 
@@ -8,16 +9,11 @@ namespace {
 
 constexpr float kLogSat = 1.74f;       // saturation of the log view
 constexpr float kSatSatX = 1.035f;     // chroma length to the Sat vs Sat axis
-constexpr float kHueLumaSat = 0.3f;    // saturation at which Hue vs Luma reaches full effect
-constexpr float kWheelTableScale = static_cast<float>(kWheelTableN) / 2.25f;
-constexpr float kWheelTableLow = 0.25f;  // the wheel tables start at video -0.25
+constexpr float kWheelTableScale = static_cast<float>(kWheelTableN) / kWheelTableSpan;
 constexpr float kGreySpan = 1e-7f;       // a light spread narrower than this is grey
 constexpr float kVibranceBlack = 1e-6f;  // vibrance leaves colours this dark alone
 constexpr float kVibranceGreySpan = 1e-9f;
 constexpr int kVibranceCells = kVibranceGridSize - 1;
-// Skin protection, in degrees of hue with red largest: full from kSkinFullLow to kSkinFullHigh, none beyond
-// kSkinNoneLow and kSkinNoneHigh.
-constexpr float kSkinNoneLow = -60, kSkinFullLow = -5, kSkinFullHigh = 37, kSkinNoneHigh = 50;
 constexpr float kDegreesPerSextant = 60;
 constexpr float kHueCurveRest = 0.5f;  // a hue curve's value where it changes nothing
 constexpr float kTurnRadians = 6.2831853f;
@@ -216,7 +212,7 @@ Rgb hueCurvesPx(const ProcessorSettings& s, Rgb c) {
 }
 
 float wheelCh(const ProcessorSettings& s, int ch, float x) {
-    const float a = (x + kWheelTableLow) * kWheelTableScale;
+    const float a = (x - kWheelTableStart) * kWheelTableScale;
     if (a >= 0 && a < static_cast<float>(kWheelTableN)) {
         const int i = static_cast<int>(a);
         const float* t = s.wheelTable[ch].data();

@@ -1,10 +1,10 @@
 #include "processor/StageB.h"
 
+#include "processor/StageConstants.h"
+
 namespace tolvar {
 
 namespace {
-
-constexpr float kContrastPivot = 0.5f;
 
 // The curve acts on the luma only and scales all channels alike in light.
 Rgb hslContrastPx(const ProcessorSettings& s, const Rgb& x) {

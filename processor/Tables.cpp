@@ -1,6 +1,7 @@
 #include "processor/Tables.h"
 
 #include "processor/PiecewiseLinear.h"
+#include "processor/StageConstants.h"
 #include "processor/VibranceGrids.h"
 
 #include <algorithm>
@@ -288,7 +289,7 @@ float wheelSlow(float lift, float gammaPow, float gainW, float x) {
 void buildWheelTables(ProcessorSettings& settings) {
     for (int c = 0; c < 3; ++c) {
         for (int i = 0; i <= kWheelTableN; ++i) {
-            const float x = static_cast<float>(i) * 2.25f / kWheelTableN - 0.25f;
+            const float x = static_cast<float>(i) * kWheelTableSpan / kWheelTableN + kWheelTableStart;
             settings.wheelTable[c][i] = wheelSlow(settings.lift[c], settings.gammaPow[c], settings.gainW[c], x);
         }
     }
