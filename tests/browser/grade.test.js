@@ -201,6 +201,38 @@ test('Export gives exactly what tolvar render makes of the saved grade, and a re
   assert.strictEqual(await page.locator('#undo').isDisabled(), false, 'the undo history is kept too');
 });
 
+test('Pick takes a key colour from the picture as it came; Esc cancels a pick', async () => {
+  await openGroup('HSL Secondary');
+  await openGroup('Key');
+  const swatch = page.locator('input[type="color"][data-key="Key Set Color"]');
+  const pick = page.locator('button[data-pick="Key Set Color"]');
+  await pick.scrollIntoViewIfNeeded();
+  // Where picture pixel (px, py) lies on the screen: the picture is fitted into the view and centred.
+  const view = await page.locator('#view').boundingBox();
+  const scale = Math.min(view.width / 240, view.height / 135);
+  const at = (px, py) => ({ x: view.x + (view.width - 240 * scale) / 2 + (px + 0.5) * scale,
+                            y: view.y + (view.height - 135 * scale) / 2 + (py + 0.5) * scale });
+  const revision = await page.evaluate(async () => (await (await fetch('api/values')).json()).revision);
+  await pick.click();
+  await page.keyboard.press('Escape');
+  await page.mouse.click(at(60, 100).x, at(60, 100).y);
+  await settled();
+  assert.strictEqual(await page.evaluate(async () => (await (await fetch('api/values')).json()).revision), revision,
+    'a cancelled pick picks nothing');
+
+  // Pixel (60, 100) lies in the bottom band, as writePicture made it; the preview shows it graded.
+  const t = 60 / 239;
+  const hex = (v) => Math.trunc(v).toString(16).padStart(2, '0');
+  const expected = '#' + hex(200 * (1 - t) + 30) + hex(120) + hex(60 + 150 * t);
+  await pick.click();
+  assert.strictEqual(await pick.getAttribute('aria-pressed'), 'true');
+  await page.mouse.click(at(60, 100).x, at(60, 100).y);
+  await settled();
+  assert.strictEqual(await swatch.inputValue(), expected);
+  assert.strictEqual(await pick.getAttribute('aria-pressed'), 'false', 'one click picks once');
+  assert.match(await gradeText(), /^Key /m, 'the effect set its key from the colour');
+});
+
 test('the frame slider of a sequence shows another frame under the same grade', async () => {
   // Three frames of one size, each a flat colour of its own.
   for (const [frame, colour] of [[1, [200, 60, 40]], [2, [40, 180, 60]], [3, [50, 70, 210]]]) {

@@ -19,6 +19,7 @@ const state = {
   split: false,
   splitAt: 0.5,
   frame: null,           // the frame shown of a sequence; null for a single picture
+  picking: null,         // the swatch a click on the picture picks into: {control, button}
 };
 
 function say(text) { status.textContent = text; }
@@ -231,9 +232,10 @@ function popupRow(control) {
   return { row: div, input: select };
 }
 
-// A colour swatch: the colour picked is handed to the effect, which sets its key or selector from it.
+// A colour swatch: the colour picked is handed to the effect, which sets its key or selector from it. The
+// colour comes from the colour chooser, or from the picture after "Pick".
 function colorRow(control) {
-  const { div, label } = row(control, 'popup');
+  const { div, label } = row(control, 'color');
   const swatch = document.createElement('input');
   swatch.type = 'color';
   swatch.dataset.key = control.key;
@@ -243,8 +245,51 @@ function colorRow(control) {
     call('api/pick', { key: control.key, color: swatch.value.slice(1) })
       .then(applyValues)
       .catch((error) => say(control.name + ': ' + error.message)));
-  div.appendChild(swatch);
-  return { row: div, input: null };
+  const pick = document.createElement('button');
+  pick.type = 'button';
+  pick.textContent = 'Pick';
+  pick.dataset.pick = control.key;
+  pick.title = 'Click the picture to pick this colour from it (Esc cancels)';
+  pick.setAttribute('aria-pressed', 'false');
+  pick.addEventListener('click', () => (state.picking && state.picking.button === pick ? stopPicking() : startPicking(control, pick)));
+  div.append(swatch, pick);
+  return { row: div, input: swatch };
+}
+
+// --- Picking a colour from the picture -------------------------------------------------------------------
+
+function startPicking(control, button) {
+  stopPicking();
+  state.picking = { control, button };
+  button.setAttribute('aria-pressed', 'true');
+  view.classList.add('picking');
+  say('click the picture to pick ' + control.name + '; Esc cancels');
+}
+
+function stopPicking() {
+  if (!state.picking) return;
+  state.picking.button.setAttribute('aria-pressed', 'false');
+  state.picking = null;
+  view.classList.remove('picking');
+  say('');
+}
+
+// The colour is the picture's as it came, taken by the tool from the full-resolution frame at the point
+// clicked, whatever the preview's size or grade.
+function pickAt(event) {
+  const { control } = state.picking;
+  const box = pictureBox();
+  const rect = view.getBoundingClientRect();
+  const x = Math.floor((event.clientX - rect.left - box.left) / box.width * state.picture.width);
+  const y = Math.floor((event.clientY - rect.top - box.top) / box.height * state.picture.height);
+  if (x < 0 || y < 0 || x >= state.picture.width || y >= state.picture.height) {
+    say('click inside the picture to pick ' + control.name + '; Esc cancels');
+    return;
+  }
+  stopPicking();
+  const params = { key: control.key, x, y };
+  if (state.frame !== null) params.frame = state.frame;
+  call('api/pick', params).then(applyValues).catch((error) => say(control.name + ': ' + error.message));
 }
 
 // The numbered LUT files as a choice for a LUT control, which holds a LUT number (0: none).
@@ -440,7 +485,9 @@ function applyValues(values) {
       continue;
     }
     if (value === null || value === undefined || !widget.input) continue;
-    if (widget.input.type === 'checkbox') {
+    if (widget.input.type === 'color') {
+      widget.input.value = '#' + value;
+    } else if (widget.input.type === 'checkbox') {
       widget.input.checked = value !== 0;
     } else if (widget.input.tagName === 'SELECT') {
       widget.input.value = String(Math.round(value));
@@ -482,6 +529,12 @@ function wire() {
     showPictures();
   };
   view.addEventListener('mousedown', (event) => {
+    if (event.button !== 0) return;
+    if (state.picking) {
+      event.preventDefault();
+      pickAt(event);
+      return;
+    }
     if (!state.split) return;
     moveSplit(event);
     const stop = () => { window.removeEventListener('mousemove', moveSplit); window.removeEventListener('mouseup', stop); };
@@ -504,6 +557,11 @@ function wire() {
     action('api/export', (answer) => say('exported ' + answer.picture))();
   });
   window.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && state.picking) {
+      event.preventDefault();
+      stopPicking();
+      return;
+    }
     const typing = event.target.tagName === 'INPUT' && event.target.type === 'number';
     if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'z' && !typing) {
       event.preventDefault();
