@@ -1,6 +1,9 @@
 // The frei0r filter as a host calls it, on 720p frames and on tiny ones where the settings are nearly all
 // the cost: settings kept from frame to frame, against a host that changes a value at every frame and so
-// has them rebuilt each time.
+// has them rebuilt each time. The frames are the tolvar tool's built-in picture with fresh grain in every
+// iteration, so the colours the filter already graded help only as far as they would on footage.
+#include "cli/SamplePicture.h"
+
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -9,6 +12,7 @@ extern "C" {
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +41,22 @@ const FilterFunctions& filter() {
     return functions;
 }
 
+// The picture (8-bit RGBA) with up to two codes of grain either way in each colour channel.
+void grainFrame(const tolvarcli::Picture& picture, uint64_t& state, std::vector<uint32_t>& frame) {
+    auto* bytes = reinterpret_cast<uint8_t*>(frame.data());
+    for (size_t i = 0; i < frame.size(); ++i) {
+        state ^= state >> 12;  // xorshift64*
+        state ^= state << 25;
+        state ^= state >> 27;
+        const auto bits = static_cast<uint32_t>((state * 0x2545F4914F6CDD1Dull) >> 32);
+        for (size_t ch = 0; ch < 3; ++ch) {
+            const int value = picture.bytes[4 * i + ch] + static_cast<int>((bits >> (4 * ch)) % 5) - 2;
+            bytes[4 * i + ch] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+        }
+        bytes[4 * i + 3] = 255;
+    }
+}
+
 void filterFrames(benchmark::State& state, bool changeEveryFrame) {
     const auto grade = std::filesystem::temp_directory_path() / "tolvar-bench.grade";
     std::ofstream(grade) << "Exposure=0.3\nContrast=20\nTemperature=10\nVibrance=25\nMidtones Wheel X=0.1\n";
@@ -45,11 +65,15 @@ void filterFrames(benchmark::State& state, bool changeEveryFrame) {
     f0r_instance_t instance = f.construct(width, height);
     const char* path = grade.c_str();
     f.setParam(instance, &path, 0);
+    const tolvarcli::Picture picture = tolvarcli::samplePicture(static_cast<int>(width), static_cast<int>(height));
     std::vector<uint32_t> in(static_cast<size_t>(width) * height), out(in.size());
-    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint32_t>(i * 2654435761u);
     constexpr int kTintParameter = 3;  // Basic On, Temperature, Tint
     double tint = 0;
+    uint64_t grain = 0x9E3779B97F4A7C15ull;
     for (auto _ : state) {
+        state.PauseTiming();
+        grainFrame(picture, grain, in);
+        state.ResumeTiming();
         if (changeEveryFrame) {
             tint = tint == 0 ? 1 : 0;
             f.setParam(instance, &tint, kTintParameter);

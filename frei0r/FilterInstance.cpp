@@ -4,6 +4,7 @@
 #include "frei0r/Parameters.h"
 #include "grade/GradeReader.h"
 #include "processor/FrameDriver.h"
+#include "processor/PreparedSettings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,7 +76,7 @@ void FilterInstance::readGrade() {
 
 void FilterInstance::rebuild() {
     stale_ = false;
-    settings_.reset();
+    prepared_.reset();
     ControlValues values = defaultControlValues();
     std::string error = gradeProblem_;
     if (error.empty()) {
@@ -93,18 +94,16 @@ void FilterInstance::rebuild() {
         if (const auto& held = hostValues_[parameter])
             values.byIndex[controlParameters()[parameter - 1].hostIndex] = *held;
 
-    std::unique_ptr<ProcessorSettings> settings(new (std::nothrow) ProcessorSettings());
-    if (settings == nullptr) {
+    HostGeometry geometry;
+    geometry.layerWidth = width_;
+    geometry.layerHeight = height_;
+    try {
+        prepared_ = std::make_unique<PreparedSettings>(geometry, values, width_, height_);
+    } catch (const std::bad_alloc&) {
         stale_ = true;  // try again at the next frame
         report("not enough memory for the settings; the frame passes unchanged");
         return;
     }
-    HostGeometry geometry;
-    geometry.layerWidth = width_;
-    geometry.layerHeight = height_;
-    fillSettings(geometry, values, width_, height_, *settings);
-    buildTables(*settings);
-    settings_ = std::move(settings);
     values_ = values;
     reported_.clear();
 }
@@ -124,10 +123,11 @@ void FilterInstance::render(const uint32_t* in, uint32_t* out) {
     if (in == nullptr || out == nullptr) return;
     readGrade();
     if (stale_) rebuild();
-    if (settings_ == nullptr) return passUnchanged(in, out);
+    if (prepared_ == nullptr) return passUnchanged(in, out);
 
-    refreshLuts(*settings_);  // a LUT file may change on disk while nothing else does
-    const RenderPath path = choosePath(*settings_, values_.isOn(slot::EffectOn));
+    prepared_->refreshLuts();  // a LUT file may change on disk while nothing else does
+    const ProcessorSettings& settings = prepared_->settings();
+    const RenderPath path = choosePath(settings, values_.isOn(slot::EffectOn));
     if (path == RenderPath::Copy) return passUnchanged(in, out);
 
     const size_t pixels = bgra_.size() / 4;
@@ -135,7 +135,7 @@ void FilterInstance::render(const uint32_t* in, uint32_t* out) {
     const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(width_) * 4;
     const FrameBuffer input{bgra_.data(), rowBytes, width_, height_};
     const FrameBuffer output{out, rowBytes, width_, height_};
-    if (runPath(*settings_, path, PixelLayout::Bgra8, input, output) != FrameStatus::Rendered) {
+    if (runPath(settings, path, PixelLayout::Bgra8, input, output, &prepared_->colours()) != FrameStatus::Rendered) {
         report("not enough memory to render a frame; it passes unchanged");
         swapRedBlue(bgra_.data(), reinterpret_cast<uint8_t*>(out), pixels);
         return;

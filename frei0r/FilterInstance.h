@@ -1,9 +1,10 @@
 // One instance of the filter: a frame size fixed when the host makes it, a grade file and the values the
-// host set, and the settings built from them, kept from frame to frame while none of them changes.
+// host set, and the settings built from them, kept from frame to frame while none of them changes, with the
+// colours those settings have already graded.
 #pragma once
 
 #include "controls/ControlValues.h"
-#include "processor/Settings.h"
+#include "processor/PreparedSettings.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,8 +52,8 @@ private:
 
     bool stale_ = true;  // the settings no longer follow the grade and the host values
     ControlValues values_;
-    std::unique_ptr<ProcessorSettings> settings_;  // nothing while the grade is at fault
-    std::string reported_;                         // the last problem written out
+    std::unique_ptr<PreparedSettings> prepared_;  // nothing while the grade is at fault
+    std::string reported_;                        // the last problem written out
 };
 
 }  // namespace tolvar::frei0r
