@@ -130,24 +130,37 @@ private:
     fs::path path_;
 };
 
-// The bytes of a Cube file given on the command line, refused by its size before anything is read, with the
-// rule it breaks.
-std::string cubeFileBytes(const std::string& file) {
+// The bytes of a Cube file, or why the effect does not read it: refused by its size before anything is read,
+// else by the rule it breaks.
+struct CubeFile {
+    std::string bytes;
+    std::string refusal;  // empty when the effect reads the file
+};
+
+CubeFile readCubeFile(const std::string& file) {
     std::error_code problem;
     const fs::file_status status = fs::status(file, problem);
-    if (fs::is_directory(status)) fail("cannot read the LUT file " + file + ": it is a folder");
-    if (!fs::is_regular_file(status)) fail("cannot read the LUT file " + file + ": no such file");
+    if (fs::is_directory(status)) return {{}, "cannot read the LUT file " + file + ": it is a folder"};
+    if (!fs::is_regular_file(status)) return {{}, "cannot read the LUT file " + file + ": no such file"};
     const auto size = static_cast<int64_t>(fs::file_size(file, problem));
     const std::string refused = file + " is not a Cube LUT the effect reads: ";
-    if (problem) fail("cannot read the LUT file " + file + ": " + problem.message());
-    if (size < 1) fail(refused + "the file is empty");
-    if (size > tolvar::kMaxCubeFileBytes) fail(refused + "the file is larger than 160 MiB, the most the effect reads");
+    if (problem) return {{}, "cannot read the LUT file " + file + ": " + problem.message()};
+    if (size < 1) return {{}, refused + "the file is empty"};
+    if (size > tolvar::kMaxCubeFileBytes)
+        return {{}, refused + "the file is larger than 160 MiB, the most the effect reads"};
     std::ifstream in(file, std::ios::binary);
     std::string bytes(static_cast<size_t>(size), '\0');
     if (!in.read(bytes.data(), size) || in.peek() != std::char_traits<char>::eof())
-        fail("cannot read the LUT file " + file + ": it changed while being read");
-    if (tolvar::parseCube(bytes) == nullptr) fail(refused + whyCubeRefused(bytes));
-    return bytes;
+        return {{}, "cannot read the LUT file " + file + ": it changed while being read"};
+    if (tolvar::parseCube(bytes) == nullptr) return {{}, refused + whyCubeRefused(bytes)};
+    return {std::move(bytes), {}};
+}
+
+// A Cube file given on the command line: a file the effect would refuse ends the run.
+std::string cubeFileBytes(const std::string& file) {
+    CubeFile cube = readCubeFile(file);
+    if (!cube.refusal.empty()) fail(cube.refusal);
+    return std::move(cube.bytes);
 }
 
 // A LUT folder of our own holding the Cube files given on the command line under the numbers 1 and 2;
@@ -170,7 +183,8 @@ public:
     }
 
     // Once the controls are known: links the numbers the user's own folder serves, then points the effect here.
-    // A LUT number that names no file renders as no LUT; that is said once, as a warning.
+    // A LUT number that names no file, or a file the effect refuses, renders as no LUT; that is said once, as a
+    // warning.
     void activate(const hostsim::Host& host) {
         if (active_) return;
         active_ = true;
@@ -184,6 +198,10 @@ public:
             if (!own && !(userPath && fs::exists(*userPath, ignored)))
                 std::fprintf(stderr, "tolvar render: warning: %s=%lld names no LUT file (%s); it renders as no LUT\n",
                              key, static_cast<long long>(number), userPath ? userPath->c_str() : "no LUT folder");
+            else if (!own)
+                if (const std::string refusal = readCubeFile(*userPath).refusal; !refusal.empty())
+                    std::fprintf(stderr, "tolvar render: warning: %s=%lld: %s; it renders as no LUT\n", key,
+                                 static_cast<long long>(number), refusal.c_str());
             if (!own && userPath && !folder_.path().empty())
                 fs::create_symlink(*userPath, ownPath, ignored);
         }

@@ -32,7 +32,10 @@ struct CliSafety : ::testing::Test {
         fs::create_directories(temporary);
         ::setenv("TMPDIR", temporary.c_str(), 1);  // what the tool leaves in the temporary folder shows here
     }
-    void TearDown() override { ::unsetenv("TMPDIR"); }
+    void TearDown() override {
+        ::unsetenv("TMPDIR");
+        ::unsetenv("TOLVAR_LUT_DIR");
+    }
     std::string at(const std::string& name) const { return (folder / name).string(); }
     std::vector<std::string> namesIn(const fs::path& where) const {
         std::vector<std::string> names;
@@ -203,6 +206,9 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
     e2e::writeFile(at("wide.1.ppm"), ppm(4, 3));
     e2e::writeFile(at("header.cube"), "LUT_3D_SIZE 1\n0 0 0\n");
     fs::create_directories(at("folder"));
+    fs::create_directories(at("luts"));  // the user's LUT folder, holding a file the effect refuses
+    e2e::writeFile(at("luts/7.lut"), "LUT_3D_SIZE 1\n0 0 0\n");
+    ::setenv("TOLVAR_LUT_DIR", at("luts").c_str(), 1);
     e2e::writeFile(at("binary.grade"), std::string("\x89PNG\r\n\x1a\n\0\x01", 10));
     ASSERT_EQ(e2e::runTolvar("render -q " + at("in.ppm") + " " + at("whole.jpg")).status, 0);
     const std::string jpeg = fileText(at("whole.jpg"));
@@ -220,6 +226,9 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
         {in + " " + out + " --grade " + at("folder"), 2, "folder is not a regular file"},
         {in + " " + out + " --grade " + at("binary.grade"), 2, "binary.grade:1: not text"},
         {in + " " + out + " --set Look=5", 0, "warning: Look=5 names no LUT file"},
+        {in + " " + out + " --set Look=7", 0,
+         "warning: Look=7: " + at("luts/7.lut") +
+             " is not a Cube LUT the effect reads: line 1: LUT_3D_SIZE is not a whole table size"},
         {at("cut.jpg") + " " + out, 2, "cannot read " + at("cut.jpg")},
         {at("wide.%d.ppm") + " " + at("o.%d.ppm") + " --frames 1-2", 2, "unlike the frames before it (4x3)"},
         {in + " " + at("nowhere/out.png"), 2, "out.png: No such file or directory"},
