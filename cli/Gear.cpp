@@ -2,8 +2,8 @@
 // faster than the mouse (the second gear while Shift is held).
 #include "cli/Commands.h"
 #include "cli/CompanionExchange.h"
+#include "cli/NumberText.h"
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -17,12 +17,10 @@ constexpr double kGearLow = 0.01;  // the effect takes gears above this ...
 constexpr double kGearHigh = 4;    // ... and up to this
 
 double parseGear(const std::string& text) {
-    double gear = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), gear);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(gear > kGearLow) ||
-        gear > kGearHigh)
+    const auto gear = numberFromText<double>(text);
+    if (!gear || !(*gear > kGearLow) || *gear > kGearHigh)
         throw std::invalid_argument("the gear \"" + text + "\" is not a number above 0.01 and at most 4");
-    return gear;
+    return *gear;
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 // records it), lets the effect bring the heights up to date for that width, then draws the picture.
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
+#include "cli/NumberText.h"
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -51,20 +51,18 @@ struct PanelRequest {
 };
 
 int wholeNumber(const std::string& option, const std::string& text, int lo, int hi) {
-    int value = 0;
-    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value < lo || value > hi)
+    const auto value = numberFromText<int>(text);
+    if (!value || *value < lo || *value > hi)
         throw std::invalid_argument(option + " takes a whole number from " + std::to_string(lo) + " to " +
                                     std::to_string(hi) + ", not \"" + text + "\"");
-    return value;
+    return *value;
 }
 
 double coordinate(const std::string& option, const std::string& part) {
-    double value = 0;
-    const auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (part.empty() || error != std::errc() || stop != part.data() + part.size() || !(value >= 0))
+    const auto value = numberFromText<double>(part);
+    if (!value || !(*value >= 0))
         throw std::invalid_argument(option + " has \"" + part + "\" where a coordinate belongs");
-    return value;
+    return *value;
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {

@@ -4,11 +4,11 @@
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
 #include "cli/Json.h"
+#include "cli/NumberText.h"
 #include "cli/PrivateHome.h"
 #include "grade/NearestNames.h"
 #include "hostsim/Host.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -42,11 +42,10 @@ PF_Pixel parseColor(const std::string& text) {
         if (last != (comma == std::string::npos))
             throw std::invalid_argument("the colour \"" + text + "\" is not four numbers A,R,G,B");
         const std::string part = text.substr(start, last ? std::string::npos : comma - start);
-        int value = -1;
-        const auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || error != std::errc() || stop != part.data() + part.size() || value < 0 || value > 255)
+        const auto value = numberFromText<int>(part);
+        if (!value || *value < 0 || *value > 255)
             throw std::invalid_argument("the colour \"" + text + "\" has \"" + part + "\" where a whole number 0 to 255 belongs");
-        channels[i] = static_cast<uint8_t>(value);
+        channels[i] = static_cast<uint8_t>(*value);
         start = comma + 1;
     }
     return PF_Pixel{channels[0], channels[1], channels[2], channels[3]};

@@ -2,10 +2,10 @@
 // the user pick a colour on the screen, and prints the answer.
 #include "cli/Commands.h"
 #include "cli/CompanionExchange.h"
+#include "cli/NumberText.h"
 
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -24,13 +24,11 @@ constexpr int kDefaultWaitSeconds = 120;
 
 int parseWait(const std::vector<std::string>& args) {
     if (args.empty()) return kDefaultWaitSeconds;
-    int seconds = 0;
-    const std::string& text = args.size() == 2 ? args[1] : "";
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (args.size() != 2 || args[0] != "--wait" || error != std::errc() || end != text.data() + text.size() ||
-        seconds < 1)
-        throw std::invalid_argument("the only option is --wait SECONDS, a whole number of seconds from 1");
-    return seconds;
+    const std::invalid_argument refused("the only option is --wait SECONDS, a whole number of seconds from 1");
+    if (args.size() != 2 || args[0] != "--wait") throw refused;
+    const auto seconds = numberFromText<int>(args[1]);
+    if (!seconds || *seconds < 1) throw refused;
+    return *seconds;
 }
 
 }  // namespace

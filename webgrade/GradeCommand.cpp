@@ -3,6 +3,7 @@
 #include "cli/ControlAssignments.h"
 #include "cli/FramePattern.h"
 #include "cli/Interruption.h"
+#include "cli/NumberText.h"
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
 #include "webgrade/Server.h"
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <csignal>
 #include <chrono>
 #include <cstdio>
@@ -81,10 +81,10 @@ GradeOptions parseArguments(const std::vector<std::string>& args) {
             options.grade = next();
         } else if (arg == "--port") {
             const std::string& text = next();
-            const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), options.port);
-            if (text.empty() || error != std::errc() || stop != text.data() + text.size() || options.port < 0 ||
-                options.port > 65535)
+            const auto port = tolvarcli::numberFromText<int>(text);
+            if (!port || *port < 0 || *port > 65535)
                 throw std::invalid_argument("--port takes a port number from 0 to 65535, not \"" + text + "\"");
+            options.port = *port;
         } else if (arg == "--frames") {
             options.frames = parseFrames(next());
         } else if (arg == "--no-browser") {

@@ -1,6 +1,7 @@
 #include "webgrade/Server.h"
 
 #include "cli/Json.h"
+#include "cli/NumberText.h"
 #include "webgrade/Assets.h"
 
 #include <fcntl.h>
@@ -37,21 +38,14 @@ constexpr size_t kLongestSaying = 4096;
 template <typename Whole>
 std::optional<Whole> wholeParam(const httplib::Request& request, const char* name, Whole lo, Whole hi) {
     if (!request.has_param(name)) return std::nullopt;
-    const std::string text = request.get_param_value(name);
-    Whole value = 0;
-    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || stop != text.data() + text.size() || value < lo || value > hi)
-        return std::nullopt;
+    const auto value = tolvarcli::numberFromText<Whole>(request.get_param_value(name));
+    if (!value || *value < lo || *value > hi) return std::nullopt;
     return value;
 }
 
 std::optional<float> decimalParam(const httplib::Request& request, const char* name) {
     if (!request.has_param(name)) return std::nullopt;
-    const std::string text = request.get_param_value(name);
-    float value = 0;
-    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || stop != text.data() + text.size()) return std::nullopt;
-    return value;
+    return tolvarcli::numberFromText<float>(request.get_param_value(name));
 }
 
 void refuse(httplib::Response& response, int status, const std::string& why) {
@@ -206,12 +200,10 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
         answerPickFromPicture(request, response);
     } else if (rest == "api/pick") {
         const std::string colour = request.get_param_value("color");  // RRGGBB
-        unsigned value = 0;
-        const auto [stop, error] = std::from_chars(colour.data(), colour.data() + colour.size(), value, 16);
-        if (colour.size() != 6 || error != std::errc() || stop != colour.data() + colour.size())
-            return refuse(response, 400, "a colour is six hexadecimal digits RRGGBB");
-        if (!session_.pickColor(request.get_param_value("key"), static_cast<uint8_t>(value >> 16),
-                                static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)))
+        const auto value = tolvarcli::numberFromText<unsigned>(colour, 16);
+        if (colour.size() != 6 || !value) return refuse(response, 400, "a colour is six hexadecimal digits RRGGBB");
+        if (!session_.pickColor(request.get_param_value("key"), static_cast<uint8_t>(*value >> 16),
+                                static_cast<uint8_t>(*value >> 8), static_cast<uint8_t>(*value)))
             return refuse(response, 400, "no shown colour swatch has that key");
         answerJson(response, session_.valuesJson());
     } else if (rest == "api/gesture") {

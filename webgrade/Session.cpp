@@ -350,22 +350,17 @@ void Session::reset() {
     afterChange();
 }
 
-bool Session::undo() {
-    const std::lock_guard lock(mutex_);
-    if (undo_.empty()) return false;
-    redo_.push_back(values());
-    restore(undo_.back());
-    undo_.pop_back();
-    afterChange();
-    return true;
-}
+bool Session::undo() { return step(undo_, redo_); }
 
-bool Session::redo() {
+bool Session::redo() { return step(redo_, undo_); }
+
+// Undo and redo alike: the values go back to the newest of `from`, and the values left go onto `to`.
+bool Session::step(std::vector<Values>& from, std::vector<Values>& to) {
     const std::lock_guard lock(mutex_);
-    if (redo_.empty()) return false;
-    undo_.push_back(values());
-    restore(redo_.back());
-    redo_.pop_back();
+    if (from.empty()) return false;
+    to.push_back(values());
+    restore(from.back());
+    from.pop_back();
     afterChange();
     return true;
 }

@@ -82,6 +82,7 @@ private:
     using Values = std::vector<PF_ParamDef>;
     Values values() { return host_.params(); }
     void restore(const Values& values);
+    bool step(std::vector<Values>& from, std::vector<Values>& to);
     void remember(const Values& before);
     bool differs(const Values& a, const Values& b) const;
     void afterChange();
