@@ -2,81 +2,9 @@
 
 #include "lut/CubeReader.h"
 
-#include <cctype>
-#include <cmath>
-
 namespace tolvarcli {
 
-namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmedLine(std::string_view line) {
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-    return line;
-}
-
-// Exactly `count` numbers as the reader reads them, and nothing else.
-bool holdsNumbers(std::string_view rest, int count, double* first = nullptr) {
-    for (int i = 0; i < count; ++i) {
-        const auto number = tolvar::parseLutNumber(rest);
-        if (!number) return false;
-        if (i == 0 && first != nullptr) *first = *number;
-    }
-    return trimmedLine(rest).empty();
-}
-
-std::string upper(std::string_view word) {
-    std::string text(word);
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-}  // namespace
-
-std::string whyCubeRefused(std::string_view bytes) {
-    if (bytes.substr(0, 4) == "ITX3") return "it is a binary LUT, not a Cube text file";
-    if (bytes.find('\0') != std::string_view::npos) return "it holds binary data, not text";
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    double size1 = 0, size3 = 0;
-    size_t rows = 0;
-    size_t start = 0;
-    for (int number = 1; start <= bytes.size(); ++number) {
-        size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = bytes.size();
-        const std::string_view line = trimmedLine(bytes.substr(start, end - start));
-        const std::string at = "line " + std::to_string(number) + ": ";
-        start = end + 1;
-        if (line.empty()) continue;
-        if (std::isalpha(static_cast<unsigned char>(line[0])) || line[0] == '_') {
-            const size_t wordEnd = line.find_first_of(" \t");
-            const std::string word = upper(line.substr(0, wordEnd));
-            const std::string_view rest = wordEnd == std::string_view::npos ? "" : line.substr(wordEnd);
-            if (rows > 0) return at + word + " after the table's values";
-            if (word == "LUT_1D_SIZE" || word == "LUT_3D_SIZE") {
-                double& size = word == "LUT_1D_SIZE" ? size1 : size3;
-                if (size != 0) return at + word + " given twice";
-                if (!holdsNumbers(rest, 1, &size) || size != std::floor(size) || size < 2)
-                    return at + word + " is not a whole table size the effect reads";
-            } else if ((word == "DOMAIN_MIN" || word == "DOMAIN_MAX") && !holdsNumbers(rest, 3)) {
-                return at + word + " needs three numbers";
-            } else if ((word == "LUT_1D_INPUT_RANGE" || word == "LUT_3D_INPUT_RANGE") && !holdsNumbers(rest, 2)) {
-                return at + word + " needs two numbers";
-            }
-            continue;
-        }
-        if (size1 == 0 && size3 == 0) return at + "table values before LUT_1D_SIZE or LUT_3D_SIZE";
-        if (!holdsNumbers(line, 3)) return at + "a table line holds three numbers";
-        ++rows;
-    }
-    const double expected = size1 + size3 * size3 * size3;
-    if (expected == 0) return "no LUT_1D_SIZE or LUT_3D_SIZE";
-    if (static_cast<double>(rows) != expected)
-        return "the table holds " + std::to_string(rows) + " lines where its sizes ask for " +
-               std::to_string(static_cast<long long>(expected));
-    return "a table size is larger than the effect reads, or an input range or domain is empty";
-}
+// The reader names the rule itself, so the words never drift from what it refuses.
+std::string whyCubeRefused(std::string_view bytes) { return tolvar::readCube(bytes).refusal; }
 
 }  // namespace tolvarcli

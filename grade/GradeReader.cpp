@@ -4,9 +4,13 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tolvar {
 
@@ -14,6 +18,29 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kMaxGradeBytes = 1 << 20;  // a grade is a few hundred lines; anything larger is not one
+constexpr size_t kShownBytes = 80;          // of a line quoted in a message
+
+bool isControlByte(char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F; }
+
+// A line as a message quotes it: control bytes escaped ("\x1b"), so none reaches a terminal or cuts the text.
+std::string shownLine(std::string_view line) {
+    std::string shown;
+    for (const char c : line.substr(0, kShownBytes)) {
+        if (!isControlByte(c)) {
+            shown += c;
+            continue;
+        }
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+        shown += escaped;
+    }
+    if (line.size() > kShownBytes) shown += "...";
+    return shown;
+}
+
+std::string cannotRead(const std::string& path, int error) {
+    return "cannot read the grade file " + path + ": " + std::strerror(error);
+}
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -51,14 +78,13 @@ GradeText parseGrade(std::string_view text) {
         line = trimmed(line.substr(0, line.find('#')));
         if (line.empty()) continue;
         auto assignment = splitAssignment(line);
-        if (!assignment) {
+        const bool control = std::any_of(line.begin(), line.end(), isControlByte);
+        if (!assignment || control) {
             grade.assignments.clear();
             grade.errorLine = number;
-            // A binary file's bytes are never echoed to a terminal.
-            const bool text = !binary && std::none_of(line.begin(), line.end(), [](char c) {
-                return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
-            });
-            grade.error = text ? "\"" + std::string(line) + "\" is not NAME=VALUE" : "not text: is this a grade file?";
+            const std::string quoted = "\"" + shownLine(line) + "\"";
+            grade.error = control || binary ? "not text: " + quoted + ": is this a grade file?"
+                                            : quoted + " is not NAME=VALUE";
             return grade;
         }
         assignment->line = number;
@@ -68,37 +94,41 @@ GradeText parseGrade(std::string_view text) {
 }
 
 std::optional<std::string> readGradeFile(const std::string& path, std::string& why) {
-    // Only a regular file: a pipe or a device could block the reader or never end.
+    // Only a regular file, opened without waiting: a pipe or a device could block the reader or never end.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        why = cannotRead(path, errno);
+        return std::nullopt;
+    }
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        why = "cannot read the grade file " + path;
-        return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
+    std::optional<std::string> text;
+    if (::fstat(descriptor, &status) != 0) {
+        why = cannotRead(path, errno);
+    } else if (!S_ISREG(status.st_mode)) {
         why = "the grade file " + path + " is not a regular file";
-        return std::nullopt;
-    }
-    if (static_cast<size_t>(status.st_size) > kMaxGradeBytes) {
+    } else if (static_cast<size_t>(status.st_size) > kMaxGradeBytes) {
         why = "the grade file " + path + " is too large to be a grade";
-        return std::nullopt;
+    } else {
+        text.emplace(kMaxGradeBytes + 1, '\0');
+        size_t got = 0;
+        while (got < text->size()) {
+            const ssize_t count = ::read(descriptor, text->data() + got, text->size() - got);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) {
+                why = cannotRead(path, errno);
+                text.reset();
+                break;
+            }
+            if (count == 0) break;
+            got += static_cast<size_t>(count);
+        }
+        if (text) text->resize(got);
+        if (text && got > kMaxGradeBytes) {  // grew since the look above
+            why = "the grade file " + path + " is too large to be a grade";
+            text.reset();
+        }
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        why = "cannot read the grade file " + path;
-        return std::nullopt;
-    }
-    std::string text;
-    text.resize(kMaxGradeBytes + 1);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad()) {
-        why = "cannot read the grade file " + path;
-        return std::nullopt;
-    }
-    text.resize(static_cast<size_t>(file.gcount()));
-    if (text.size() > kMaxGradeBytes) {  // grew since the look above
-        why = "the grade file " + path + " is too large to be a grade";
-        return std::nullopt;
-    }
+    ::close(descriptor);
     return text;
 }
 
@@ -120,6 +150,8 @@ std::optional<double> gradeNumber(std::string_view text) {
         failure = wideFailure;
     }
     if (failure != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+    // Every control holds a float: a value beyond one would be infinite there.
+    if (std::fabs(value) > FLT_MAX) return std::nullopt;
     return value;
 }
 

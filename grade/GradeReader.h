@@ -28,15 +28,16 @@ struct GradeText {
 // "NAME=VALUE" with spaces around either part dropped; nothing without an '=' or without a name.
 std::optional<GradeAssignment> splitAssignment(std::string_view text);
 
-// Every assignment of a grade, or the first line that is not one.
+// Every assignment of a grade, or the first line that is not one. A line holding a control byte is not
+// text; the message quotes it with such bytes escaped.
 GradeText parseGrade(std::string_view text);
 
-// The whole file, or nothing with `why` saying what stopped the reading (a missing file, a folder, a file
-// too large to be a grade).
+// The whole file, or nothing with `why` saying what stopped the reading (a missing file with the system's
+// reason, a folder or pipe, a file too large to be a grade). Never waits on a pipe.
 std::optional<std::string> readGradeFile(const std::string& path, std::string& why);
 
-// The value rules every reader applies, the same in every locale. A number is a finite decimal such as
-// "-12.5", "+3" or "1e-3"; a switch is 0, 1, on or off (any case); a choice is a whole number from 1 to
+// The value rules every reader applies, the same in every locale. A number is a finite decimal within a
+// float's range such as "-12.5", "+3" or "1e-3"; a switch is 0, 1, on or off (any case); a choice is a whole number from 1 to
 // `choices`.
 std::optional<double> gradeNumber(std::string_view text);
 std::optional<bool> gradeSwitch(std::string_view text);

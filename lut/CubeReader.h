@@ -19,8 +19,14 @@ constexpr int64_t kMaxCubeFileBytes = 167'772'160;
 // when the number is not followed by the end of `rest`, a space or a tab.
 std::optional<double> parseLutNumber(std::string_view& rest);
 
+struct CubeReading {
+    std::shared_ptr<const Lut> lut;  // empty when refused
+    std::string refusal;             // then the rule broken, "line 7: ..." when one line breaks it
+};
+
 // The bytes of a Cube file in full: refuses a binary "ITX3" file and any zero byte, skips a UTF-8
-// byte-order mark, then parses the text. Empty when refused.
+// byte-order mark, then parses the text. A table value must be a finite number within a float's range.
+CubeReading readCube(std::string_view bytes) noexcept;
 std::shared_ptr<const Lut> parseCube(std::string_view bytes) noexcept;
 
 // Reads and parses the file at `path`, whose size was just found to be `examinedSize`. Empty when the

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace tolvar {
@@ -49,6 +51,25 @@ TEST(GradeReader, NamesTheFirstLineThatIsNoAssignment) {
     EXPECT_EQ(parseGrade("Tint=1\n  just words  # and a note\n").error, "\"just words\" is not NAME=VALUE");
 }
 
+TEST(GradeReader, QuotesLinesOfControlBytesEscaped) {
+    using namespace std::string_literals;
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"Exposure=1\n\x1b[31m=1\n", 2, "not text: \"\\x1b[31m=1\": is this a grade file?"},
+        {"Exposure=\x1b[31m0.5\n", 1, "not text: \"Exposure=\\x1b[31m0.5\": is this a grade file?"},
+        {"Tint=1\nExposure=1\0\n"s, 2, "not text: \"Exposure=1\\x00\": is this a grade file?"},
+        {"Ti\x7Fnt=2\n", 1, "not text: \"Ti\\x7fnt=2\": is this a grade file?"},
+        {"\x89PNG\r\n\x1a\n\0\x01"s, 1, "not text: \"\x89PNG\": is this a grade file?"},
+        {"Tint=\t1\t\n", 0, ""},  // a tab is text
+    };
+    for (const auto& [text, line, error] : cases) {
+        const GradeText grade = parseGrade(text);
+        EXPECT_EQ(grade.errorLine, line) << error;
+        EXPECT_EQ(grade.error, error);
+    }
+    const GradeText long_ = parseGrade(std::string(200, 'x') + "\x1b");
+    EXPECT_EQ(long_.error, "not text: \"" + std::string(80, 'x') + "...\": is this a grade file?");
+}
+
 TEST(GradeReader, EmptyTextsAreEmptyGrades) {
     for (const char* text : {"", "\n\n", "# nothing\n", "\xEF\xBB\xBF", "   \t\r\n"}) {
         const GradeText grade = parseGrade(text);
@@ -61,7 +82,8 @@ TEST(GradeReader, ValueRules) {
     const std::pair<const char*, std::optional<double>> numbers[] = {
         {"0.5", 0.5}, {"-12.25", -12.25}, {"+3", 3.0}, {"1e-3", 0.001}, {".5", 0.5}, {"7", 7.0},
         {"", std::nullopt}, {"0x10", std::nullopt}, {"1,5", std::nullopt}, {"nan", std::nullopt},
-        {"inf", std::nullopt}, {"1e999", std::nullopt}, {"+-1", std::nullopt}, {"--1", std::nullopt},
+        {"inf", std::nullopt}, {"1e999", std::nullopt}, {"1e300", std::nullopt}, {"3.5e38", std::nullopt},
+        {"-3.5e38", std::nullopt}, {"3.4e38", 3.4e38}, {"-infinity", std::nullopt}, {"+-1", std::nullopt}, {"--1", std::nullopt},
         {"2 3", std::nullopt}, {"five", std::nullopt},
     };
     for (const auto& [text, expected] : numbers) EXPECT_EQ(gradeNumber(text), expected) << text;
@@ -92,7 +114,12 @@ TEST(GradeReader, ReadsOnlyRegularFilesOfAGradesSize) {
     EXPECT_FALSE(readGradeFile(folder.string(), why));
     EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
     EXPECT_FALSE(readGradeFile((folder / "missing").string(), why));
-    EXPECT_EQ(why, "cannot read the grade file " + (folder / "missing").string());
+    EXPECT_EQ(why, "cannot read the grade file " + (folder / "missing").string() + ": No such file or directory");
+    // A named pipe with no writer is refused at once, not waited on.
+    const auto pipe = (folder / "pipe.grade").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(readGradeFile(pipe, why));
+    EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
     std::filesystem::remove_all(folder);
 }
 

@@ -203,12 +203,40 @@ TEST(CubeReader, RefusesWhatTheFormatForbids) {
         {"inf in the middle", "LUT_3D_SIZE 2\n0 inf 0\n" SEVEN_ROWS},
         {"letters after digits", "LUT_3D_SIZE 2\n12abc 0 0\n" SEVEN_ROWS},
         {"value 1e500", "LUT_3D_SIZE 2\n1e500 0 0\n" SEVEN_ROWS},
+        {"value beyond a float", "LUT_3D_SIZE 2\n1e300 0 0\n" SEVEN_ROWS},
+        {"value just beyond a float", "LUT_3D_SIZE 2\n" SEVEN_ROWS "0 0 -3.5e38\n"},
+        {"nan nan nan as the first line", "LUT_3D_SIZE 2\nnan nan nan\n" SEVEN_ROWS},
         {"data line of punctuation", "LUT_3D_SIZE 2\n! 0 0\n" SEVEN_ROWS},
         {"binary ITX3 signature", "ITX3" + kCube2},
         {"zero byte", "LUT_3D_SIZE 2\n"s + EIGHT_ROWS + "\0\n"s},
         {"byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF" + kCube2},
     };
     for (const auto& [why, text] : cases) EXPECT_EQ(parseCube(text), nullptr) << why;
+}
+
+TEST(CubeReader, NamesTheLineAndTheRuleOfARefusal) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"LUT_3D_SIZE 2\n1e300 0 0\n" SEVEN_ROWS, "line 2: a table value is beyond the range of a float"},
+        {"LUT_3D_SIZE 2\r\n0 0 0\r\n0 3.5e38 0\r\n", "line 3: a table value is beyond the range of a float"},
+        {"LUT_3D_SIZE 2\nnan nan nan\n" SEVEN_ROWS, "line 2: a table value is not a finite number"},
+        {"LUT_3D_SIZE 2\n0 0 0\n0 -INF 0\n", "line 3: a table value is not a finite number"},
+        {"LUT_3D_SIZE 2\n1e500 0 0\n", "line 2: a table value is beyond the range of a float"},
+        {"LUT_3D_SIZE 2\n0 0\n", "line 2: a table line holds three numbers"},
+        {"LUT_3D_SIZE 2\n" EIGHT_ROWS "1 1 1\n", "line 10: more table lines than its sizes ask for (8)"},
+        {"LUT_3D_SIZE 2\n" EIGHT_ROWS "title x\n", "line 10: TITLE after the table's values"},
+        {"LUT_3D_SIZE 1.5\n", "line 1: LUT_3D_SIZE is not a whole table size the effect reads (2 to 129)"},
+        {"LUT_3D_SIZE 2\n0 0 0\n", "the table holds 1 lines where its sizes ask for 8"},
+        {"DOMAIN_MAX 1 1 0\n" + kCube2, "the domain is empty or beyond a float's range"},
+        {"LUT_3D_INPUT_RANGE 1 0\n" + kCube2, "LUT_3D_INPUT_RANGE is empty or beyond a float's range"},
+        {"0 0 0\n", "line 1: table values before LUT_1D_SIZE or LUT_3D_SIZE"},
+        {"ITX3", "it is a binary LUT, not a Cube text file"},
+    };
+    for (const auto& [text, why] : cases) {
+        const CubeReading reading = readCube(text);
+        EXPECT_EQ(reading.lut, nullptr) << text;
+        EXPECT_EQ(reading.refusal, why) << text;
+    }
+    EXPECT_EQ(readCube(kCube2).refusal, "");
 }
 
 TEST(CubeReader, ReadsFilesWithinTheSizeLimitOnly) {
