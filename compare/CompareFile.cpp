@@ -3,10 +3,9 @@
 #include "compare/CacheFiles.h"
 #include "compare/CompareLayout.h"
 #include "diagnostics/CacheFolder.h"
+#include "diagnostics/CompanionFields.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tolvar {
 namespace {
@@ -18,30 +17,23 @@ constexpr size_t kPicturePiece = 65536;
 
 }  // namespace
 
-std::optional<CompareText> parseCompareText(std::string_view view) {
-    const std::string text(view);
+std::optional<CompareText> parseCompareText(std::string_view text) {
     CompareText parsed;
-    double first = 0;
-    long long reference = 0;
-    int end = 0;
-    if (std::sscanf(text.c_str(), "TC2 %d %lf %lld%n", &parsed.mode, &first, &reference, &end) != 3 || end == 0) {
-        parsed.mode = 0;
-        end = 0;
-        if (std::sscanf(text.c_str(), "TC1 %lf %lld%n", &first, &reference, &end) != 2 || end == 0)
-            return std::nullopt;
+    const std::string_view form = nextField(text);
+    if (form == "TC2") {
+        const auto mode = wholeField(nextField(text));
+        if (!mode) return std::nullopt;
+        if (*mode >= 0 && *mode <= 2) parsed.mode = static_cast<int>(*mode);  // others lay out side by side
+    } else if (form != "TC1") {
+        return std::nullopt;
     }
-    if (reference < 1) return std::nullopt;
-    parsed.reference = reference;
-    if (parsed.mode < 0 || parsed.mode > 2) parsed.mode = 0;
-    if (first != 0) parsed.keys.push_back(first);
-    const char* at = text.c_str() + end;
-    for (;;) {
-        char* next = nullptr;
-        const double key = std::strtod(at, &next);
-        if (next == at) break;
-        if (key != 0) parsed.keys.push_back(key);
-        at = next;
-    }
+    const auto first = numberField(nextField(text));
+    const auto reference = wholeField(nextField(text));
+    if (!first || !reference || *reference < 1) return std::nullopt;
+    parsed.reference = *reference;
+    if (*first != 0) parsed.keys.push_back(*first);
+    while (const auto key = numberField(nextField(text)))
+        if (*key != 0) parsed.keys.push_back(*key);
     return parsed;
 }
 

@@ -1,5 +1,7 @@
 #include "compare/FileIdentity.h"
 
+#include "diagnostics/RegularFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
@@ -20,7 +22,7 @@ FileIdentity identityOf(const std::string& path) {
 
 std::vector<uint8_t> readFileStart(const std::string& path, size_t limit, size_t piece) {
     std::vector<uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openRegularFile(path);
     if (file == nullptr) return bytes;
     while (bytes.size() < limit) {
         const size_t at = bytes.size();

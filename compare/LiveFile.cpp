@@ -4,6 +4,7 @@
 #include "controls/ControlTable.h"
 #include "controls/ControlValues.h"
 #include "diagnostics/CacheFolder.h"
+#include "diagnostics/CompanionFields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,17 +22,23 @@ int32_t liveControl(std::string_view name) {
     return found == names.end() ? 0 : found->second;
 }
 
+// A request number; 0 (none) unless the value is one whole number within its type.
+int64_t requestNumber(std::string_view value) {
+    const auto number = wholeField(nextField(value));
+    return number && nextField(value).empty() ? *number : 0;
+}
+
 void parseLine(std::string_view line, LiveValues& values) {
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) return;
     const std::string_view name = line.substr(0, equals);
     const std::string value(line.substr(equals + 1));
     if (name == "Snapshot Request") {
-        values.snapshotRequest = std::atoll(value.c_str());
+        values.snapshotRequest = requestNumber(value);
     } else if (name == "Look Preview") {
-        values.lookPreview = std::max<int64_t>(0, std::atoll(value.c_str()));
+        values.lookPreview = std::max<int64_t>(0, requestNumber(value));
     } else if (name == "Reference Request") {
-        values.referenceRequest = std::atoll(value.c_str());
+        values.referenceRequest = requestNumber(value);
     } else if (name.starts_with(kProbePrefix)) {
         if (const int32_t index = liveControl(name.substr(kProbePrefix.size())))
             values.probes.push_back({index, std::strtod(value.c_str(), nullptr)});
@@ -44,9 +51,14 @@ void parseLine(std::string_view line, LiveValues& values) {
 
 std::optional<LiveText> parseLiveText(std::string_view text) {
     size_t lineEnd = text.find('\n');
-    const std::string first(text.substr(0, lineEnd));
+    std::string_view first = text.substr(0, lineEnd);
+    if (nextField(first) != "TC1") return std::nullopt;
+    const auto key = numberField(nextField(first));
+    const auto stamp = numberField(nextField(first));
+    if (!key || !stamp) return std::nullopt;
     LiveText live;
-    if (std::sscanf(first.c_str(), "TC1 %lf %lf", &live.key, &live.stamp) != 2) return std::nullopt;
+    live.key = *key;
+    live.stamp = *stamp;
     while (lineEnd != std::string_view::npos) {
         const size_t start = lineEnd + 1;
         lineEnd = text.find('\n', start);

@@ -1,6 +1,8 @@
 #include "controls/CustomSizes.h"
 
 #include "diagnostics/CacheFolder.h"
+#include "diagnostics/CompanionFields.h"
+#include "diagnostics/RegularFile.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +15,8 @@ namespace tolvar {
 
 namespace {
 
-constexpr int kWidthSlots = 16;
+constexpr int kWidthSlots = kCustomWidthSlots;
+constexpr size_t kWidthFileBytes = 4096;  // sixteen widths and their spaces, with room to spare
 constexpr int kSmallestStoredWidth = 51;
 constexpr int kLargestStoredWidth = 19999;
 constexpr int kSmallestRecordedWidth = 50;
@@ -24,17 +27,30 @@ std::array<std::atomic<int>, kWidthSlots>& uiWidths() {
     std::call_once(loaded, [] {
         const std::string folder = cacheFolder();
         if (folder.empty()) return;
-        FILE* file = std::fopen((folder + "/ui-widths.txt").c_str(), "rb");
+        FILE* file = openRegularFile(folder + "/ui-widths.txt");
         if (file == nullptr) return;
-        for (int i = 0; i < kWidthSlots; ++i) {
-            int value = 0;
-            if (std::fscanf(file, "%d", &value) != 1) break;
-            if (value >= kSmallestStoredWidth && value <= kLargestStoredWidth) widths[i].store(value);
-        }
+        char bytes[kWidthFileBytes];
+        const size_t count = std::fread(bytes, 1, sizeof bytes, file);
         std::fclose(file);
+        const auto stored = storedWidths(std::string_view(bytes, count));
+        for (int i = 0; i < kWidthSlots; ++i) widths[i].store(stored[i]);
     });
     return widths;
 }
+
+}  // namespace
+
+std::array<int, kCustomWidthSlots> storedWidths(std::string_view text) {
+    std::array<int, kCustomWidthSlots> widths{};
+    for (int& width : widths) {
+        const auto value = wholeField(nextField(text));
+        if (!value) break;
+        if (*value >= kSmallestStoredWidth && *value <= kLargestStoredWidth) width = static_cast<int>(*value);
+    }
+    return widths;
+}
+
+namespace {
 
 int slotOf(CustomKind kind) { return static_cast<int>(kind) & (kWidthSlots - 1); }
 

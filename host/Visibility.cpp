@@ -1,10 +1,9 @@
 #include "host/Visibility.h"
 
 #include "diagnostics/CacheFolder.h"
+#include "diagnostics/RegularFile.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace tolvar {
 
@@ -14,17 +13,17 @@ constexpr size_t kSwitchBytes = 255;
 
 }  // namespace
 
+bool midtonesSwitchOn(std::string_view text) { return text.find("midtones=1") != std::string_view::npos; }
+
 bool midtonesEnabled() {
     const std::string folder = cacheFolder();
     if (folder.empty()) return false;
-    FILE* file = std::fopen((folder + "/ecw.txt").c_str(), "rb");
+    FILE* file = openRegularFile(folder + "/ecw.txt");
     if (file == nullptr) return false;
-    char text[kSwitchBytes + 1];
+    char text[kSwitchBytes];
     const size_t count = std::fread(text, 1, kSwitchBytes, file);
     std::fclose(file);
-    text[count] = '\0';
-    // The file is text, but a stray NUL must not hide what follows it.
-    return std::search(text, text + count, "midtones=1", "midtones=1" + std::strlen("midtones=1")) != text + count;
+    return midtonesSwitchOn(std::string_view(text, count));
 }
 
 }  // namespace tolvar

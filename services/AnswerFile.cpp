@@ -1,5 +1,7 @@
 #include "services/AnswerFile.h"
 
+#include "diagnostics/RegularFile.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -19,7 +21,7 @@ void writeAnswerFile(const std::string& path, const std::string& text) {
 
 std::string takeRequest(const std::string& claimedPath, size_t limit) {
     std::vector<char> buffer(limit + 1, '\0');  // zero-filled: the text ends at the first NUL
-    if (FILE* file = std::fopen(claimedPath.c_str(), "rb")) {
+    if (FILE* file = openRegularFile(claimedPath)) {
         buffer[std::fread(buffer.data(), 1, limit, file)] = '\0';
         std::fclose(file);
     }

@@ -3,12 +3,12 @@
 #include "diagnostics/CacheFolder.h"
 #include "platform/desktop/HostDesktop.h"
 #include "services/AnswerFile.h"
+#include "services/CompanionRequests.h"
 
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace tolvar {
@@ -16,16 +16,11 @@ namespace tolvar {
 namespace {
 
 constexpr size_t kPickRequestLimit = 127;
-constexpr int kTokenLimit = 63;
 
 std::string claimedNameFor(const std::string& folder, const void* copy) {
     char name[4096];
     std::snprintf(name, sizeof name, "%s/pick-claimed-%d-%p.txt", folder.c_str(), static_cast<int>(::getpid()), copy);
     return name;
-}
-
-bool allDigits(const std::string& token) {
-    return std::all_of(token.begin(), token.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string colorLine(const platform::Rgb& srgb, const platform::Rgb& device) {
@@ -54,12 +49,9 @@ void ColorPicker::poll(double nowMs) {
     if (std::rename(requestPath.c_str(), claimedPath_.c_str()) != 0) return;
     const std::string request = takeRequest(claimedPath_, kPickRequestLimit);
 
-    char token[kTokenLimit + 1] = {};
-    double time = 0;
-    if (std::sscanf(request.c_str(), "TCP1 %63s %lf", token, &time) != 2) return;
-    if (!allDigits(token)) return;
-    if (nowMs - time > kPickRequestWindowMs || time - nowMs > kPickRequestWindowMs) return;
-    platform::postToMain([this, chosen = std::string(token)] { startColorSampler(chosen); });
+    const auto pick = parsePickRequest(request);
+    if (!pick || std::fabs(nowMs - pick->time) > kPickRequestWindowMs) return;  // malformed or stale
+    platform::postToMain([this, chosen = pick->token] { startColorSampler(chosen); });
 }
 
 void ColorPicker::startColorSampler(const std::string& token) {

@@ -1,5 +1,7 @@
 #include "services/CursorHold.h"
 
+#include "diagnostics/RegularFile.h"
+
 #include "platform/desktop/HostDesktop.h"
 
 #include <sys/stat.h>
@@ -13,7 +15,7 @@ namespace tolvar {
 
 namespace {
 
-bool validGear(double gear) { return gear > kGearLow && gear <= kGearHigh; }
+constexpr size_t kGearFileBytes = 256;  // "GEAR g1 g2" with room to spare
 
 double wallClockSeconds() {
     timeval now{};
@@ -30,13 +32,12 @@ std::optional<Gears> readGearFile(const std::string& path, double nowSeconds) {
     const double age = nowSeconds - written;
     if (age > kGearFileMaxAgeSeconds || age < -kGearFileMaxLeadSeconds) return std::nullopt;
 
-    FILE* file = std::fopen(path.c_str(), "r");
+    FILE* file = openRegularFile(path);
     if (file == nullptr) return std::nullopt;
-    double first = 0, second = 0;
-    const int read = std::fscanf(file, "GEAR %lf %lf", &first, &second);
+    char text[kGearFileBytes];
+    const size_t count = std::fread(text, 1, sizeof text, file);
     std::fclose(file);
-    if (read < 1 || !validGear(first)) return std::nullopt;
-    return Gears{first, read == 2 && validGear(second) ? second : first};
+    return parseGearText(std::string_view(text, count));
 }
 
 TolvarMouseEvent CursorHold::holdMonitor(const TolvarMouseEvent& event) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/desktop/Pointer.h"
+#include "services/CompanionRequests.h"
 #include "sdk/DesktopHost.h"
 
 #include <optional>
@@ -13,15 +14,7 @@ namespace tolvar {
 
 constexpr double kGearFileMaxAgeSeconds = 2.5;  // written at most this long before the mouse-down
 constexpr double kGearFileMaxLeadSeconds = 5;   // or this long after it: clocks of processes may differ
-constexpr double kGearLow = 0.01;               // a gear is valid above this ...
-constexpr double kGearHigh = 4;                 // ... and up to this
-
-struct Gears {
-    double normal = 1;  // g1
-    double shift = 1;   // g2, while Shift is held
-};
-
-// The gears of HOME's gear file when it is fresh and readable at the given wall-clock time.
+// The gears of HOME's gear file when it is a fresh regular file and reads, at the given wall-clock time.
 std::optional<Gears> readGearFile(const std::string& path, double nowSeconds);
 
 // The drag under way; touched on the main thread only.

@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/desktop/HostDesktop.h"
 #include "services/AnswerFile.h"
+#include "services/CompanionRequests.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,13 +16,7 @@ namespace tolvar {
 namespace {
 
 constexpr size_t kFaceRequestLimit = 2047;
-constexpr int kTokenLimit = 63;
 constexpr auto kFaceTickPeriod = std::chrono::milliseconds(250);
-
-// A token names the result file, so it may not lead the write out of the folder.
-bool safeInFileName(const std::string& token) {
-    return token.find('/') == std::string::npos && token != "." && token != "..";
-}
 
 std::string faceLine(const platform::FaceBox& box) {
     char line[128];
@@ -41,20 +36,16 @@ void faceTick(const std::string& folder, const platform::FaceDetector& detect) {
     if (std::rename((folder + "/face-request.txt").c_str(), claimed.c_str()) != 0) return;
     const std::string request = takeRequest(claimed, kFaceRequestLimit);
 
-    char token[kTokenLimit + 1] = {};
-    int pathStart = 0;
-    if (std::sscanf(request.c_str(), "TCF1 %63s %n", token, &pathStart) != 1 || pathStart < 1) return;
-    if (!safeInFileName(token)) return;
-    std::string path = request.substr(static_cast<size_t>(pathStart));
-    while (!path.empty() && (path.back() == ' ' || path.back() == '\r' || path.back() == '\n')) path.pop_back();
+    const auto face = parseFaceRequest(request);
+    if (!face) return;
 
     std::string text = "faces 0\n";
-    if (const auto faces = detect(path); faces.has_value() && !faces->empty()) {
+    if (const auto faces = detect(face->path); faces.has_value() && !faces->empty()) {
         const size_t count = std::min(faces->size(), static_cast<size_t>(kMaxFaces));
         text = "faces " + std::to_string(count) + "\n";
         for (size_t i = 0; i < count; ++i) text += faceLine((*faces)[i]);
     }
-    writeAnswerFile(folder + "/face-result-" + token + ".txt", text);
+    writeAnswerFile(folder + "/face-result-" + face->token + ".txt", text);
 }
 
 void startFaceFinder() {

@@ -46,6 +46,13 @@ TEST(CompareFile, ReadsBothFormsAndDropsKeysOfZero) {
         {"TC1 42 -3\n", false, 0, 0, {}},
         {"TC3 1 42 7\n", false, 0, 0, {}},
         {"TC2 1 42\n", false, 0, 0, {}},
+        // numbers outside their type are malformed or out of range, never wrapped into valid ones
+        {"TC2 4294967297 42 7\n", true, 0, 7, {42}},
+        {"TC2 99999999999999999999 42 7\n", false, 0, 0, {}},
+        {"TC1 42 99999999999999999999\n", false, 0, 0, {}},
+        {"TC1 42 18446744073709551623\n", false, 0, 0, {}},
+        {"TC2 1.5 42 7\n", false, 0, 0, {}},
+        {"TC1 nan 7\n", false, 0, 0, {}},
         {"", false, 0, 0, {}},
     };
     for (const auto& c : cases) {

@@ -66,8 +66,17 @@ TEST(LiveFile, IgnoresWhatItDoesNotKnow) {
     EXPECT_EQ(live.values.lookPreview, -1);
     EXPECT_EQ(live.values.snapshotRequest, 0);
 
-    for (const char* bad : {"", "TC1 42\n", "TC2 42 1\n", "tc1 42 1\n", "TC1 42\n1765000000000\n"})
+    for (const char* bad : {"", "TC1 42\n", "TC2 42 1\n", "tc1 42 1\n", "TC1 42\n1765000000000\n", "TC1 nan 1\n"})
         EXPECT_FALSE(parseLiveText(bad).has_value()) << bad;
+
+    // A request that is not one whole number within its type is no request, never a wrapped or cut one.
+    const std::pair<const char*, int64_t> requests[] = {
+        {"7", 7}, {" 7\r", 7}, {"18446744073709551623", 0}, {"7abc", 0}, {"7 8", 0}, {"", 0},
+    };
+    for (const auto& [value, request] : requests) {
+        const LiveText withRequest = parsed(std::string("TC1 42 1765000000000\nSnapshot Request=") + value + "\n");
+        EXPECT_EQ(withRequest.values.snapshotRequest, request) << value;
+    }
 }
 
 TEST(LiveFile, CountsForItsKeyWhileFresh) {

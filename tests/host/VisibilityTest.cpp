@@ -53,6 +53,9 @@ TEST(Visibility, WidthsFileIsReadUpToTheFirstBadItem) {
         {"600 word 700", {600, 549, 535}},
         {"50 20000 51", {535, 549, 51}},
         {"", {535, 549, 535}},
+        {"4294967896 700 600", {535, 700, 600}},  // beyond an int: no width, never a wrapped 600
+        {"99999999999999999999 700", {535, 549, 535}},
+        {"600 +-7 700", {600, 549, 535}},
     };
     for (const auto& [text, widths] : cases) {
         const std::string file = text;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -114,16 +116,21 @@ TEST_F(PickFixture, TheTimeWindowIsFiveSecondsEitherWay) {
 
 TEST_F(PickFixture, MalformedRequestsAreDeletedWithoutAnswer) {
     const std::string sixtyFourDigits(64, '7');
-    const std::pair<const char*, std::string> cases[] = {
-        {"letters in the token", request("4a2", kNow)},
-        {"64 digits", request(sixtyFourDigits, kNow)},
-        {"no time", "TCP1 42\n"},
-        {"another magic", "TCP2 42 " + std::to_string(static_cast<long long>(kNow)) + "\n"},
-        {"empty", ""},
+    const std::tuple<const char*, std::string, double> cases[] = {
+        {"letters in the token", request("4a2", kNow), kNow},
+        {"64 digits", request(sixtyFourDigits, kNow), kNow},
+        // The tail of a long token is not the time: "7" would be fresh at 7 ms.
+        {"64 digits, then a number", "TCP1 " + sixtyFourDigits + " -99\n", 7},
+        {"no time", "TCP1 42\n", kNow},
+        {"a time that is no number", "TCP1 1 nan\n", kNow},
+        {"an infinite time", "TCP1 1 -inf\n", kNow},
+        {"a time beyond a double", "TCP1 1 1e999\n", kNow},
+        {"another magic", "TCP2 42 " + std::to_string(static_cast<long long>(kNow)) + "\n", kNow},
+        {"empty", "", kNow},
     };
-    for (const auto& [why, text] : cases) {
+    for (const auto& [why, text, now] : cases) {
         writeText(file("pick-request.txt"), text);
-        pollAndDrain();
+        pollAndDrain(now);
         EXPECT_FALSE(fs::exists(file("pick-request.txt"))) << why;
     }
     EXPECT_EQ(samplers.made.load(), 0);

@@ -118,12 +118,14 @@ TEST_F(FaceFixture, AtMostSixteenFacesAndNoneWhenDetectionFails) {
 
 TEST_F(FaceFixture, MalformedAndUnsafeRequestsAreDeletedWithoutAnswer) {
     fs::create_directories(home.cache() / "a");
-    const char* cases[] = {
+    const std::string cases[] = {
         "TCF2 7 /p.png", "TCF1", "TCF1 ", "",
+        // a token longer than 63 bytes is malformed, never cut with its tail taken as the path
+        "TCF1 " + std::string(64, 'a') + "b /x.png",
         // the token names the result file: none may lead the write elsewhere
         "TCF1 ../../escaped /p.png", "TCF1 a/b /p.png", "TCF1 . /p.png", "TCF1 .. /p.png",
     };
-    for (const char* text : cases) {
+    for (const std::string& text : cases) {
         ask(text);
         faceTick(folder(), scripted.detector());
         EXPECT_FALSE(fs::exists(file("face-request.txt"))) << text;
