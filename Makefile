@@ -47,15 +47,22 @@ tsan: setup
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target tolvar_tsan_tests
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L tsan
 
-# A bounded libFuzzer run over a copy of the seed corpus (the copy collects what the run finds).
+# A bounded libFuzzer run of every parser of outside input, FUZZ_SECONDS each, over a copy of its seed
+# corpus (the copy collects what the run finds). FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS="pick face".
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= cube grade live compare reference pick face gear ecw widths frames number page
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTOLVAR_FUZZ=ON -DTOLVAR_BENCH=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target tolvar_cube_fuzz
-	rm -rf $(BUILD_FUZZ)/corpus/cube && mkdir -p $(BUILD_FUZZ)/corpus && cp -r tests/fuzz/corpus/cube $(BUILD_FUZZ)/corpus/
-	cd $(BUILD_FUZZ) && tests/fuzz/tolvar_cube_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
-	  -dict=$(CURDIR)/tests/fuzz/cube.dict corpus/cube
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(patsubst %,tolvar_%_fuzz,$(FUZZ_TARGETS))
+	@set -e; for name in $(FUZZ_TARGETS); do \
+	  dict=$(CURDIR)/tests/fuzz/$$name.dict; [ -f $$dict ] || dict=$(CURDIR)/tests/fuzz/companion.dict; \
+	  case $$name in number) dict=;; esac; \
+	  rm -rf $(BUILD_FUZZ)/corpus/$$name && mkdir -p $(BUILD_FUZZ)/corpus && cp -r tests/fuzz/corpus/$$name $(BUILD_FUZZ)/corpus/; \
+	  echo "fuzz: $$name for $(FUZZ_SECONDS) s"; \
+	  (cd $(BUILD_FUZZ) && tests/fuzz/tolvar_$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+	    $${dict:+-dict=$$dict} corpus/$$name); \
+	done
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)

@@ -1,12 +1,9 @@
-// libFuzzer target: any bytes through the Cube reader must give a table or nothing, never a crash,
-// a leak or undefined behaviour; a table it gives must keep the record's invariants.
+// libFuzzer target: any bytes through the Cube reader must give a table or a refusal that names its rule,
+// never a crash, a leak or undefined behaviour; a table it gives must keep the record's invariants.
 #include "lut/CubeReader.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <string_view>
 
 namespace {
 
@@ -17,13 +14,18 @@ bool keepsInvariants(const tolvar::Lut& lut) {
     for (int c = 0; c < 3; ++c)
         for (float value : {lut.lo1[c], lut.k1[c], lut.lo3[c], lut.k3[c]})
             if (!std::isfinite(value)) return false;
+    for (float value : lut.data)
+        if (!std::isfinite(value)) return false;
     return lut.serial > 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto lut = tolvar::parseCube(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (lut && !keepsInvariants(*lut)) std::abort();
+    const tolvar::CubeReading reading = tolvar::readCube(fuzz::textOf(data, size));
+    if (reading.lut)
+        fuzz::require(keepsInvariants(*reading.lut) && reading.refusal.empty());
+    else
+        fuzz::require(!reading.refusal.empty());
     return 0;
 }
