@@ -7,6 +7,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -71,9 +72,11 @@ void tolvarRender(const std::string& arguments) {
     ASSERT_EQ(run.status, 0) << run.output;
 }
 
-std::string ffmpeg(const std::string& in, const std::string& params, const std::string& out) {
-    return "ffmpeg -nostdin -v error -y -i '" + in + "' -vf \"frei0r=filter_name=tolvar_color:filter_params=" +
-           params + "\" -frames:v 1 -update 1 '" + out + "'";
+// ffmpeg with the filter given these parameters, between `before` and `after` in the filter chain.
+std::string ffmpeg(const std::string& in, const std::string& params, const std::string& out,
+                   const std::string& before = "", const std::string& after = "") {
+    return "ffmpeg -nostdin -v error -y -i '" + in + "' -vf \"" + before +
+           "frei0r=filter_name=tolvar_color:filter_params=" + params + after + "\" -frames:v 1 -update 1 '" + out + "'";
 }
 
 // A profile of the frame's own size, so melt neither scales nor pads it.
@@ -99,13 +102,13 @@ constexpr const char* kGrade =
 }  // namespace
 
 // ffmpeg 5.1 pads each row of its frames to 64 bytes and hands the padded rows to frei0r filters, which take
-// rows packed; its frames must be 16 pixels wide or a multiple of that to arrive intact. Later ffmpeg
-// packs the rows for frei0r filters.
+// rows packed; its frames must be 16 pixels wide or a multiple of that to arrive intact (see below).
 TEST_F(Frei0rTools, FfmpegGradesAsTolvarRenderDoes) {
     const std::string in = frame("in.ppm", 48, 20), grade = write("look.grade", kGrade);
     tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
     const auto run = frei0rtest::runBounded(withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"))));
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");  // no word of padded rows at a width of 48
     EXPECT_EQ(pixelsOf(at("ffmpeg.ppm")), pixelsOf(at("tolvar.ppm")));
     EXPECT_NE(pixelsOf(at("ffmpeg.ppm")), pixelsOf(in));
 
@@ -126,6 +129,7 @@ TEST_F(Frei0rTools, MeltGradesAsTolvarRenderDoesAtOddWidths) {
         tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
         const auto run = frei0rtest::runBounded(withFilter(melt(profile, in, "0='" + grade + "'", at("melt.ppm"))));
         ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("padded"), std::string::npos) << run.output;  // melt brings libavfilter too
         EXPECT_EQ(pixelsOf(at("melt.ppm")), pixelsOf(at("tolvar.ppm"))) << width << "x" << height;
         EXPECT_NE(pixelsOf(at("melt.ppm")), pixelsOf(in));
     }
@@ -138,6 +142,29 @@ TEST_F(Frei0rTools, MeltGradesAsTolvarRenderDoesAtOddWidths) {
         withFilter(melt(profile, in, "0='" + grade + "' Exposure=0.375 'Vignette On=0'", at("melt.ppm"))));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(pixelsOf(at("melt.ppm")), pixelsOf(at("tolvar.ppm")));
+}
+
+// Where ffmpeg pads the rows, the filter says so once, with a remedy that works: pad the width to a multiple
+// of 16 and crop after. The grade has no step that looks at neighbours, which the padding would change.
+TEST_F(Frei0rTools, FfmpegThatPadsRowsIsToldHowToAvoidIt) {
+    const std::string in = frame("in.ppm", 17, 9);
+    const std::string grade = write("look.grade", "Exposure=0.4\nContrast=40\nTemperature=-30\nHSL Saturation=140\n"
+                                                  "Key H Low=0.5\nKey H High=0.7\n");
+    tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
+    const auto run = frei0rtest::runBounded(withFilter(ffmpeg(in, grade, at("sheared.ppm"))));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string remedy = "rows padded to 64 bytes, so frames 17 pixels wide come out sheared; pad them to a "
+                               "multiple of 16 pixels around the filter: -vf \"pad=ceil(iw/16)*16:ih,frei0r="
+                               "filter_name=tolvar_color:filter_params=...,crop=17:9:0:0\"\n";
+    EXPECT_EQ(run.output.rfind("tolvar_color: this ffmpeg (libavfilter 8.", 0), 0u) << run.output;
+    EXPECT_TRUE(run.output.ends_with(remedy)) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_NE(pixelsOf(at("sheared.ppm")), pixelsOf(at("tolvar.ppm")));
+
+    const auto padded = frei0rtest::runBounded(
+        withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"), "pad=ceil(iw/16)*16:ih,", ",crop=17:9:0:0")));
+    ASSERT_EQ(padded.status, 0) << padded.output;
+    EXPECT_EQ(pixelsOf(at("ffmpeg.ppm")), pixelsOf(at("tolvar.ppm")));
 }
 
 TEST_F(Frei0rTools, AGradeAtFaultLeavesTheToolsFramesUnchanged) {
