@@ -113,9 +113,19 @@ void FilterInstance::rebuild() {
         return;
     }
     ControlValues values = gradeValues_;
-    for (size_t parameter = 1; parameter < hostValues_.size(); ++parameter)
-        if (const auto& held = hostValues_[parameter])
-            values.byIndex[controlParameters()[parameter - 1].hostIndex] = *held;
+    for (size_t parameter = 1; parameter < hostValues_.size(); ++parameter) {
+        const auto& held = hostValues_[parameter];
+        if (!held) continue;
+        const int index = controlParameters()[parameter - 1].hostIndex;
+        switch (controlTable()[index - 1].kind) {
+            case ControlKind::Button: applySupervised(values, index); break;  // held only while on
+            case ControlKind::Popup:
+                values.byIndex[index] = *held;
+                applySupervised(values, index);
+                break;
+            default: values.byIndex[index] = *held; break;
+        }
+    }
 
     HostGeometry geometry;
     geometry.layerWidth = width_;

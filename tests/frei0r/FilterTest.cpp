@@ -306,6 +306,40 @@ TEST_F(Frei0rFilter, TwoInstancesAtDifferentSizesRenderAtOnce) {
     for (const Job& job : jobs) EXPECT_EQ(job.mismatches, 0) << job.width << "x" << job.height;
 }
 
+// The "Key Mask" popup and "Key Reset", from a grade file or a host parameter, go through the effect's change
+// handling: the popup drives the hidden "Key Mask Mode", the button resets the key; a later line wins.
+TEST_F(Frei0rFilter, SupervisedControlsSetFromOutsideChangeWhatAUsersChangeWould) {
+    const std::string keyed = "Key Show Mask=1\nKey H Low=0.1\nKey H High=0.4\nKey S Low=0\nKey S High=1\n"
+                              "Key L Low=0\nKey L High=1\nKey S Low Soft=0.2\n";
+    const std::vector<Setting> keyedValues = {{"Key Show Mask", 1}, {"Key H Low", 0.1}, {"Key H High", 0.4},
+                                              {"Key S Low", 0},     {"Key S High", 1},  {"Key L Low", 0},
+                                              {"Key L High", 1},    {"Key S Low Soft", 0.2}};
+    const auto with = [&](std::vector<Setting> more) {
+        more.insert(more.begin(), keyedValues.begin(), keyedValues.end());
+        return more;
+    };
+    const std::tuple<std::string, std::vector<std::pair<const char*, double>>, std::vector<Setting>> cases[] = {
+        {keyed + "Key Mask=3\n", {}, with({{"Key Mask Mode", 2}})},
+        {keyed + "Key Mask=2\n", {}, with({{"Key Mask Mode", 1}})},
+        {keyed + "Key Mask=3\nKey Mask Mode=0\n", {}, with({})},
+        {keyed + "Key Mask Mode=1\nKey Mask=1\n", {}, with({})},
+        {keyed, {{"Key Mask", 1.0}}, with({{"Key Mask Mode", 2}})},
+        {keyed, {{"Key Mask", 0.5}}, with({{"Key Mask Mode", 1}})},
+        {keyed + "Key Reset=on\n", {}, {{"Key Show Mask", 1}}},
+        {keyed + "Key Reset=off\n", {}, with({})},
+        {keyed, {{"Key Reset", 1.0}}, {{"Key Show Mask", 1}}},
+    };
+    const Rgba in = testFrame(12, 7);
+    for (const auto& [text, hostValues, expected] : cases) {
+        Filter filter(12, 7);
+        filter.grade(write("look.grade", text));
+        for (const auto& [key, fraction] : hostValues) filter.set(key, fraction);
+        EXPECT_EQ(filter.render(in), effectRender(in, 12, 7, expected)) << text;
+    }
+    EXPECT_NE(effectRender(in, 12, 7, with({{"Key Mask Mode", 2}})), effectRender(in, 12, 7, with({})));
+    EXPECT_NE(effectRender(in, 12, 7, {{"Key Show Mask", 1}}), effectRender(in, 12, 7, with({})));
+}
+
 // f0r_update2 renders its first frame; a host may also hand one frame as both input and output.
 TEST_F(Frei0rFilter, Update2AndInPlaceRenderTheSameFrame) {
     const std::string path = write("look.grade", "Faded Film=40\nShadow Tint Y=0.3\n");

@@ -199,6 +199,22 @@ TEST_F(Frei0rTools, GStreamerGradesAsTolvarRenderDoes) {
     EXPECT_EQ(pixelsOf(at("gst2.ppm")), pixelsOf(at("tolvar2.ppm")));
 }
 
+// The "Key Mask" popup set from outside drives the hidden "Key Mask Mode", in the tool and in the filter.
+TEST_F(Frei0rTools, TheKeyMaskPopupSetFromOutsideChangesTheMask) {
+    const std::string in = frame("in.ppm", 17, 9), grade = write("look.grade", kGrade);
+    const std::string common = "'" + in + "' --grade '" + grade + "' --set 'Key Show Mask=on' ";
+    tolvarRender(common + "'" + at("popup.ppm") + "' --set 'Key Mask=3'");
+    tolvarRender(common + "'" + at("mode.ppm") + "' --set 'Key Mask Mode=2'");
+    tolvarRender(common + "'" + at("plain.ppm") + "'");
+    EXPECT_EQ(pixelsOf(at("popup.ppm")), pixelsOf(at("mode.ppm")));
+    EXPECT_NE(pixelsOf(at("popup.ppm")), pixelsOf(at("plain.ppm")));
+
+    const auto run = frei0rtest::runBounded(withFilter(
+        gstLaunch(in, "grade='" + grade + "' key-show-mask=true key-mask=1", at("gst.ppm"))));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(pixelsOf(at("gst.ppm")), pixelsOf(at("popup.ppm")));
+}
+
 // GStreamer's inspector lists every parameter as a property: numbers from 0 to 1 with the default as a
 // fraction, switches as booleans, each with its explanation.
 TEST_F(Frei0rTools, GStreamersInspectorShowsEveryParameterWithItsRange) {
