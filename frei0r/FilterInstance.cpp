@@ -1,6 +1,7 @@
 #include "frei0r/FilterInstance.h"
 
 #include "frei0r/GradeValues.h"
+#include "frei0r/LutWarnings.h"
 #include "frei0r/Parameters.h"
 #include "grade/GradeReader.h"
 #include "processor/FrameDriver.h"
@@ -126,6 +127,8 @@ void FilterInstance::rebuild() {
             default: values.byIndex[index] = *held; break;
         }
     }
+
+    warnOfUnusableLuts(values);
 
     HostGeometry geometry;
     geometry.layerWidth = width_;

@@ -386,3 +386,30 @@ TEST_F(Frei0rFilter, LutsComeByNumberFromTheLutFolder) {
     EXPECT_EQ(filter.render(in), effectRender(in, 10, 10, {{"Input LUT", 100000000}, {"Exposure", 0.3}}));
     ::unsetenv("TOLVAR_LUT_DIR");
 }
+
+// A LUT the effect refuses, or a number that names no file, renders as no LUT and is named once, with the
+// rule it breaks, for all instances together.
+TEST_F(Frei0rFilter, AnUnusableLutIsNamedOnceWithItsRule) {
+    const fs::path luts = folder / "luts";
+    fs::create_directories(luts);
+    std::ofstream(luts / "2.lut") << "LUT_3D_SIZE 2\n0 0\n";
+    ::setenv("TOLVAR_LUT_DIR", luts.c_str(), 1);
+    const std::string path = write("look.grade", "Input LUT=2\nLook=7\nExposure=0.3\n");
+    const Rgba in = testFrame(6, 4);
+    StderrCapture capture(folder / "stderr.txt");
+    for (int instance = 0; instance < 2; ++instance) {
+        Filter filter(6, 4);
+        filter.grade(path);
+        EXPECT_EQ(filter.render(in), effectRender(in, 6, 4, {{"Exposure", 0.3}}));
+        filter.set("Exposure", 0.25);  // settings built again: nothing new to say
+        EXPECT_EQ(filter.render(in), effectRender(in, 6, 4, {{"Exposure", -2.5}}));
+    }
+    const auto lines = capture.lines();
+    ::unsetenv("TOLVAR_LUT_DIR");
+    const std::vector<std::string> expected = {
+        "tolvar_color: warning: Input LUT=2: " + (luts / "2.lut").string() +
+            " is not a Cube LUT the effect reads: line 2: a table line holds three numbers; it renders as no LUT",
+        "tolvar_color: warning: Look=7 names no LUT file (" + (luts / "7.lut").string() + "); it renders as no LUT",
+    };
+    EXPECT_EQ(lines, expected);
+}

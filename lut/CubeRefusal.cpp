@@ -1,11 +1,14 @@
-#include "cli/CubeRefusal.h"
+#include "lut/CubeRefusal.h"
 
 #include "lut/CubeReader.h"
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 
-namespace tolvarcli {
+namespace tolvar {
 
 namespace {
 
@@ -21,7 +24,7 @@ std::string_view trimmedLine(std::string_view line) {
 // Exactly `count` numbers as the reader reads them, and nothing else.
 bool holdsNumbers(std::string_view rest, int count, double* first = nullptr) {
     for (int i = 0; i < count; ++i) {
-        const auto number = tolvar::parseLutNumber(rest);
+        const auto number = parseLutNumber(rest);
         if (!number) return false;
         if (i == 0 && first != nullptr) *first = *number;
     }
@@ -79,4 +82,23 @@ std::string whyCubeRefused(std::string_view bytes) {
     return "a table size is larger than the effect reads, or an input range or domain is empty";
 }
 
-}  // namespace tolvarcli
+CheckedCubeFile checkCubeFile(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code problem;
+    const fs::file_status status = fs::status(file, problem);
+    if (fs::is_directory(status)) return {{}, "cannot read the LUT file " + file + ": it is a folder"};
+    if (!fs::is_regular_file(status)) return {{}, "cannot read the LUT file " + file + ": no such file"};
+    const auto size = static_cast<int64_t>(fs::file_size(file, problem));
+    const std::string refused = file + " is not a Cube LUT the effect reads: ";
+    if (problem) return {{}, "cannot read the LUT file " + file + ": " + problem.message()};
+    if (size < 1) return {{}, refused + "the file is empty"};
+    if (size > kMaxCubeFileBytes) return {{}, refused + "the file is larger than 160 MiB, the most the effect reads"};
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!in.read(bytes.data(), size) || in.peek() != std::char_traits<char>::eof())
+        return {{}, "cannot read the LUT file " + file + ": it changed while being read"};
+    if (parseCube(bytes) == nullptr) return {{}, refused + whyCubeRefused(bytes)};
+    return {std::move(bytes), {}};
+}
+
+}  // namespace tolvar
