@@ -77,6 +77,13 @@ bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assign
                     return false;
                 }
                 break;
+            case PF_Param_BUTTON:  // pressed when on
+                if (const auto on = tolvar::gradeSwitch(a.value)) {
+                    if (*on) host.userChangedParam(index);
+                    continue;
+                }
+                error = quoted(a) + ": a button takes 0, 1, on or off";
+                return false;
             default:
                 error = quoted(a) + ": this control holds no number";
                 return false;
@@ -86,6 +93,8 @@ bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assign
             return false;
         }
         host.setValue(a.key, *value);
+        // A supervised control changes others (the "Key Mask" popup its hidden mode), as a user's change would.
+        if (def.flags & PF_ParamFlag_SUPERVISE) host.userChangedParam(index);
     }
     return true;
 }

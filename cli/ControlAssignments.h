@@ -25,7 +25,9 @@ bool parseGrade(const std::string& text, const std::string& name, std::vector<As
 bool readGradeFile(const std::string& path, std::vector<Assignment>& into, std::string& error);
 
 // Sets every assignment in order (a later one wins), by grade/'s value rules: sliders take numbers,
-// checkboxes 0, 1, on or off, popups a choice number. Returns false with one sentence on the first assignment at fault.
+// checkboxes 0, 1, on or off, popups a choice number, buttons on (pressed) or off. A supervised control
+// then gets the effect's change handling, as a user's change in a host. Returns false with one sentence on
+// the first assignment at fault.
 bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assignments, std::string& error);
 
 }  // namespace tolvarcli

@@ -1,7 +1,6 @@
 // tolvar render: pictures and picture sequences through the effect module, as a host renders them.
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
-#include "cli/CubeRefusal.h"
 #include "cli/FramePattern.h"
 #include "cli/Interruption.h"
 #include "cli/Picture.h"
@@ -11,6 +10,7 @@
 #include "hostsim/GpuHost.h"
 #include "hostsim/Render.h"
 #include "lut/CubeReader.h"
+#include "lut/CubeRefusal.h"
 #include "lut/LutCache.h"
 
 #include <sys/stat.h>
@@ -130,35 +130,9 @@ private:
     fs::path path_;
 };
 
-// The bytes of a Cube file, or why the effect does not read it: refused by its size before anything is read,
-// else by the rule it breaks.
-struct CubeFile {
-    std::string bytes;
-    std::string refusal;  // empty when the effect reads the file
-};
-
-CubeFile readCubeFile(const std::string& file) {
-    std::error_code problem;
-    const fs::file_status status = fs::status(file, problem);
-    if (fs::is_directory(status)) return {{}, "cannot read the LUT file " + file + ": it is a folder"};
-    if (!fs::is_regular_file(status)) return {{}, "cannot read the LUT file " + file + ": no such file"};
-    const auto size = static_cast<int64_t>(fs::file_size(file, problem));
-    const std::string refused = file + " is not a Cube LUT the effect reads: ";
-    if (problem) return {{}, "cannot read the LUT file " + file + ": " + problem.message()};
-    if (size < 1) return {{}, refused + "the file is empty"};
-    if (size > tolvar::kMaxCubeFileBytes)
-        return {{}, refused + "the file is larger than 160 MiB, the most the effect reads"};
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), size) || in.peek() != std::char_traits<char>::eof())
-        return {{}, "cannot read the LUT file " + file + ": it changed while being read"};
-    if (tolvar::parseCube(bytes) == nullptr) return {{}, refused + whyCubeRefused(bytes)};
-    return {std::move(bytes), {}};
-}
-
 // A Cube file given on the command line: a file the effect would refuse ends the run.
 std::string cubeFileBytes(const std::string& file) {
-    CubeFile cube = readCubeFile(file);
+    tolvar::CheckedCubeFile cube = tolvar::checkCubeFile(file);
     if (!cube.refusal.empty()) fail(cube.refusal);
     return std::move(cube.bytes);
 }
@@ -199,7 +173,7 @@ public:
                 std::fprintf(stderr, "tolvar render: warning: %s=%lld names no LUT file (%s); it renders as no LUT\n",
                              key, static_cast<long long>(number), userPath ? userPath->c_str() : "no LUT folder");
             else if (!own)
-                if (const std::string refusal = readCubeFile(*userPath).refusal; !refusal.empty())
+                if (const std::string refusal = tolvar::checkCubeFile(*userPath).refusal; !refusal.empty())
                     std::fprintf(stderr, "tolvar render: warning: %s=%lld: %s; it renders as no LUT\n", key,
                                  static_cast<long long>(number), refusal.c_str());
             if (!own && userPath && !folder_.path().empty())

@@ -1,6 +1,7 @@
 #include "frei0r/FilterInstance.h"
 
 #include "frei0r/GradeValues.h"
+#include "frei0r/LutWarnings.h"
 #include "frei0r/Parameters.h"
 #include "grade/GradeReader.h"
 #include "processor/FrameDriver.h"
@@ -35,31 +36,38 @@ FilterInstance::FilterInstance(int width, int height)
       height_(height),
       bgra_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4),
       hostValues_(static_cast<size_t>(parameterCount())),
-      values_(defaultControlValues()) {}
+      gradeValues_(defaultControlValues()),
+      values_(gradeValues_) {}
 
 void FilterInstance::setGradePath(const char* path) {
     std::lock_guard guard(lock_);
     const std::string wanted = path == nullptr ? "" : path;
     if (wanted == gradePath_) return;
     gradePath_ = wanted;
+    gradeText_.clear();
+    gradeProblem_.clear();
+    gradeValues_ = defaultControlValues();  // another file's grade is no grade of this one
+    gradeRead_ = false;
     stale_ = true;
 }
 
-void FilterInstance::setControl(int parameter, double value) {
+void FilterInstance::setControl(int parameter, double fraction) {
     std::lock_guard guard(lock_);
-    if (parameter < 1 || parameter >= parameterCount() || !std::isfinite(value)) return;
-    if (controlParameters()[parameter - 1].kind == ControlKind::Checkbox) value = value >= 0.5 ? 1 : 0;
-    std::optional<double>& held = hostValues_[parameter];
-    if (held == value) return;
-    held = value;
+    if (parameter < 1 || parameter >= parameterCount() || !std::isfinite(fraction)) return;
+    const ControlParameter& control = controlParameters()[parameter - 1];
+    const double value = control.fromFraction(fraction);
+    // Hosts that push every default (GStreamer does) would otherwise undo the grade file.
+    const std::optional<double> held = value == control.defaultValue ? std::nullopt : std::optional(value);
+    if (hostValues_[parameter] == held) return;
+    hostValues_[parameter] = held;
     stale_ = true;
 }
 
 double FilterInstance::control(int parameter) const {
     std::lock_guard guard(lock_);
     if (parameter < 1 || parameter >= parameterCount()) return 0;
-    if (hostValues_[parameter]) return *hostValues_[parameter];
-    return values_.at(controlParameters()[parameter - 1].hostIndex);
+    const ControlParameter& control = controlParameters()[parameter - 1];
+    return control.toFraction(hostValues_[parameter] ? *hostValues_[parameter] : gradeValues_.at(control.hostIndex));
 }
 
 // The file is read at every frame (a grade is a few hundred bytes), so an edit shows at the next frame.
@@ -68,31 +76,59 @@ void FilterInstance::readGrade() {
     if (!gradePath_.empty()) {
         if (auto read = readGradeFile(gradePath_, problem)) text = std::move(*read);
     }
+    // A file being rewritten is empty for a moment (truncated, not yet written): that is no new grade.
+    if (gradeRead_ && problem.empty() && text.empty() && !gradePath_.empty()) return;
     if (text == gradeText_ && problem == gradeProblem_) return;
     gradeText_ = std::move(text);
     gradeProblem_ = std::move(problem);
     stale_ = true;
 }
 
+// The grade file's values over the defaults; nothing, with the reason, when it cannot be read or parsed.
+std::optional<ControlValues> FilterInstance::gradeOfText(std::string& error) const {
+    error = gradeProblem_;
+    if (!error.empty()) return std::nullopt;
+    const GradeText grade = parseGrade(gradeText_);
+    if (!grade.ok()) {
+        error = gradePath_ + ":" + std::to_string(grade.errorLine) + ": " + grade.error;
+        return std::nullopt;
+    }
+    ControlValues values = defaultControlValues();
+    if (!applyGrade(grade.assignments, gradePath_, values, error)) return std::nullopt;
+    return values;
+}
+
 void FilterInstance::rebuild() {
     stale_ = false;
-    prepared_.reset();
-    ControlValues values = defaultControlValues();
-    std::string error = gradeProblem_;
-    if (error.empty()) {
-        const GradeText grade = parseGrade(gradeText_);
-        if (!grade.ok())
-            error = gradePath_ + ":" + std::to_string(grade.errorLine) + ": " + grade.error;
-        else
-            applyGrade(grade.assignments, gradePath_, values, error);
-    }
-    if (!error.empty()) {
+    std::string error;
+    if (const auto grade = gradeOfText(error)) {
+        gradeValues_ = *grade;
+        gradeRead_ = true;
+        reported_.clear();
+    } else if (gradeRead_) {
+        // Most likely caught half-written: the last grade read whole stays until the file reads again.
+        report(error + "; the frames keep the last grade read whole");
+    } else {
+        prepared_.reset();
         report(error + "; frames pass unchanged until it is mended");
         return;
     }
-    for (size_t parameter = 1; parameter < hostValues_.size(); ++parameter)
-        if (const auto& held = hostValues_[parameter])
-            values.byIndex[controlParameters()[parameter - 1].hostIndex] = *held;
+    ControlValues values = gradeValues_;
+    for (size_t parameter = 1; parameter < hostValues_.size(); ++parameter) {
+        const auto& held = hostValues_[parameter];
+        if (!held) continue;
+        const int index = controlParameters()[parameter - 1].hostIndex;
+        switch (controlTable()[index - 1].kind) {
+            case ControlKind::Button: applySupervised(values, index); break;  // held only while on
+            case ControlKind::Popup:
+                values.byIndex[index] = *held;
+                applySupervised(values, index);
+                break;
+            default: values.byIndex[index] = *held; break;
+        }
+    }
+
+    warnOfUnusableLuts(values);
 
     HostGeometry geometry;
     geometry.layerWidth = width_;
@@ -100,12 +136,12 @@ void FilterInstance::rebuild() {
     try {
         prepared_ = std::make_unique<PreparedSettings>(geometry, values, width_, height_);
     } catch (const std::bad_alloc&) {
+        prepared_.reset();
         stale_ = true;  // try again at the next frame
         report("not enough memory for the settings; the frame passes unchanged");
         return;
     }
     values_ = values;
-    reported_.clear();
 }
 
 void FilterInstance::report(const std::string& problem) {

@@ -24,18 +24,21 @@ public:
     void setGradePath(const char* path);
     const char* gradePath() const { return gradePath_.c_str(); }
 
-    // Parameters 1 and up, in the control's own units; a checkbox is on from 0.5. A value the host sets
-    // wins over the grade file's from then on; a value that is not a finite number is ignored.
-    void setControl(int parameter, double value);
-    // The value the frames are rendered with: the host's, else the grade file's, else the default.
+    // Parameters 1 and up, as fractions of the control's range (clamped into 0..1); a checkbox is on from
+    // 0.5. A value the host sets wins over the grade file's from then on, unless it is the control's
+    // default, which leaves the grade file's; a value that is not a finite number is ignored.
+    void setControl(int parameter, double fraction);
+    // The value the frames are rendered with, as a fraction: the host's, else the grade file's, else the default.
     double control(int parameter) const;
 
     // One RGBA frame of the instance's size; `in` and `out` may be the same memory. A grade file that cannot
-    // be used leaves the frame unchanged and says why on standard error, once until it changes.
+    // be read or parsed says why on standard error, once until it changes, and the frames keep the last
+    // grade read whole from it; they pass unchanged while there is none.
     void render(const uint32_t* in, uint32_t* out);
 
 private:
     void readGrade();
+    std::optional<ControlValues> gradeOfText(std::string& error) const;
     void rebuild();
     void report(const std::string& problem);
     void passUnchanged(const uint32_t* in, uint32_t* out) const;
@@ -48,10 +51,12 @@ private:
     std::string gradePath_;
     std::string gradeText_;     // the file as last read
     std::string gradeProblem_;  // why it could not be read; empty when it was
-    std::vector<std::optional<double>> hostValues_;  // by parameter; nothing where the host set none
+    std::vector<std::optional<double>> hostValues_;  // by parameter, in the control's units; nothing where none
 
+    bool gradeRead_ = false;  // a grade of this path was read whole, so gradeValues_ holds it
     bool stale_ = true;  // the settings no longer follow the grade and the host values
-    ControlValues values_;
+    ControlValues gradeValues_;  // the grade file's values over the defaults, as last read whole
+    ControlValues values_;       // those and the host's, as the frames are rendered
     std::unique_ptr<PreparedSettings> prepared_;  // nothing while the grade is at fault
     std::string reported_;                        // the last problem written out
 };

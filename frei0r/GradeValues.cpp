@@ -1,7 +1,9 @@
 #include "frei0r/GradeValues.h"
 
+#include "controls/SupervisedChange.h"
 #include "grade/NearestNames.h"
 
+#include <cmath>
 #include <map>
 
 namespace tolvar::frei0r {
@@ -21,7 +23,7 @@ const NumberControls& numberControls() {
             const ControlRecord& record = table[position];
             built.keys.push_back(record.name);
             const bool holdsNumber = record.kind == ControlKind::Slider || record.kind == ControlKind::Checkbox ||
-                                     record.kind == ControlKind::Popup;
+                                     record.kind == ControlKind::Popup || record.kind == ControlKind::Button;
             if (holdsNumber) built.indexByKey.emplace(record.name, static_cast<int>(position + 1));
         }
         return built;
@@ -29,7 +31,52 @@ const NumberControls& numberControls() {
     return controls;
 }
 
+// The values as the host's parameter list the change handling edits, and back.
+class ValuesAsParams {
+public:
+    explicit ValuesAsParams(const ControlValues& values) : definitions_(kHostParamCount), list_(kHostParamCount) {
+        const auto& table = controlTable();
+        for (int index = 1; index < kHostParamCount; ++index) {
+            PF_ParamDef& def = definitions_[index];
+            const double value = values.at(index);
+            switch (table[index - 1].kind) {
+                case ControlKind::Slider:
+                    def.param_type = PF_Param_FLOAT_SLIDER;
+                    def.u.fs_d.value = value;
+                    break;
+                case ControlKind::Checkbox:
+                    def.param_type = PF_Param_CHECKBOX;
+                    def.u.bd.value = value != 0 ? 1 : 0;
+                    break;
+                case ControlKind::Popup:
+                    def.param_type = PF_Param_POPUP;
+                    def.u.pd.num_choices = table[index - 1].choiceCount();
+                    def.u.pd.value = static_cast<A_long>(std::lround(value));
+                    break;
+                default: def.param_type = PF_Param_NO_DATA; break;
+            }
+            list_[index] = &def;
+        }
+    }
+    ParamList list() const { return list_.data(); }
+    void copyChangesInto(ControlValues& values) const {
+        for (int index = 1; index < kHostParamCount; ++index)
+            if (definitions_[index].change_flags & PF_ChangeFlag_CHANGED_VALUE)
+                values.byIndex[index] = controlValue(list(), index);
+    }
+
+private:
+    std::vector<PF_ParamDef> definitions_;
+    std::vector<PF_ParamDef*> list_;
+};
+
 }  // namespace
+
+void applySupervised(ControlValues& values, int hostIndex) {
+    ValuesAsParams params(values);
+    applySupervisedChange(params.list(), hostIndex);
+    params.copyChangesInto(values);
+}
 
 bool applyGrade(const std::vector<GradeAssignment>& assignments, const std::string& origin, ControlValues& values,
                 std::string& error) {
@@ -65,6 +112,16 @@ bool applyGrade(const std::vector<GradeAssignment>& assignments, const std::stri
                     return false;
                 }
                 value = *choice;
+                applySupervised(values, found->second);
+                break;
+            }
+            case ControlKind::Button: {  // pressed when on
+                const auto on = gradeSwitch(a.value);
+                if (!on) {
+                    error = quoted + ": a button takes 0, 1, on or off";
+                    return false;
+                }
+                if (*on) applySupervised(values, found->second);
                 break;
             }
             default: {

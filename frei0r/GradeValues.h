@@ -11,8 +11,13 @@
 
 namespace tolvar::frei0r {
 
-// Sets every assignment into `values`; false with one sentence naming `origin` and the line at fault.
+// Sets every assignment into `values`, a supervised control's (the "Key Mask" popup; "Key Reset" on or
+// off) through applySupervised; false with one sentence naming `origin` and the line at fault.
 bool applyGrade(const std::vector<GradeAssignment>& assignments, const std::string& origin, ControlValues& values,
                 std::string& error);
+
+// The change handling a host runs for a user's change of a supervised control, over plain values: the
+// "Key Mask" popup drives the hidden "Key Mask Mode", "Key Reset" resets the key.
+void applySupervised(ControlValues& values, int hostIndex);
 
 }  // namespace tolvar::frei0r

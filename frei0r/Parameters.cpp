@@ -2,6 +2,8 @@
 
 #include "controls/ControlLookup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -33,8 +35,8 @@ const std::vector<ExposedGroup>& exposedGroups() {
         {"HSL Secondary",
          {"HSL On", "Key H On", "Key H Low", "Key H High", "Key H Low Soft", "Key H High Soft", "Key S On",
           "Key S Low", "Key S High", "Key S Low Soft", "Key S High Soft", "Key L On", "Key L Low", "Key L High",
-          "Key L Low Soft", "Key L High Soft", "Key Denoise", "Key Blur", "Key Show Mask", "Key Mask Mode",
-          "Key Invert", "HSL Temperature", "HSL Tint", "HSL Contrast", "HSL Sharpen", "HSL Saturation",
+          "Key L Low Soft", "Key L High Soft", "Key Denoise", "Key Blur", "Key Show Mask", "Key Mask",
+          "Key Invert", "Key Reset", "HSL Temperature", "HSL Tint", "HSL Contrast", "HSL Sharpen", "HSL Saturation",
           "HSL Wheel X", "HSL Wheel Y", "HSL Wheel Level", "HSL Three Wheels", "HSL Shadows Wheel X",
           "HSL Shadows Wheel Y", "HSL Shadows Wheel Level", "HSL Midtones Wheel X", "HSL Midtones Wheel Y",
           "HSL Midtones Wheel Level", "HSL Highlights Wheel X", "HSL Highlights Wheel Y",
@@ -48,18 +50,51 @@ const std::vector<ExposedGroup>& exposedGroups() {
 
 std::string number(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
+    std::snprintf(text, sizeof text, "%.10g", value);
     return text;
 }
 
-std::string explain(const char* group, const ControlRecord& record) {
-    if (record.kind == ControlKind::Checkbox)
-        return std::string(group) + ": on or off, default " + (record.defaultValue != 0 ? "on" : "off");
-    std::string text = std::string(group) + ": " + number(record.minimum) + " to " + number(record.maximum) +
-                       ", default " + number(static_cast<float>(record.defaultValue));
-    if (record.name == "Key Mask Mode") text += " (0 colour over grey, 1 colour over black, 2 white over black)";
-    if (record.name == "Input LUT" || record.name == "Look") text += " (the number of a .lut file; 0 for none)";
-    return text;
+// What the control's own numbers mean, where the number alone does not say.
+const char* meaningOf(const std::string& key) {
+    if (key == "Key Mask") return " (1 colour over grey, 2 colour over black, 3 white over black)";
+    if (key == "Input LUT" || key == "Look") return " (the number of a .lut file; 0 for none)";
+    return "";
+}
+
+std::string explain(const char* group, const ControlParameter& parameter) {
+    if (parameter.key == "Key Reset")
+        return std::string(group) + ": on resets the key (each channel on, from 0.5 to 0.5, no softness), default off";
+    if (parameter.isSwitch())
+        return std::string(group) + ": on or off, default " + (parameter.defaultValue != 0 ? "on" : "off");
+    return std::string(group) + ": 0..1 spans " + number(parameter.lowest) + " to " + number(parameter.highest) +
+           meaningOf(parameter.key) + ", default " + number(parameter.defaultValue) + " (" +
+           number(parameter.toFraction(parameter.defaultValue)) + ")";
+}
+
+ControlParameter parameterOf(int index, const ControlRecord& record) {
+    ControlParameter parameter;
+    parameter.key = record.name;
+    parameter.hostIndex = index;
+    parameter.kind = record.kind;
+    parameter.defaultValue = record.defaultValue;
+    switch (record.kind) {
+        case ControlKind::Slider:
+            parameter.lowest = record.minimum;
+            parameter.highest = record.maximum;
+            parameter.wholeNumbers = record.precision == 0;
+            break;
+        case ControlKind::Popup:
+            parameter.lowest = 1;
+            parameter.highest = record.choiceCount();
+            parameter.wholeNumbers = true;
+            break;
+        case ControlKind::Checkbox: break;
+        case ControlKind::Button:  // a switch that acts when it is on
+            parameter.kind = ControlKind::Checkbox;
+            break;
+        default: throw std::logic_error("the control " + record.name + " holds no number a host can set");
+    }
+    return parameter;
 }
 
 std::vector<ControlParameter> buildParameters() {
@@ -69,16 +104,28 @@ std::vector<ControlParameter> buildParameters() {
         for (const char* key : group.keys) {
             const int index = findControl(key);
             if (index < 1) throw std::logic_error(std::string("no control named ") + key);
-            const ControlRecord& record = table[index - 1];
-            if (record.kind != ControlKind::Slider && record.kind != ControlKind::Checkbox)
-                throw std::logic_error(std::string("the control ") + key + " is no slider or checkbox");
-            parameters.push_back({record.name, index, record.kind, explain(group.name, record)});
+            ControlParameter parameter = parameterOf(index, table[index - 1]);
+            parameter.explanation = explain(group.name, parameter);
+            parameters.push_back(std::move(parameter));
         }
     }
     return parameters;
 }
 
 }  // namespace
+
+double ControlParameter::fromFraction(double fraction) const {
+    const double clamped = std::clamp(fraction, 0.0, 1.0);
+    if (isSwitch()) return clamped >= 0.5 ? 1 : 0;
+    if (clamped == toFraction(defaultValue)) return defaultValue;  // exact, whatever the rounding below
+    const double value = std::lerp(lowest, highest, clamped);
+    return wholeNumbers ? std::round(value) : value;
+}
+
+double ControlParameter::toFraction(double value) const {
+    if (isSwitch()) return value != 0 ? 1 : 0;
+    return std::clamp((value - lowest) / (highest - lowest), 0.0, 1.0);
+}
 
 const std::vector<ControlParameter>& controlParameters() {
     static const std::vector<ControlParameter> parameters = buildParameters();
@@ -89,9 +136,10 @@ int parameterCount() { return static_cast<int>(controlParameters().size()) + 1; 
 
 const char* filterExplanation() {
     return "Tolvar Color's colour correction. Parameter 0 is the path of a grade file (one NAME=VALUE per line, "
-           "as tolvar render --grade reads it). The others are the main controls by key, each in its own units: "
-           "Basic Correction, Creative, the Curves switches, Color Wheels & Match, HSL Secondary, Vignette, "
-           "Effect On, the Input LUT and Look numbers and Log. A value the host sets wins over the grade file.";
+           "as tolvar render --grade reads it). The others are the main controls by key, each number in 0..1 "
+           "across the control's own range (Exposure: 0 is -5, 0.5 is 0, 1 is +5): Basic Correction, Creative, "
+           "the Curves switches, Color Wheels & Match, HSL Secondary, Vignette, Effect On, the Input LUT and "
+           "Look numbers and Log. A value the host sets wins over the grade file, unless it is the default.";
 }
 
 }  // namespace tolvar::frei0r

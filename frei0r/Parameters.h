@@ -1,5 +1,6 @@
-// The filter's parameters: number 0 is the grade file, then the main controls by their keys, each in the
-// control's own units (a slider's range and default as `tolvar controls` lists them, a checkbox as a switch).
+// The filter's parameters: number 0 is the grade file, then the main controls by their keys. frei0r hosts
+// take a number parameter to lie in 0..1 (MLT and GStreamer offer nothing else), so each number is that
+// fraction of the control's own range: Exposure's 0 is -5, 0.5 is 0 and 1 is +5. A checkbox is a switch.
 #pragma once
 
 #include "controls/ControlTable.h"
@@ -14,8 +15,18 @@ constexpr int kGradeParameter = 0;
 struct ControlParameter {
     std::string key;          // the control's key, also the parameter's name
     int hostIndex = 0;        // where its value goes in ControlValues
-    ControlKind kind = ControlKind::Slider;  // Slider or Checkbox
-    std::string explanation;  // group, range and default, for the host's panel
+    ControlKind kind = ControlKind::Slider;  // Slider, Checkbox or Popup
+    double lowest = 0;        // the control's value at 0 ...
+    double highest = 1;       // ... and at 1
+    double defaultValue = 0;  // in the control's units
+    bool wholeNumbers = false;  // a popup's choice, a LUT's number: the nearest whole number
+    std::string explanation;  // group, range and default in the control's units, for the host's panel
+
+    bool isSwitch() const { return kind == ControlKind::Checkbox; }
+    // A host's number, clamped into 0..1, in the control's units; the default's fraction gives the default.
+    double fromFraction(double fraction) const;
+    // A value in the control's units as the fraction a host shows, clamped into 0..1.
+    double toFraction(double value) const;
 };
 
 // Parameter n (n >= 1) is entry n - 1. Built once, safely from several threads.

@@ -3,6 +3,7 @@
 #include "controls/ControlEditing.h"
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
+#include "controls/SupervisedChange.h"
 #include "diagnostics/Log.h"
 #include "host/Commands.h"
 #include "maths/Clamp.h"
@@ -92,14 +93,6 @@ void keyRemoveColor(ParamList params, const ColorReading& r) {
     if (best >= 0) setKeyRange(params, best, (bestLo + bestHi) / 2, (bestHi - bestLo) / 2, bestSoft);
 }
 
-void keyReset(ParamList params) {
-    for (int channel = 0; channel < kKeyChannelCount; ++channel) {
-        setKeyOn(params, channel, true);
-        setKeyRange(params, channel, 0.5, 0.0, 0.0);
-    }
-    selectedKeyPreset().exchange(kNoKeyPreset);
-}
-
 // Adds up to three handles on hue curve j around the picked colour; they lie on the curve, so its shape stays.
 void selectCurvePoints(ParamList params, int curve, const ColorReading& r) {
     const bool hueAxis = curve < 3;
@@ -158,11 +151,8 @@ PF_Err userChangedParam(const PF_InData* in, PF_OutData* out, PF_ParamDef* param
         if (leftAlone) logUi("  (a gray %d left alone)", color.red);
         logUi("picked for %s: a %d r %d g %d b %d", key.c_str(), color.alpha, color.red, color.green, color.blue);
         if (!leftAlone) actOnColor(params, key, color);
-    } else if (key == "Key Mask") {
-        const double mode = std::clamp(controlValue(params, index) - 1.0, 0.0, 2.0);
-        setControlValue(params, controlIndexTable()[slot::KeyMaskMode], mode);
-    } else if (key == "Key Reset") {
-        keyReset(params);
+    } else {
+        applySupervisedChange(params, index);
     }
     out->out_flags |= PF_OutFlag_REFRESH_UI;
     return PF_Err_NONE;

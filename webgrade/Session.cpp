@@ -240,8 +240,6 @@ bool Session::set(const std::string& key, const std::string& value, std::string&
     const std::lock_guard lock(mutex_);
     const Values before = values();
     if (!tolvarcli::applyAssignments(host_, {{key, value, "the page"}}, error)) return false;
-    const int index = host_.indexOf(key);
-    if (host_.params()[index].flags & PF_ParamFlag_SUPERVISE) host_.userChangedParam(index);
     if (!differs(before, values())) return true;
     remember(before);
     afterChange();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -76,35 +77,66 @@ constexpr const char* kWarmGrade =
 
 }  // namespace
 
-TEST_F(Frei0rFilter, DescribesItselfAsAFilterWithTheGradeFirstAndControlsInTheirOwnUnits) {
+TEST_F(Frei0rFilter, DescribesItselfAsAFilterWithTheGradeFirstAndNumbersAsFractionsOfTheirRange) {
     f0r_plugin_info_t info{};
     FilterModule::get().pluginInfo(&info);
     EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
     EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
     EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
-    EXPECT_NE(std::string(info.explanation).find("own units"), std::string::npos);
+    EXPECT_NE(std::string(info.explanation).find("0.5 is 0"), std::string::npos);
 
     f0r_param_info_t param{};
     FilterModule::get().paramInfo(&param, 0);
     EXPECT_STREQ(param.name, "grade");
     EXPECT_EQ(param.type, F0R_PARAM_STRING);
 
-    const std::tuple<const char*, int, const char*> expected[] = {
-        {"Exposure", F0R_PARAM_DOUBLE, "-5 to 5, default 0"},
-        {"Basic Saturation", F0R_PARAM_DOUBLE, "0 to 200, default 100"},
-        {"Basic On", F0R_PARAM_BOOL, "default on"},
-        {"Shadow Tint X", F0R_PARAM_DOUBLE, "-1 to 1"},
-        {"Midtones Wheel Level", F0R_PARAM_DOUBLE, "-1 to 1"},
-        {"Vignette Feather", F0R_PARAM_DOUBLE, "0 to 100, default 50"},
-        {"Key Mask Mode", F0R_PARAM_DOUBLE, "0 to 2"},
-        {"Input LUT", F0R_PARAM_DOUBLE, ".lut file"},
+    // The explanation says the range and default in the control's units; a fresh instance reports the
+    // default as the fraction a host offers.
+    const std::tuple<const char*, int, const char*, double> expected[] = {
+        {"Exposure", F0R_PARAM_DOUBLE, "0..1 spans -5 to 5, default 0 (0.5)", 0.5},
+        {"Basic Saturation", F0R_PARAM_DOUBLE, "0..1 spans 0 to 200, default 100 (0.5)", 0.5},
+        {"Basic On", F0R_PARAM_BOOL, "on or off, default on", 1},
+        {"Shadow Tint X", F0R_PARAM_DOUBLE, "-1 to 1", 0.5},
+        {"Vignette Feather", F0R_PARAM_DOUBLE, "0 to 100, default 50 (0.5)", 0.5},
+        {"Vignette Amount", F0R_PARAM_DOUBLE, "-5 to 5, default 0 (0.5)", 0.5},
+        {"Key Mask", F0R_PARAM_DOUBLE, "1 to 3 (1 colour over grey, 2 colour over black, 3 white over black), "
+                                       "default 1 (0)", 0},
+        {"Key Reset", F0R_PARAM_BOOL, "on resets the key", 0},
+        {"Input LUT", F0R_PARAM_DOUBLE, "0 to 1000000000 (the number of a .lut file; 0 for none), default 0 (0)", 0},
     };
-    for (const auto& [name, type, words] : expected) {
+    Filter filter(4, 4);
+    for (const auto& [name, type, words, fraction] : expected) {
         FilterModule::get().paramInfo(&param, FilterModule::get().indexOf(name));
         EXPECT_EQ(param.type, type) << name;
         EXPECT_NE(std::string(param.explanation).find(words), std::string::npos) << name << ": " << param.explanation;
+        EXPECT_EQ(filter.get(name), fraction) << name;
     }
     EXPECT_EQ(FilterModule::get().construct(0, 8), nullptr);
+}
+
+// A host's 0..1 runs linearly across the control's range; whole-number controls take the nearest whole
+// number; what lies outside 0..1 is clamped.
+TEST_F(Frei0rFilter, NumbersMapLinearlyOntoTheControlsRange) {
+    const std::tuple<const char*, double, double> cases[] = {
+        {"Exposure", 0, -5},       {"Exposure", 1, 5},          {"Exposure", 0.25, -2.5},
+        {"Exposure", -3, -5},      {"Exposure", 7, 5},          {"Tint", 0.5625, 12.5},
+        {"Basic Saturation", 0.625, 125}, {"Vignette Feather", 0.75, 75}, {"Key Blur", 0.1, 3},
+        {"Basic On", 0.25, 0},     {"Creative On", 0.5, 1},
+    };
+    const Rgba in = testFrame(9, 5);
+    for (const auto& [key, fraction, value] : cases) {
+        Filter filter(9, 5);
+        filter.set(key, fraction);
+        EXPECT_EQ(filter.render(in), effectRender(in, 9, 5, {{key, value}})) << key << " at " << fraction;
+        const bool isSwitch = std::string(key).ends_with(" On");
+        EXPECT_DOUBLE_EQ(filter.get(key), isSwitch ? value : std::clamp(fraction, 0.0, 1.0)) << key;
+    }
+    const std::pair<double, double> lutNumbers[] = {{3.2e-9, 3e-9}, {2.6e-9, 3e-9}, {0.4e-9, 0}, {1, 1}};
+    for (const auto& [fraction, reported] : lutNumbers) {
+        Filter filter(9, 5);
+        filter.set("Input LUT", fraction);
+        EXPECT_DOUBLE_EQ(filter.get("Input LUT"), reported) << fraction;
+    }
 }
 
 // Every path of the renderer, at sizes no host would pick, with alpha in every value.
@@ -136,26 +168,34 @@ TEST_F(Frei0rFilter, RendersTheEffectsBytesForTheSameGrade) {
     }
 }
 
-TEST_F(Frei0rFilter, ParametersSetByTheHostWinOverTheGradeFile) {
+// A host value wins over the grade file, unless it is the control's default: hosts such as GStreamer push
+// every default, and those must not undo the grade.
+TEST_F(Frei0rFilter, HostValuesWinOverTheGradeFileExceptTheDefaults) {
     const std::string path = write("look.grade", "Exposure=1\nContrast=30\nVignette On=off\nVignette Amount=2\n");
     const Rgba in = testFrame(20, 12);
     Filter filter(20, 12);
     filter.grade(path);
-    filter.set("Exposure", -0.5);
-    filter.set("Vignette On", 0.75);  // a switch is on from one half
-    filter.set("Tint", 12);
+    for (const auto& [key, fraction] : {std::pair{"Exposure", 0.45}, {"Vignette On", 0.75}, {"Contrast", 0.5},
+                                        {"Tint", 0.5625}, {"Whites", 0.5}, {"Basic On", 1.0}})
+        filter.set(key, fraction);
     EXPECT_EQ(filter.render(in), effectRender(in, 20, 12,
                                               {{"Exposure", -0.5}, {"Contrast", 30}, {"Vignette Amount", 2},
-                                               {"Vignette On", 1}, {"Tint", 12}}));
-    EXPECT_EQ(filter.get("Exposure"), -0.5);
-    EXPECT_EQ(filter.get("Contrast"), 30);  // from the grade file
-    EXPECT_EQ(filter.get("Vignette On"), 1);
-    EXPECT_EQ(filter.get("Whites"), 0);  // the default
+                                               {"Vignette On", 0}, {"Tint", 12.5}}));
+    EXPECT_DOUBLE_EQ(filter.get("Exposure"), 0.45);
+    EXPECT_DOUBLE_EQ(filter.get("Contrast"), 0.65);  // from the grade file
+    EXPECT_EQ(filter.get("Vignette On"), 0);
+    EXPECT_EQ(filter.get("Whites"), 0.5);  // the default
 
-    // Setting the same values again, as MLT does at every frame, changes nothing.
-    filter.set("Exposure", -0.5);
+    // Setting the same values again, as MLT does at every frame, changes nothing; a host value set back to
+    // the default gives the grade file's value back.
+    filter.set("Exposure", 0.45);
     filter.set("Exposure", std::nan(""));  // not a number: ignored
-    EXPECT_EQ(filter.get("Exposure"), -0.5);
+    EXPECT_DOUBLE_EQ(filter.get("Exposure"), 0.45);
+    filter.set("Exposure", 0.5);
+    EXPECT_DOUBLE_EQ(filter.get("Exposure"), 0.6);
+    EXPECT_EQ(filter.render(in), effectRender(in, 20, 12,
+                                              {{"Exposure", 1}, {"Contrast", 30}, {"Vignette Amount", 2},
+                                               {"Vignette On", 0}, {"Tint", 12.5}}));
 }
 
 TEST_F(Frei0rFilter, AChangedGradeFileIsPickedUpAtTheNextFrame) {
@@ -166,14 +206,40 @@ TEST_F(Frei0rFilter, AChangedGradeFileIsPickedUpAtTheNextFrame) {
     EXPECT_EQ(filter.render(in), effectRender(in, 9, 7, {{"Exposure", 1.5}}));
     write("look.grade", "Exposure=2.5\n");  // same size, and likely the same modification second
     EXPECT_EQ(filter.render(in), effectRender(in, 9, 7, {{"Exposure", 2.5}}));
-    fs::remove(path);  // gone: the frames pass unchanged
-    StderrCapture capture(folder / "stderr.txt");
-    EXPECT_EQ(filter.render(in), in);
-    capture.lines();
     write("look.grade", "Tint=40\n");
     EXPECT_EQ(filter.render(in), effectRender(in, 9, 7, {{"Tint", 40}}));
     filter.grade("");  // no grade file at all: the defaults, a copy
     EXPECT_EQ(filter.render(in), in);
+}
+
+// A grade file rewritten while a host renders is caught empty or half written now and then: the frames
+// keep the last grade read whole, with one message, and follow the file again once it reads.
+TEST_F(Frei0rFilter, AGradeCaughtHalfWrittenKeepsTheLastGradeReadWhole) {
+    const std::string path = write("look.grade", "Exposure=1.5\nContrast=20\n");
+    const Rgba in = testFrame(9, 7);
+    const Rgba graded = effectRender(in, 9, 7, {{"Exposure", 1.5}, {"Contrast", 20}});
+    Filter filter(9, 7);
+    filter.grade(path);
+    EXPECT_EQ(filter.render(in), graded);
+
+    StderrCapture capture(folder / "stderr.txt");
+    write("look.grade", "");  // truncated, not yet written
+    EXPECT_EQ(filter.render(in), graded);
+    write("look.grade", "Exposure=-1\nContr");
+    EXPECT_EQ(filter.render(in), graded);
+    EXPECT_EQ(filter.render(in), graded);
+    filter.set("Tint", 0.75);  // the host's values still apply over the kept grade
+    EXPECT_EQ(filter.render(in), effectRender(in, 9, 7, {{"Exposure", 1.5}, {"Contrast", 20}, {"Tint", 50}}));
+    fs::remove(path);
+    EXPECT_EQ(filter.render(in), effectRender(in, 9, 7, {{"Exposure", 1.5}, {"Contrast", 20}, {"Tint", 50}}));
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "tolvar_color: " + path + ":2: \"Contr\" is not NAME=VALUE; the frames keep the last grade "
+                        "read whole");
+    EXPECT_NE(lines[1].find("cannot read the grade file " + path), std::string::npos) << lines[1];
+
+    write("look.grade", "Exposure=-1\n");
+    EXPECT_EQ(filter.render(in), effectRender(in, 9, 7, {{"Exposure", -1}, {"Tint", 50}}));
 }
 
 TEST_F(Frei0rFilter, AGradeAtFaultPassesFramesUnchangedAndSaysWhyOnce) {
@@ -189,7 +255,7 @@ TEST_F(Frei0rFilter, AGradeAtFaultPassesFramesUnchangedAndSaysWhyOnce) {
         const std::string path = write("look.grade", text);
         Filter filter(11, 6);
         filter.grade(path);
-        filter.set("Exposure", 3);  // the host's values do not rescue a grade at fault
+        filter.set("Exposure", 0.8);  // the host's values do not rescue a grade at fault
         StderrCapture capture(folder / "stderr.txt");
         for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(filter.render(in), in) << text;
         const auto lines = capture.lines();
@@ -240,6 +306,40 @@ TEST_F(Frei0rFilter, TwoInstancesAtDifferentSizesRenderAtOnce) {
     for (const Job& job : jobs) EXPECT_EQ(job.mismatches, 0) << job.width << "x" << job.height;
 }
 
+// The "Key Mask" popup and "Key Reset", from a grade file or a host parameter, go through the effect's change
+// handling: the popup drives the hidden "Key Mask Mode", the button resets the key; a later line wins.
+TEST_F(Frei0rFilter, SupervisedControlsSetFromOutsideChangeWhatAUsersChangeWould) {
+    const std::string keyed = "Key Show Mask=1\nKey H Low=0.1\nKey H High=0.4\nKey S Low=0\nKey S High=1\n"
+                              "Key L Low=0\nKey L High=1\nKey S Low Soft=0.2\n";
+    const std::vector<Setting> keyedValues = {{"Key Show Mask", 1}, {"Key H Low", 0.1}, {"Key H High", 0.4},
+                                              {"Key S Low", 0},     {"Key S High", 1},  {"Key L Low", 0},
+                                              {"Key L High", 1},    {"Key S Low Soft", 0.2}};
+    const auto with = [&](std::vector<Setting> more) {
+        more.insert(more.begin(), keyedValues.begin(), keyedValues.end());
+        return more;
+    };
+    const std::tuple<std::string, std::vector<std::pair<const char*, double>>, std::vector<Setting>> cases[] = {
+        {keyed + "Key Mask=3\n", {}, with({{"Key Mask Mode", 2}})},
+        {keyed + "Key Mask=2\n", {}, with({{"Key Mask Mode", 1}})},
+        {keyed + "Key Mask=3\nKey Mask Mode=0\n", {}, with({})},
+        {keyed + "Key Mask Mode=1\nKey Mask=1\n", {}, with({})},
+        {keyed, {{"Key Mask", 1.0}}, with({{"Key Mask Mode", 2}})},
+        {keyed, {{"Key Mask", 0.5}}, with({{"Key Mask Mode", 1}})},
+        {keyed + "Key Reset=on\n", {}, {{"Key Show Mask", 1}}},
+        {keyed + "Key Reset=off\n", {}, with({})},
+        {keyed, {{"Key Reset", 1.0}}, {{"Key Show Mask", 1}}},
+    };
+    const Rgba in = testFrame(12, 7);
+    for (const auto& [text, hostValues, expected] : cases) {
+        Filter filter(12, 7);
+        filter.grade(write("look.grade", text));
+        for (const auto& [key, fraction] : hostValues) filter.set(key, fraction);
+        EXPECT_EQ(filter.render(in), effectRender(in, 12, 7, expected)) << text;
+    }
+    EXPECT_NE(effectRender(in, 12, 7, with({{"Key Mask Mode", 2}})), effectRender(in, 12, 7, with({})));
+    EXPECT_NE(effectRender(in, 12, 7, {{"Key Show Mask", 1}}), effectRender(in, 12, 7, with({})));
+}
+
 // f0r_update2 renders its first frame; a host may also hand one frame as both input and output.
 TEST_F(Frei0rFilter, Update2AndInPlaceRenderTheSameFrame) {
     const std::string path = write("look.grade", "Faded Film=40\nShadow Tint Y=0.3\n");
@@ -282,7 +382,34 @@ TEST_F(Frei0rFilter, LutsComeByNumberFromTheLutFolder) {
     EXPECT_NE(regraded, graded);
     EXPECT_EQ(regraded, effectRender(in, 10, 10, {{"Input LUT", 1}, {"Exposure", 0.3}}));
 
-    filter.set("Input LUT", 0);
-    EXPECT_EQ(filter.render(in), effectRender(in, 10, 10, {{"Exposure", 0.3}}));
+    filter.set("Input LUT", 0.1);  // LUT 100000000, a file that does not exist
+    EXPECT_EQ(filter.render(in), effectRender(in, 10, 10, {{"Input LUT", 100000000}, {"Exposure", 0.3}}));
     ::unsetenv("TOLVAR_LUT_DIR");
+}
+
+// A LUT the effect refuses, or a number that names no file, renders as no LUT and is named once, with the
+// rule it breaks, for all instances together.
+TEST_F(Frei0rFilter, AnUnusableLutIsNamedOnceWithItsRule) {
+    const fs::path luts = folder / "luts";
+    fs::create_directories(luts);
+    std::ofstream(luts / "2.lut") << "LUT_3D_SIZE 2\n0 0\n";
+    ::setenv("TOLVAR_LUT_DIR", luts.c_str(), 1);
+    const std::string path = write("look.grade", "Input LUT=2\nLook=7\nExposure=0.3\n");
+    const Rgba in = testFrame(6, 4);
+    StderrCapture capture(folder / "stderr.txt");
+    for (int instance = 0; instance < 2; ++instance) {
+        Filter filter(6, 4);
+        filter.grade(path);
+        EXPECT_EQ(filter.render(in), effectRender(in, 6, 4, {{"Exposure", 0.3}}));
+        filter.set("Exposure", 0.25);  // settings built again: nothing new to say
+        EXPECT_EQ(filter.render(in), effectRender(in, 6, 4, {{"Exposure", -2.5}}));
+    }
+    const auto lines = capture.lines();
+    ::unsetenv("TOLVAR_LUT_DIR");
+    const std::vector<std::string> expected = {
+        "tolvar_color: warning: Input LUT=2: " + (luts / "2.lut").string() +
+            " is not a Cube LUT the effect reads: line 2: a table line holds three numbers; it renders as no LUT",
+        "tolvar_color: warning: Look=7 names no LUT file (" + (luts / "7.lut").string() + "); it renders as no LUT",
+    };
+    EXPECT_EQ(lines, expected);
 }

@@ -1,11 +1,18 @@
-// ffmpeg and melt grade frames through the installed-style filter; `tolvar render --grade` renders the same
-// frames through the effect module. The pictures must match byte for byte.
+// ffmpeg, melt and GStreamer grade frames through the installed-style filter; `tolvar render --grade`
+// renders the same frames through the effect module. The pictures must match byte for byte.
 #include "tests/e2e/Cli.h"
+#include "tests/frei0r/BoundedRun.h"
+#include "tests/frei0r/Filter.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -37,9 +44,12 @@ struct Frei0rTools : ::testing::Test {
                     text.put(static_cast<char>((x * 41 + y * 83 + c * 67 + (x * y) % 31) & 0xFF));
         return write(name, text.str());
     }
-    // ffmpeg and melt find the filter the way they find installed ones: FREI0R_PATH names its folder.
+    // The hosts find the filter the way they find installed ones: FREI0R_PATH names its folder. GStreamer
+    // keeps what it found in a registry, one per build rather than one per test's HOME.
     static std::string withFilter(const std::string& command) {
-        return "FREI0R_PATH='" + fs::path(TOLVAR_FREI0R_MODULE).parent_path().string() + "' " + command;
+        const fs::path folder = fs::path(TOLVAR_FREI0R_MODULE).parent_path();
+        return "FREI0R_PATH='" + folder.string() + "' GST_REGISTRY='" + (folder / "gst-registry.bin").string() +
+               "' " + command;
     }
     fs::path folder;
 };
@@ -62,9 +72,11 @@ void tolvarRender(const std::string& arguments) {
     ASSERT_EQ(run.status, 0) << run.output;
 }
 
-std::string ffmpeg(const std::string& in, const std::string& params, const std::string& out) {
-    return "ffmpeg -nostdin -v error -y -i '" + in + "' -vf \"frei0r=filter_name=tolvar_color:filter_params=" +
-           params + "\" -frames:v 1 -update 1 '" + out + "'";
+// ffmpeg with the filter given these parameters, between `before` and `after` in the filter chain.
+std::string ffmpeg(const std::string& in, const std::string& params, const std::string& out,
+                   const std::string& before = "", const std::string& after = "") {
+    return "ffmpeg -nostdin -v error -y -i '" + in + "' -vf \"" + before +
+           "frei0r=filter_name=tolvar_color:filter_params=" + params + after + "\" -frames:v 1 -update 1 '" + out + "'";
 }
 
 // A profile of the frame's own size, so melt neither scales nor pads it.
@@ -90,20 +102,22 @@ constexpr const char* kGrade =
 }  // namespace
 
 // ffmpeg 5.1 pads each row of its frames to 64 bytes and hands the padded rows to frei0r filters, which take
-// rows packed; its frames must be 16 pixels wide or a multiple of that to arrive intact. Later ffmpeg
-// packs the rows for frei0r filters.
+// rows packed; its frames must be 16 pixels wide or a multiple of that to arrive intact (see below).
 TEST_F(Frei0rTools, FfmpegGradesAsTolvarRenderDoes) {
     const std::string in = frame("in.ppm", 48, 20), grade = write("look.grade", kGrade);
     tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
-    const auto run = e2e::runCommand(withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"))));
+    const auto run = frei0rtest::runBounded(withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"))));
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");  // no word of padded rows at a width of 48
     EXPECT_EQ(pixelsOf(at("ffmpeg.ppm")), pixelsOf(at("tolvar.ppm")));
     EXPECT_NE(pixelsOf(at("ffmpeg.ppm")), pixelsOf(in));
 
-    // ffmpeg sets parameters by position: Basic On, Temperature, Tint, Saturation, Exposure follow the grade.
+    // ffmpeg sets parameters by position: Basic On, Temperature, Tint, Saturation, Exposure follow the grade,
+    // each a fraction of its range; Basic On and Tint at their defaults leave the grade file's values.
     tolvarRender("'" + in + "' '" + at("tolvar2.ppm") + "' --grade '" + grade +
-                 "' --set Temperature=10 --set Tint=0 --set 'Basic Saturation=120' --set Exposure=-0.5");
-    const auto set = e2e::runCommand(withFilter(ffmpeg(in, grade + "|y|10|0|120|-0.5", at("ffmpeg2.ppm"))));
+                 "' --set Temperature=12.5 --set 'Basic Saturation=125' --set Exposure=-0.625");
+    const auto set = frei0rtest::runBounded(
+        withFilter(ffmpeg(in, grade + "|y|0.5625|0.5|0.625|0.4375", at("ffmpeg2.ppm"))));
     ASSERT_EQ(set.status, 0) << set.output;
     EXPECT_EQ(pixelsOf(at("ffmpeg2.ppm")), pixelsOf(at("tolvar2.ppm")));
 }
@@ -113,8 +127,9 @@ TEST_F(Frei0rTools, MeltGradesAsTolvarRenderDoesAtOddWidths) {
     for (const auto& [width, height] : {std::pair{17, 9}, std::pair{32, 18}}) {
         const std::string in = frame("in.ppm", width, height), profile = meltProfile(*this, width, height);
         tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
-        const auto run = e2e::runCommand(withFilter(melt(profile, in, "0='" + grade + "'", at("melt.ppm"))));
+        const auto run = frei0rtest::runBounded(withFilter(melt(profile, in, "0='" + grade + "'", at("melt.ppm"))));
         ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("padded"), std::string::npos) << run.output;  // melt brings libavfilter too
         EXPECT_EQ(pixelsOf(at("melt.ppm")), pixelsOf(at("tolvar.ppm"))) << width << "x" << height;
         EXPECT_NE(pixelsOf(at("melt.ppm")), pixelsOf(in));
     }
@@ -122,18 +137,132 @@ TEST_F(Frei0rTools, MeltGradesAsTolvarRenderDoesAtOddWidths) {
     // MLT also sets parameters by name; a set one wins over the grade file.
     const std::string in = frame("in.ppm", 17, 9), profile = meltProfile(*this, 17, 9);
     tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade +
-                 "' --set Exposure=-1 --set 'Vignette On=off'");
-    const auto run = e2e::runCommand(
-        withFilter(melt(profile, in, "0='" + grade + "' Exposure=-1 'Vignette On=0'", at("melt.ppm"))));
+                 "' --set Exposure=-1.25 --set 'Vignette On=off'");
+    const auto run = frei0rtest::runBounded(
+        withFilter(melt(profile, in, "0='" + grade + "' Exposure=0.375 'Vignette On=0'", at("melt.ppm"))));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(pixelsOf(at("melt.ppm")), pixelsOf(at("tolvar.ppm")));
 }
 
+// Where ffmpeg pads the rows, the filter says so once, with a remedy that works: pad the width to a multiple
+// of 16 and crop after. The grade has no step that looks at neighbours, which the padding would change.
+TEST_F(Frei0rTools, FfmpegThatPadsRowsIsToldHowToAvoidIt) {
+    const std::string in = frame("in.ppm", 17, 9);
+    const std::string grade = write("look.grade", "Exposure=0.4\nContrast=40\nTemperature=-30\nHSL Saturation=140\n"
+                                                  "Key H Low=0.5\nKey H High=0.7\n");
+    tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
+    const auto run = frei0rtest::runBounded(withFilter(ffmpeg(in, grade, at("sheared.ppm"))));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string remedy = "rows padded to 64 bytes, so frames 17 pixels wide come out sheared; pad them to a "
+                               "multiple of 16 pixels around the filter: -vf \"pad=ceil(iw/16)*16:ih,frei0r="
+                               "filter_name=tolvar_color:filter_params=...,crop=17:9:0:0\"\n";
+    EXPECT_EQ(run.output.rfind("tolvar_color: this ffmpeg (libavfilter 8.", 0), 0u) << run.output;
+    EXPECT_TRUE(run.output.ends_with(remedy)) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_NE(pixelsOf(at("sheared.ppm")), pixelsOf(at("tolvar.ppm")));
+
+    const auto padded = frei0rtest::runBounded(
+        withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"), "pad=ceil(iw/16)*16:ih,", ",crop=17:9:0:0")));
+    ASSERT_EQ(padded.status, 0) << padded.output;
+    EXPECT_EQ(pixelsOf(at("ffmpeg.ppm")), pixelsOf(at("tolvar.ppm")));
+}
+
 TEST_F(Frei0rTools, AGradeAtFaultLeavesTheToolsFramesUnchanged) {
     const std::string in = frame("in.ppm", 32, 8), grade = write("bad.grade", "Exposure=1\nContrast: 20\n");
-    const auto run = e2e::runCommand(withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"))));
+    const auto run = frei0rtest::runBounded(withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"))));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(pixelsOf(at("ffmpeg.ppm")), pixelsOf(in));
     EXPECT_NE(run.output.find("tolvar_color: " + grade + ":2: \"Contrast: 20\" is not NAME=VALUE"), std::string::npos)
         << run.output;
+}
+
+std::string gstLaunch(const std::string& in, const std::string& properties, const std::string& out) {
+    return "gst-launch-1.0 -q filesrc location='" + in + "' ! pnmdec ! videoconvert ! frei0r-filter-tolvar-color " +
+           properties + " ! videoconvert ! pnmenc ! filesink location='" + out + "'";
+}
+
+// GStreamer pushes every property's default into the filter; the grade file's values stay all the same.
+TEST_F(Frei0rTools, GStreamerGradesAsTolvarRenderDoes) {
+    const std::string in = frame("in.ppm", 17, 9), grade = write("look.grade", kGrade);
+    tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
+    const auto run = frei0rtest::runBounded(withFilter(gstLaunch(in, "grade='" + grade + "'", at("gst.ppm"))));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(pixelsOf(at("gst.ppm")), pixelsOf(at("tolvar.ppm")));
+    EXPECT_NE(pixelsOf(at("gst.ppm")), pixelsOf(in));
+
+    // One number set, one set to its default (Contrast stays the grade file's 40), one switch.
+    tolvarRender("'" + in + "' '" + at("tolvar2.ppm") + "' --grade '" + grade +
+                 "' --set Exposure=-0.625 --set 'Vignette On=off'");
+    const auto set = frei0rtest::runBounded(withFilter(
+        gstLaunch(in, "grade='" + grade + "' exposure=0.4375 contrast=0.5 vignette-on=false", at("gst2.ppm"))));
+    ASSERT_EQ(set.status, 0) << set.output;
+    EXPECT_EQ(pixelsOf(at("gst2.ppm")), pixelsOf(at("tolvar2.ppm")));
+}
+
+// The "Key Mask" popup set from outside drives the hidden "Key Mask Mode", in the tool and in the filter.
+TEST_F(Frei0rTools, TheKeyMaskPopupSetFromOutsideChangesTheMask) {
+    const std::string in = frame("in.ppm", 17, 9), grade = write("look.grade", kGrade);
+    const std::string common = "'" + in + "' --grade '" + grade + "' --set 'Key Show Mask=on' ";
+    tolvarRender(common + "'" + at("popup.ppm") + "' --set 'Key Mask=3'");
+    tolvarRender(common + "'" + at("mode.ppm") + "' --set 'Key Mask Mode=2'");
+    tolvarRender(common + "'" + at("plain.ppm") + "'");
+    EXPECT_EQ(pixelsOf(at("popup.ppm")), pixelsOf(at("mode.ppm")));
+    EXPECT_NE(pixelsOf(at("popup.ppm")), pixelsOf(at("plain.ppm")));
+
+    const auto run = frei0rtest::runBounded(withFilter(
+        gstLaunch(in, "grade='" + grade + "' key-show-mask=true key-mask=1", at("gst.ppm"))));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(pixelsOf(at("gst.ppm")), pixelsOf(at("popup.ppm")));
+}
+
+// GStreamer's inspector lists every parameter as a property: numbers from 0 to 1 with the default as a
+// fraction, switches as booleans, each with its explanation.
+TEST_F(Frei0rTools, GStreamersInspectorShowsEveryParameterWithItsRange) {
+    const auto run = frei0rtest::runBounded(withFilter("gst-inspect-1.0 frei0r-filter-tolvar-color"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("CRITICAL"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("WARNING"), std::string::npos) << run.output;
+    // Each property starts a line indented by two spaces; its flags and type follow, indented further.
+    std::map<std::string, std::string> blocks;
+    std::istringstream lines(run.output.substr(run.output.find("Element Properties:")));
+    std::string property;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("  ") && line.size() > 2 && line[2] != ' ') property = line.substr(2, line.find_first_of(" :", 2) - 2);
+        if (!property.empty()) blocks[property] += line + "\n";
+    }
+    const auto& module = frei0rtest::FilterModule::get();
+    frei0rtest::Filter fresh(8, 8);
+    for (int index = 0; index < module.parameterCount(); ++index) {
+        f0r_param_info_t info{};
+        module.paramInfo(&info, index);
+        property = info.name;  // as GStreamer spells it: lower case, '-' for what is no letter or digit
+        for (char& c : property) c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '-';
+        ASSERT_EQ(blocks.count(property), 1u) << property << " is missing:\n" << run.output;
+        const std::string& block = blocks[property];
+        EXPECT_NE(block.find(": " + std::string(info.explanation)), std::string::npos) << block;
+        if (info.type == F0R_PARAM_DOUBLE) {
+            char range[96];
+            std::snprintf(range, sizeof range, "Range: %15.7g - %15.7g Default: %15.7g", 0.0, 1.0, fresh.get(info.name));
+            EXPECT_NE(block.find(range), std::string::npos) << block << "\nwants " << range;
+        } else if (info.type == F0R_PARAM_BOOL) {
+            EXPECT_NE(block.find(fresh.get(info.name) != 0 ? "Boolean. Default: true" : "Boolean. Default: false"),
+                      std::string::npos) << block;
+        }
+    }
+}
+
+// A program that hangs once is stopped and run again; one that hangs twice fails the test, by name.
+TEST(BoundedRun, StopsAHungProgramAndRunsItOnceMore) {
+    const fs::path marker = e2e::testHome() / "bounded-run-marker";
+    fs::remove(marker);
+    const std::string hangsOnce = "[ -e '" + marker.string() + "' ] || { touch '" + marker.string() + "'; sleep 20; }";
+    testing::internal::CaptureStderr();
+    const auto run = frei0rtest::runBounded(hangsOnce, std::chrono::seconds(1));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(said, "[ did not end within 1 s and was stopped; running it once more\n");
+    EXPECT_EQ(frei0rtest::programOf("FREI0R_PATH=/x GST_REGISTRY=/y melt -quiet a.mp4"), "melt");
+
+    EXPECT_NONFATAL_FAILURE(frei0rtest::runBounded("sleep 20", std::chrono::seconds(1)),
+                            "sleep did not end within 1 s, twice");
 }

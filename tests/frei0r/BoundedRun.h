@@ -1,0 +1,106 @@
+// Every run of an outside program in the tests (ffmpeg, melt, gst-launch-1.0, gst-inspect-1.0) goes through
+// runBounded: it is stopped when it outlives a time limit and run once more, since melt now and then hangs
+// at the end of a run whatever filter it holds; a second hang fails the test, naming the program.
+#pragma once
+
+#include "tests/e2e/Cli.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace frei0rtest {
+
+constexpr std::chrono::seconds kOutsideRunLimit{30};
+
+// The program a shell command line runs: its first word that is no VARIABLE=value.
+inline std::string programOf(const std::string& commandLine) {
+    size_t start = 0;
+    while (start < commandLine.size()) {
+        const size_t end = commandLine.find(' ', start);
+        const std::string word = commandLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!word.empty() && word.find('=') == std::string::npos) return word;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return commandLine;
+}
+
+namespace detail {
+
+// One run in its own process group, so that a stop also reaches whatever the program started. The
+// status is -1 when the program was stopped, and a signal's number above 128 when one ended it.
+inline e2e::CliRun runOnce(const std::string& commandLine, std::chrono::seconds limit) {
+    e2e::testHome();
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {-1, "no pipe for the program's output"};
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return {-1, "cannot start the program"};
+    }
+    if (child == 0) {
+        ::setpgid(0, 0);
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(child, child);  // also here, so the group exists whichever process runs first
+    ::close(pipeEnds[1]);
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool stopped = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            stopped = true;
+            break;
+        }
+        pollfd watch{pipeEnds[0], POLLIN, 0};
+        if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n <= 0) break;  // every writer has closed its end: the program is done
+        output.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeEnds[0]);
+    // The output closes just before the program ends; a program that hangs after that is stopped too.
+    int status = 0;
+    while (!stopped && ::waitpid(child, &status, WNOHANG) == 0) {
+        stopped = std::chrono::steady_clock::now() >= deadline;
+        if (!stopped) ::usleep(10000);
+    }
+    if (!stopped) return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), output};
+    ::kill(-child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return {-1, output};
+}
+
+}  // namespace detail
+
+// A shell command line, with the test's HOME; standard output and standard error together.
+inline e2e::CliRun runBounded(const std::string& commandLine, std::chrono::seconds limit = kOutsideRunLimit) {
+    const std::string program = programOf(commandLine);
+    e2e::CliRun run = detail::runOnce(commandLine, limit);
+    if (run.status != -1) return run;
+    std::cerr << program << " did not end within " << limit.count() << " s and was stopped; running it once more\n";
+    run = detail::runOnce(commandLine, limit);
+    if (run.status == -1) {
+        ADD_FAILURE() << program << " did not end within " << limit.count() << " s, twice: " << commandLine;
+        run.output = program + " hung twice\n" + run.output;
+    }
+    return run;
+}
+
+}  // namespace frei0rtest
