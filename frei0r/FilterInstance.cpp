@@ -101,10 +101,10 @@ std::optional<ControlValues> FilterInstance::gradeOfText(std::string& error) con
 void FilterInstance::rebuild() {
     stale_ = false;
     std::string error;
-    if (const auto grade = gradeOfText(error)) {
+    const std::optional<ControlValues> grade = gradeOfText(error);
+    if (grade) {
         gradeValues_ = *grade;
         gradeRead_ = true;
-        reported_.clear();
     } else if (gradeRead_) {
         // Most likely caught half-written: the last grade read whole stays until the file reads again.
         report(error + "; the frames keep the last grade read whole");
@@ -142,6 +142,7 @@ void FilterInstance::rebuild() {
         return;
     }
     values_ = values;
+    if (grade) reported_.clear();  // a problem met again after this is news
 }
 
 void FilterInstance::report(const std::string& problem) {

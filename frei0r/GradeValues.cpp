@@ -11,7 +11,7 @@ namespace tolvar::frei0r {
 namespace {
 
 struct NumberControls {
-    std::map<std::string, int, std::less<>> indexByKey;  // host index of every control that holds a number
+    std::map<std::string, int, std::less<>> indexByKey;  // host index of every control a grade sets
     std::vector<std::string> keys;                        // every key, for suggestions
 };
 
@@ -22,9 +22,9 @@ const NumberControls& numberControls() {
         for (size_t position = 0; position < table.size(); ++position) {
             const ControlRecord& record = table[position];
             built.keys.push_back(record.name);
-            const bool holdsNumber = record.kind == ControlKind::Slider || record.kind == ControlKind::Checkbox ||
-                                     record.kind == ControlKind::Popup || record.kind == ControlKind::Button;
-            if (holdsNumber) built.indexByKey.emplace(record.name, static_cast<int>(position + 1));
+            const bool settable = record.kind == ControlKind::Slider || record.kind == ControlKind::Checkbox ||
+                                  record.kind == ControlKind::Popup || record.kind == ControlKind::Button;
+            if (settable) built.indexByKey.emplace(record.name, static_cast<int>(position + 1));
         }
         return built;
     }();

@@ -1,6 +1,6 @@
 // A grade file's assignments turned into control values, by the rules `tolvar render --grade` applies:
-// the name is a control that holds a number; a slider takes a number, a checkbox 0, 1, on or off, a popup
-// a choice number; a later assignment wins.
+// the name is a control that holds a number or a button; a slider takes a number, a checkbox 0, 1, on or
+// off, a popup a choice number, a button on (pressed) or off; a later assignment wins.
 #pragma once
 
 #include "controls/ControlValues.h"

@@ -52,7 +52,7 @@ TEST(PickCommand, RefusesBadInputWithStatusTwo) {
         "pick 'Key Set Color' 255,1,-2,3",
         "pick 'Key Set Color' 255,1,2,3 --set Exposure",
         "pick 'Key Set Color' 255,1,2,3 --set Exposure=nan",
-        "pick 'Key Set Color' 255,1,2,3 --set 'Key Reset=2'",
+        "pick 'Key Set Color' 255,1,2,3 --set 'Key Reset=maybe'",
         "pick 'Key Set Color' 255,1,2,3 --set",
         "pick 'Key Set Color' 255,1,2,3 --loud",
     };

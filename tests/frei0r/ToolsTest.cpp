@@ -199,7 +199,8 @@ TEST_F(Frei0rTools, GStreamerGradesAsTolvarRenderDoes) {
     EXPECT_EQ(pixelsOf(at("gst2.ppm")), pixelsOf(at("tolvar2.ppm")));
 }
 
-// The "Key Mask" popup set from outside drives the hidden "Key Mask Mode", in the tool and in the filter.
+// The "Key Mask" popup set from outside drives the hidden "Key Mask Mode", in the tool and in the filter;
+// "Key Reset" resets the key.
 TEST_F(Frei0rTools, TheKeyMaskPopupSetFromOutsideChangesTheMask) {
     const std::string in = frame("in.ppm", 17, 9), grade = write("look.grade", kGrade);
     const std::string common = "'" + in + "' --grade '" + grade + "' --set 'Key Show Mask=on' ";
@@ -208,6 +209,14 @@ TEST_F(Frei0rTools, TheKeyMaskPopupSetFromOutsideChangesTheMask) {
     tolvarRender(common + "'" + at("plain.ppm") + "'");
     EXPECT_EQ(pixelsOf(at("popup.ppm")), pixelsOf(at("mode.ppm")));
     EXPECT_NE(pixelsOf(at("popup.ppm")), pixelsOf(at("plain.ppm")));
+    // "Key Reset" pressed from outside resets the key set before it.
+    const std::string wideKey = "--set 'Key H Low=0' --set 'Key H High=1' --set 'Key S Low=0' --set 'Key S High=1' "
+                                "--set 'Key L Low=0' --set 'Key L High=1' ";
+    tolvarRender(common + "'" + at("reset.ppm") + "' " + wideKey + "--set 'Key Reset=on'");
+    tolvarRender(common + "'" + at("nokey.ppm") + "' --set 'Key H Low=0.5' --set 'Key H High=0.5'");
+    tolvarRender(common + "'" + at("keyed.ppm") + "' " + wideKey);
+    EXPECT_EQ(pixelsOf(at("reset.ppm")), pixelsOf(at("nokey.ppm")));
+    EXPECT_NE(pixelsOf(at("reset.ppm")), pixelsOf(at("keyed.ppm")));
 
     const auto run = frei0rtest::runBounded(withFilter(
         gstLaunch(in, "grade='" + grade + "' key-show-mask=true key-mask=1", at("gst.ppm"))));
