@@ -9,6 +9,9 @@
 
 namespace tolvarcli {
 
+// TMPDIR when set (it must name a folder: anything else is refused in a sentence), else /tmp.
+std::filesystem::path systemTemporaryFolder();
+
 class PrivateHome {
 public:
     // `purpose` names the folder ("pick", "render").
