@@ -42,6 +42,19 @@ PrivateHome::~PrivateHome() {
     fs::remove_all(path_, ignored);
 }
 
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+void TemporaryFolder::make(const std::string& name) {
+    std::string pattern = (systemTemporaryFolder() / (name + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder in " + systemTemporaryFolder().string() + ": " +
+                                 std::strerror(errno));
+    path_ = pattern;
+}
+
 void keepUserLutFolder() {
     const char* named = std::getenv("TOLVAR_LUT_DIR");
     if (named != nullptr && *named != '\0') return;

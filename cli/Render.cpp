@@ -1,20 +1,18 @@
 // tolvar render: pictures and picture sequences through the effect module, as a host renders them.
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
-#include "cli/CubeRefusal.h"
 #include "cli/FileIdentity.h"
 #include "cli/FramePattern.h"
+#include "cli/LutFolder.h"
 #include "cli/Interruption.h"
 #include "cli/NumberText.h"
 #include "cli/Picture.h"
 #include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
+#include "cli/RenderPathLog.h"
 #include "cli/SamplePicture.h"
-#include "cli/WholeFile.h"
 #include "hostsim/GpuHost.h"
 #include "hostsim/Render.h"
-#include "lut/CubeReader.h"
-#include "lut/LutCache.h"
 
 #include <unistd.h>
 
@@ -40,8 +38,6 @@ namespace fs = std::filesystem;
 using hostsim::HostApp;
 using hostsim::PixelKind;
 
-constexpr int64_t kInputLutNumber = 1;  // the numbers the prepared LUT folder gives the two files
-constexpr int64_t kLookNumber = 2;
 constexpr const char* kDemoFolder = "out";
 
 struct Options {
@@ -113,119 +109,6 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// A folder of the run's own under the system's temporary folder, removed with everything in it however the
-// run ends.
-class TemporaryFolder {
-public:
-    TemporaryFolder() = default;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    void make(const std::string& name) {
-        std::string pattern = (systemTemporaryFolder() / (name + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            fail("cannot make a temporary folder in " + systemTemporaryFolder().string() + ": " + std::strerror(errno));
-        path_ = pattern;
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// The bytes of a Cube file, or why the effect does not read it: refused by its size before anything is read,
-// else by the rule it breaks.
-struct CubeFile {
-    std::string bytes;
-    std::string refusal;  // empty when the effect reads the file
-};
-
-CubeFile readCubeFile(const std::string& file) {
-    if (const auto why = whyNotAFile(file)) return {{}, "cannot read the LUT file " + file + ": " + *why};
-    std::error_code problem;
-    const auto size = static_cast<int64_t>(fs::file_size(file, problem));
-    const std::string refused = file + " is not a Cube LUT the effect reads: ";
-    if (problem) return {{}, "cannot read the LUT file " + file + ": " + problem.message()};
-    if (size < 1) return {{}, refused + "the file is empty"};
-    if (size > tolvar::kMaxCubeFileBytes)
-        return {{}, refused + "the file is larger than 160 MiB, the most the effect reads"};
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), size) || in.peek() != std::char_traits<char>::eof())
-        return {{}, "cannot read the LUT file " + file + ": it changed while being read"};
-    if (tolvar::parseCube(bytes) == nullptr) return {{}, refused + whyCubeRefused(bytes)};
-    return {std::move(bytes), {}};
-}
-
-// A Cube file given on the command line: a file the effect would refuse ends the run.
-std::string cubeFileBytes(const std::string& file) {
-    CubeFile cube = readCubeFile(file);
-    if (!cube.refusal.empty()) fail(cube.refusal);
-    return std::move(cube.bytes);
-}
-
-// A LUT folder of our own holding the Cube files given on the command line under the numbers 1 and 2;
-// the other LUT control keeps reading the user's folder through a link.
-class PreparedLutFolder {
-public:
-    PreparedLutFolder(const Options& options, std::vector<Assignment>& assignments) {
-        if (options.inputLut.empty() && options.look.empty()) return;
-        std::vector<std::pair<std::string, std::string>> files;  // every file is checked before the folder is made
-        for (const auto& [file, number] :
-             {std::pair{options.inputLut, kInputLutNumber}, std::pair{options.look, kLookNumber}})
-            if (!file.empty()) files.emplace_back(std::to_string(number) + ".lut", cubeFileBytes(file));
-        folder_.make("tolvar-luts");
-        for (const auto& [name, bytes] : files) {
-            const int descriptor = makeNewFile((folder_.path() / name).string());
-            std::string why = descriptor < 0 ? std::strerror(errno) : "";
-            if (descriptor < 0 || !closeOnDisk(descriptor, writeAt(descriptor, bytes.data(), bytes.size(), 0), why))
-                fail("cannot write a LUT file into " + folder_.path().string() + ": " + why);
-        }
-        if (!options.inputLut.empty())
-            assignments.push_back({"Input LUT", std::to_string(kInputLutNumber), options.inputLut});
-        if (!options.look.empty()) assignments.push_back({"Look", std::to_string(kLookNumber), options.look});
-    }
-
-    // Once the controls are known: links the numbers the user's own folder serves, then points the effect here.
-    // A LUT number that names no file, or a file the effect refuses, renders as no LUT; that is said once, as a
-    // warning.
-    void activate(const hostsim::Host& host) {
-        if (active_) return;
-        active_ = true;
-        for (const char* key : {"Input LUT", "Look"}) {
-            const double value = host.value(key);
-            const auto number = static_cast<int64_t>(std::llround(value));
-            if (number < 1) continue;
-            // The value as given, and the LUT number it is read as when it is not whole.
-            char given[96];
-            std::snprintf(given, sizeof given, value == static_cast<double>(number) ? "%s=%.9g" : "%s=%.9g (LUT %.0f)",
-                          key, value, static_cast<double>(number));
-            std::error_code ignored;
-            const auto userPath = tolvar::lutPath(number);
-            const fs::path ownPath = folder_.path() / (std::to_string(number) + ".lut");
-            const bool own = !folder_.path().empty() && fs::exists(ownPath, ignored);
-            if (!own && !(userPath && fs::exists(*userPath, ignored)))
-                std::fprintf(stderr, "tolvar render: warning: %s names no LUT file (%s); it renders as no LUT\n", given,
-                             userPath ? userPath->c_str() : "no LUT folder");
-            else if (!own)
-                if (const std::string refusal = readCubeFile(*userPath).refusal; !refusal.empty())
-                    std::fprintf(stderr, "tolvar render: warning: %s: %s; it renders as no LUT\n", given,
-                                 refusal.c_str());
-            if (!own && userPath && !folder_.path().empty())
-                fs::create_symlink(*userPath, ownPath, ignored);
-        }
-        if (!folder_.path().empty()) ::setenv("TOLVAR_LUT_DIR", folder_.path().c_str(), 1);
-    }
-
-private:
-    TemporaryFolder folder_;
-    bool active_ = false;
-};
-
 const char* formatName(PixelKind kind) {
     switch (kind) {
         case PixelKind::Argb8: return "After Effects 8-bit ARGB";
@@ -279,35 +162,6 @@ private:
     std::map<HostApp, std::unique_ptr<hostsim::Host>> hosts_;
     bool throughFilter_;
     std::unique_ptr<hostsim::GpuHost> card_;
-};
-
-// The path each frame took, as the module reports it: one line per rendered frame in render-paths.txt,
-// "<ms> <source> <time> <path>", written while the count-renders marker exists in its cache folder.
-class RenderPathLog {
-public:
-    explicit RenderPathLog(const fs::path& cacheFolder) : file_(cacheFolder / "render-paths.txt") {
-        std::ofstream(cacheFolder / "count-renders", std::ios::binary) << "tolvar render\n";
-    }
-
-    // The path of the frame rendered last: the line appended since the previous call.
-    std::string next() {
-        std::ifstream log(file_, std::ios::binary);
-        log.seekg(offset_);
-        std::string line;
-        if (!std::getline(log, line) || log.eof()) fail("the effect did not report the path its frame took");
-        offset_ = log.tellg();
-        size_t start = 0;
-        for (int field = 0; field < 3 && start != std::string::npos; ++field) {
-            start = line.find(' ', start);
-            if (start != std::string::npos) ++start;
-        }
-        if (start == std::string::npos || start == line.size()) fail("the effect reported a frame as \"" + line + "\"");
-        return line.substr(start);
-    }
-
-private:
-    fs::path file_;
-    std::streamoff offset_ = 0;
 };
 
 struct FrameReport {
@@ -565,7 +419,7 @@ int runRender(const std::vector<std::string>& args) {
         for (const auto& grade : options.grades)
             if (!readGradeFile(grade, assignments, error)) fail(error);
         assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
-        PreparedLutFolder luts(options, assignments);
+        PreparedLutFolder luts(options.inputLut, options.look, assignments);
         keepUserLutFolder();
         chooseRenderer(options);
         const PrivateHome home("render");
