@@ -23,6 +23,9 @@ namespace {
 constexpr int kDefaultWidth = 535;
 constexpr int kNarrowest = 50;
 constexpr int kWidest = 4000;
+// No screen shows a panel wider than an 8K screen's 7680 pixels; the effect draws each control as one picture
+// at device pixels, so a wider panel only costs memory.
+constexpr int kWidestPicture = 8192;
 constexpr float kTitleHeight = 22;  // the control's name above it
 constexpr float kGap = 6;
 constexpr uint8_t kPanelGray = 38;
@@ -138,6 +141,12 @@ PanelRequest parseArguments(const std::vector<std::string>& args) {
         }
     }
     if (positional.size() != 1) throw std::invalid_argument("give one output picture, for example panel.png");
+    if (request.width * request.scale > kWidestPicture)
+        throw std::invalid_argument("--width " + std::to_string(request.width) + " at --scale " +
+                                    std::to_string(request.scale) + " is " +
+                                    std::to_string(request.width * request.scale) +
+                                    " device pixels across; a panel picture is at most " + std::to_string(kWidestPicture) +
+                                    ", wider than any screen");
     request.out = positional[0];
     return request;
 }
@@ -219,6 +228,13 @@ void perform(hostsim::Host& host, const std::vector<Placed>& placed, const Gestu
         std::printf("  %s: %g -> %g\n", keys[index - 1].c_str(), valueOf(before[index]), valueOf(host.params()[index]));
 }
 
+// Our host keeps every image and text it was handed, for tests; the command keeps none once drawn.
+void forgetDrawn(hostsim::Host& host) {
+    host.drawing.images.clear();
+    host.drawing.images.shrink_to_fit();
+    host.drawing.texts.clear();
+}
+
 int panel(const PanelRequest& request) {
     PrivateHome home("panel");
     hostsim::Host host(hostsim::HostApp::Premiere);
@@ -227,7 +243,10 @@ int panel(const PanelRequest& request) {
     host.drawing.screenScale = static_cast<float>(request.scale);
 
     // The widths the effect records decide the heights it gives the host.
-    for (const Placed& control : stack(host, request.width)) host.drawControl(control.index, control.frame);
+    for (const Placed& control : stack(host, request.width)) {
+        host.drawControl(control.index, control.frame);
+        forgetDrawn(host);
+    }
     host.updateParamsUi();
     for (const Gesture& gesture : request.gestures) {
         stopIfInterrupted();
@@ -257,6 +276,7 @@ int panel(const PanelRequest& request) {
             host.drawing.target = &band;
             const PF_EventExtra event = host.drawControl(control.index, control.frame);
             host.drawing.target = nullptr;
+            forgetDrawn(host);
             if ((event.evt_out_flags & PF_EO_HANDLED_EVENT) == 0)
                 throw std::runtime_error("the effect did not draw \"" + control.name + "\"");
         }

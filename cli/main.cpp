@@ -71,8 +71,8 @@ const Command kCommands[] = {
      "tolvar panel OUT [--width W] [--scale S] [--set NAME=VALUE]... [--click X,Y[,2][,cmd]]... "
      "[--drag X1,Y1:X2,Y2]... [--layout]",
      "  draws every custom control (wheels, key bars, curve editors) as the effect draws it in a host's panel,\n"
-     "  W units wide (default 535; 50 to 4000) at S device pixels per unit (1 to 4), each under its name, into\n"
-     "  one picture. HOME is a private temporary folder, removed however the command ends.\n"
+     "  W units wide (default 535; 50 to 4000) at S device pixels per unit (1 to 4; W x S at most 8192), each\n"
+     "  under its name, into one picture. HOME is a private temporary folder, removed however the command ends.\n"
      "      --layout               prints \"NAME X Y W H\" for each control, its rectangle in the picture's pixels\n"
      "      --click X,Y[,2][,cmd]  a click (2: double click, cmd: with Command), in picture pixels\n"
      "      --drag X1,Y1:X2,Y2     a drag; gestures go in order through the effect's own mouse handling\n"

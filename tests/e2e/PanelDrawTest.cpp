@@ -102,6 +102,7 @@ TEST_F(Panel, TheToolRefusesBadOptionsAndWritesNothing) {
     const std::pair<std::string, std::string> cases[] = {
         {"--width 20", "--width takes a whole number from 50 to 4000"},
         {"--scale 5", "--scale takes a whole number from 1 to 4"},
+        {"--width 4000 --scale 4", "is 16000 device pixels across; a panel picture is at most 8192"},
         {"--set Nonsense=1", "Nonsense"},
         {"--frobnicate", "unknown option"},
     };
