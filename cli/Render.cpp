@@ -3,8 +3,8 @@
 #include "cli/ControlAssignments.h"
 #include "cli/FileIdentity.h"
 #include "cli/FramePattern.h"
-#include "cli/LutFolder.h"
 #include "cli/Interruption.h"
+#include "cli/LutFolder.h"
 #include "cli/NumberText.h"
 #include "cli/Picture.h"
 #include "cli/PictureWorld.h"
@@ -16,19 +16,14 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
-#include <tuple>
 
 namespace tolvarcli {
 
