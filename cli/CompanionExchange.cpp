@@ -1,4 +1,5 @@
 #include "cli/CompanionExchange.h"
+#include "cli/WholeFile.h"
 
 #include <unistd.h>
 
@@ -28,23 +29,7 @@ fs::path companionFolder() {
 }
 
 void writeWhole(const fs::path& path, const std::string& text) {
-    const fs::path temporary = path.string() + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary);
-        out << text;
-        if (!out.flush()) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            throw std::runtime_error("cannot write " + path.string());
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw std::runtime_error("cannot move " + path.string() + " into place: " + error.message());
-    }
+    if (std::string error; !replaceFile(path.string(), text, error)) throw std::runtime_error(error);
 }
 
 std::optional<std::string> waitForFile(const fs::path& path, std::chrono::milliseconds patience) {

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/CompanionExchange.h"
 #include "cli/ControlAssignments.h"
+#include "cli/Interruption.h"
 #include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
 
@@ -38,12 +39,16 @@ double numberArgument(const std::string& text, const std::string& what) {
     return value;
 }
 
-long long wholeArgument(const std::string& text, const std::string& what) {
+// Every number of the companion's files given on the command line obeys one rule: a whole number from
+// `lowest` up, anything else refused with its name.
+long long wholeArgument(const std::string& text, const std::string& what, long long lowest) {
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE)
         throw std::invalid_argument(what + " \"" + text + "\" is not a whole number");
+    if (value < lowest)
+        throw std::invalid_argument(what + " must be " + std::to_string(lowest) + " or more, not " + text);
     return value;
 }
 
@@ -53,8 +58,11 @@ const std::string& valueAfter(const std::vector<std::string>& args, size_t& i) {
 }
 
 double keyArgument(const std::string& text) {
+    constexpr double kLargestKey = 1000000000;  // the "Snapshot" control's range
     const double key = numberArgument(text, "the instance key");
     if (key == 0) throw std::invalid_argument("the instance key 0 names no instance; give the \"Snapshot\" value");
+    if (!(key > 0 && key <= kLargestKey))
+        throw std::invalid_argument("the instance key must lie in 0..1000000000, the \"Snapshot\" control's range, not " + text);
     return key;
 }
 
@@ -93,11 +101,11 @@ int live(const std::vector<std::string>& args) {
             if (!assignment) throw std::invalid_argument("the setting \"" + text + "\" is not NAME=VALUE");
             (arg == "--set" ? overrides : probes).push_back(*assignment);
         } else if (arg == "--snapshot") {
-            requests += "Snapshot Request=" + std::to_string(wholeArgument(valueAfter(args, i), "the snapshot number")) + "\n";
+            requests += "Snapshot Request=" + std::to_string(wholeArgument(valueAfter(args, i), "the snapshot number", 1)) + "\n";
         } else if (arg == "--look-preview") {
-            requests += "Look Preview=" + std::to_string(wholeArgument(valueAfter(args, i), "the look preview")) + "\n";
+            requests += "Look Preview=" + std::to_string(wholeArgument(valueAfter(args, i), "the look preview", 0)) + "\n";
         } else if (arg == "--reference") {
-            requests += "Reference Request=" + std::to_string(wholeArgument(valueAfter(args, i), "the reference number")) + "\n";
+            requests += "Reference Request=" + std::to_string(wholeArgument(valueAfter(args, i), "the reference number", 1)) + "\n";
         } else {
             throw std::invalid_argument("unknown option \"" + arg + "\"");
         }
@@ -131,10 +139,9 @@ int compare(const std::vector<std::string>& args) {
                 start = comma + 1;
             }
         } else if (arg == "--reference") {
-            reference = wholeArgument(valueAfter(args, i), "the reference number");
-            if (reference < 1) throw std::invalid_argument("the reference number must be 1 or more");
+            reference = wholeArgument(valueAfter(args, i), "the reference number", 1);
         } else if (arg == "--mode") {
-            mode = wholeArgument(valueAfter(args, i), "the layout mode");
+            mode = wholeArgument(valueAfter(args, i), "the layout mode", 0);
             if (mode < 0 || mode > 2)
                 throw std::invalid_argument("the layout mode must be 0 (side by side), 1 (left and right) or 2 (top and bottom)");
         } else if (arg == "--off") {
@@ -152,12 +159,14 @@ int compare(const std::vector<std::string>& args) {
 }
 
 int reported(const char* command, int (*run)(const std::vector<std::string>&), const std::vector<std::string>& args) {
-    try {
-        return run(args);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tolvar %s: %s\n", command, error.what());
-        return 2;
-    }
+    return runWatched(command, [&] {
+        try {
+            return run(args);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "tolvar %s: %s\n", command, error.what());
+            return 2;
+        }
+    });
 }
 
 }  // namespace

@@ -92,6 +92,10 @@ int runControls(const std::vector<std::string>& args) {
             visibleOnly = true;
         } else if (!arg.empty() && arg[0] != '-' && filter.empty()) {
             filter = lowered(arg);
+        } else if (!arg.empty() && arg[0] != '-') {
+            std::fprintf(stderr, "tolvar controls: one FILTER at most, and \"%s\" is a second (quote a filter that "
+                                 "holds spaces)\n", arg.c_str());
+            return 2;
         } else {
             std::fprintf(stderr, "tolvar controls: unknown option \"%s\"\n", arg.c_str());
             return 2;

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -41,6 +42,18 @@ void endByPendingSignal() {
     ::signal(number, SIG_DFL);
     ::raise(number);
     std::_Exit(128 + number);
+}
+
+int runWatched(const char* command, const std::function<int()>& body) {
+    const InterruptionWatch watch;
+    int status = 2;
+    try {
+        status = body();
+    } catch (const Interrupted&) {
+    }
+    if (pendingSignal() == 0) return status;
+    std::fprintf(stderr, "\ntolvar %s: interrupted\n", command);
+    endByPendingSignal();
 }
 
 }  // namespace tolvarcli

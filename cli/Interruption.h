@@ -3,6 +3,8 @@
 // kind ends the process at once.
 #pragma once
 
+#include <functional>
+
 namespace tolvarcli {
 
 class InterruptionWatch {
@@ -25,5 +27,9 @@ struct Interrupted {
 
 // After the clean-up: ends the process by the caught signal itself, so the caller sees the usual status.
 [[noreturn]] void endByPendingSignal();
+
+// Runs a command's body under a watch: a signal ends it at the body's next stopIfInterrupted() or at its
+// end, after its private folder and temporary files are removed, with one line naming the command.
+int runWatched(const char* command, const std::function<int()>& body);
 
 }  // namespace tolvarcli

@@ -3,6 +3,7 @@
 // records it), lets the effect bring the heights up to date for that width, then draws the picture.
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
+#include "cli/Interruption.h"
 #include "cli/NumberText.h"
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr int kDefaultWidth = 535;
 constexpr int kNarrowest = 50;
 constexpr int kWidest = 4000;
+// No screen shows a panel wider than an 8K screen's 7680 pixels; the effect draws each control as one picture
+// at device pixels, so a wider panel only costs memory.
+constexpr int kWidestPicture = 8192;
 constexpr float kTitleHeight = 22;  // the control's name above it
 constexpr float kGap = 6;
 constexpr uint8_t kPanelGray = 38;
@@ -137,6 +141,12 @@ PanelRequest parseArguments(const std::vector<std::string>& args) {
         }
     }
     if (positional.size() != 1) throw std::invalid_argument("give one output picture, for example panel.png");
+    if (request.width * request.scale > kWidestPicture)
+        throw std::invalid_argument("--width " + std::to_string(request.width) + " at --scale " +
+                                    std::to_string(request.scale) + " is " +
+                                    std::to_string(request.width * request.scale) +
+                                    " device pixels across; a panel picture is at most " + std::to_string(kWidestPicture) +
+                                    ", wider than any screen");
     request.out = positional[0];
     return request;
 }
@@ -200,7 +210,9 @@ void perform(hostsim::Host& host, const std::vector<Placed>& placed, const Gestu
 
     const PF_EventExtra click = host.clickControl(target->index, target->frame, start, gesture.clicks,
                                                   gesture.command ? kCommandKey : 0);
-    if (click.send_drag != 0) {
+    // A double click is released where it was made, as the page releases it: a drag there would move what
+    // the double click just recentred.
+    if (click.send_drag != 0 && (gesture.drag || gesture.clicks < 2)) {
         // The button travels to the end point in a few steps; the last drag ends the gesture.
         const int steps = gesture.drag ? kDragSteps : 1;
         for (int k = 1; k <= steps; ++k) {
@@ -216,6 +228,13 @@ void perform(hostsim::Host& host, const std::vector<Placed>& placed, const Gestu
         std::printf("  %s: %g -> %g\n", keys[index - 1].c_str(), valueOf(before[index]), valueOf(host.params()[index]));
 }
 
+// Our host keeps every image and text it was handed, for tests; the command keeps none once drawn.
+void forgetDrawn(hostsim::Host& host) {
+    host.drawing.images.clear();
+    host.drawing.images.shrink_to_fit();
+    host.drawing.texts.clear();
+}
+
 int panel(const PanelRequest& request) {
     PrivateHome home("panel");
     hostsim::Host host(hostsim::HostApp::Premiere);
@@ -224,34 +243,56 @@ int panel(const PanelRequest& request) {
     host.drawing.screenScale = static_cast<float>(request.scale);
 
     // The widths the effect records decide the heights it gives the host.
-    for (const Placed& control : stack(host, request.width)) host.drawControl(control.index, control.frame);
+    for (const Placed& control : stack(host, request.width)) {
+        host.drawControl(control.index, control.frame);
+        forgetDrawn(host);
+    }
     host.updateParamsUi();
-    for (const Gesture& gesture : request.gestures) perform(host, stack(host, request.width), gesture, request.scale);
+    for (const Gesture& gesture : request.gestures) {
+        stopIfInterrupted();
+        perform(host, stack(host, request.width), gesture, request.scale);
+    }
 
+    // Drawn a control at a time, each in a band of its own that goes to the file before the next is drawn:
+    // memory stays that of the tallest control however long the panel is.
     const std::vector<Placed> placed = stack(host, request.width);
     const int height = placed.empty() ? 1 : placed.back().frame.bottom + static_cast<int>(kGap);
-    hostsim::PanelPicture picture(request.width, height, static_cast<float>(request.scale), kPanelGray);
-    host.drawing.target = &picture;
-    for (const Placed& control : placed) {
-        const float titleTop = static_cast<float>(control.frame.top) - kTitleHeight;
-        picture.fillRect(0, titleTop, static_cast<float>(request.width), kTitleHeight - 2, kTitleGray);
-        hostsim::drawPanelText(picture, control.name, 8, titleTop + 14, kTitleFontSize, false, kTitleText);
-        const PF_EventExtra event = host.drawControl(control.index, control.frame);
-        if ((event.evt_out_flags & PF_EO_HANDLED_EVENT) == 0)
-            throw std::runtime_error("the effect did not draw \"" + control.name + "\"");
-    }
+    size_t next = 0;
+    int bandTop = 0;  // panel units
+    const auto drawBand = [&](std::vector<uint8_t>& rows) {
+        stopIfInterrupted();
+        // A band runs from the end of the control above to the end of its own control (the last one to the
+        // panel's end), the gap and the name above the control included.
+        const bool last = next + 1 >= placed.size();
+        const int bandBottom = last ? height : placed[next].frame.bottom;
+        // The effect draws at the control's place in the whole panel, as in a host's panel.
+        hostsim::PanelPicture band(request.width, bandBottom - bandTop, static_cast<float>(request.scale), kPanelGray);
+        band.firstRow = bandTop * request.scale;
+        if (next < placed.size()) {
+            const Placed& control = placed[next];
+            const float titleTop = static_cast<float>(control.frame.top) - kTitleHeight;
+            band.fillRect(0, titleTop, static_cast<float>(request.width), kTitleHeight - 2, kTitleGray);
+            hostsim::drawPanelText(band, control.name, 8, titleTop + 14, kTitleFontSize, false, kTitleText);
+            host.drawing.target = &band;
+            const PF_EventExtra event = host.drawControl(control.index, control.frame);
+            host.drawing.target = nullptr;
+            forgetDrawn(host);
+            if ((event.evt_out_flags & PF_EO_HANDLED_EVENT) == 0)
+                throw std::runtime_error("the effect did not draw \"" + control.name + "\"");
+        }
+        ++next;
+        bandTop = bandBottom;
+        rows = std::move(band.rgb);
+        return band.height;
+    };
+    OutputBatch batch;
+    std::string error;
+    if (!batch.writeBands(request.out, request.width * request.scale, height * request.scale, drawBand, error))
+        throw std::runtime_error(error);
     if (!host.suitesBalanced() || host.drawing.liveObjects != 0)
         throw std::runtime_error("the effect left drawing suites or objects unreleased");
-
-    Picture out;
-    out.width = picture.width;
-    out.height = picture.height;
-    out.bytes.reserve(static_cast<size_t>(picture.width) * picture.height * 4);
-    for (size_t p = 0; p < picture.rgb.size(); p += 3)
-        out.bytes.insert(out.bytes.end(), {picture.rgb[p], picture.rgb[p + 1], picture.rgb[p + 2], 255});
-    OutputBatch batch;
-    if (std::string error; !batch.write(request.out, out, error) || !batch.commit(error))
-        throw std::runtime_error(error);
+    stopIfInterrupted();
+    if (!batch.commit(error)) throw std::runtime_error(error);
 
     if (request.layout)
         for (const Placed& control : placed)
@@ -264,12 +305,14 @@ int panel(const PanelRequest& request) {
 }  // namespace
 
 int runPanel(const std::vector<std::string>& args) {
-    try {
-        return panel(parseArguments(args));
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tolvar panel: %s\n", error.what());
-        return 2;
-    }
+    return runWatched("panel", [&] {
+        try {
+            return panel(parseArguments(args));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "tolvar panel: %s\n", error.what());
+            return 2;
+        }
+    });
 }
 
 }  // namespace tolvarcli

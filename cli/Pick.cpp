@@ -3,9 +3,11 @@
 // lines read back are exactly this run's and the user's own cache folder is neither read nor written.
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
+#include "cli/Interruption.h"
 #include "cli/Json.h"
 #include "cli/NumberText.h"
 #include "cli/PrivateHome.h"
+#include "cli/WholeFile.h"
 #include "grade/NearestNames.h"
 #include "hostsim/Host.h"
 
@@ -138,8 +140,7 @@ int pick(const PickRequest& request) {
         for (size_t index = 1; index < defaults.size(); ++index)
             if (holdsNumber(host.params()[index]) && host.value(keys[index - 1]) != defaults[index])
                 grade += keys[index - 1] + "=" + number(host.value(keys[index - 1])) + "\n";
-        std::ofstream file(request.gradeOut, std::ios::binary);
-        if (!(file << grade) || !file.flush()) throw std::runtime_error("cannot write the grade file " + request.gradeOut);
+        if (std::string error; !replaceFile(request.gradeOut, grade, error)) throw std::runtime_error(error);
     }
 
     if (request.json) {
@@ -162,12 +163,14 @@ int pick(const PickRequest& request) {
 }  // namespace
 
 int runPick(const std::vector<std::string>& args) {
-    try {
-        return pick(parseArguments(args));
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tolvar pick: %s\n", error.what());
-        return 2;
-    }
+    return runWatched("pick", [&] {
+        try {
+            return pick(parseArguments(args));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "tolvar pick: %s\n", error.what());
+            return 2;
+        }
+    });
 }
 
 }  // namespace tolvarcli

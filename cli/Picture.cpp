@@ -1,15 +1,22 @@
 #include "cli/Picture.h"
+#include "cli/FileIdentity.h"
+#include "cli/WholeFile.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace tolvarcli {
 
@@ -20,6 +27,11 @@ using OIIO::ImageInput;
 using OIIO::ImageOutput;
 using OIIO::ImageSpec;
 using OIIO::TypeDesc;
+
+std::atomic<uint64_t>& largestPicture() {
+    static std::atomic<uint64_t> pixels{kDefaultLargestPicture};
+    return pixels;
+}
 
 // The first of a decoder's complaints says enough; an error message stays one line.
 std::string firstLine(const std::string& message, const std::string& fallback) {
@@ -56,14 +68,8 @@ std::string withoutTemporaryName(std::string message, const std::string& tempora
 // Opens the first picture of the file and describes it in header and layout.
 std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, ImageSpec& layout,
                                       std::string& error) {
-    std::error_code problem;
-    const fs::file_status status = fs::status(path, problem);
-    if (!fs::is_regular_file(status)) {
-        const char* why = fs::is_directory(status) ? "it is a folder"
-                          : fs::exists(status)     ? "not a regular file"
-                          : problem && problem != std::errc::no_such_file_or_directory ? nullptr
-                                                                                       : "no such file";
-        error = "cannot read " + path + ": " + (why ? why : problem.message());
+    if (const auto why = whyNotAFile(path)) {
+        error = "cannot read " + path + ": " + *why;
         return nullptr;
     }
     // Colour is handed on as the file holds it: straight colour stays straight, never premultiplied.
@@ -80,6 +86,14 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
     }
     if (layout.deep || layout.depth > 1 || layout.nchannels < 1 || layout.width < 1 || layout.height < 1) {
         error = "cannot render " + path + ": not a flat picture with colour channels";
+        return nullptr;
+    }
+    // Refused by what the header claims, before anything is allocated for its pixels.
+    const uint64_t pixels = static_cast<uint64_t>(layout.width) * static_cast<uint64_t>(layout.height);
+    if (pixels > largestPicture()) {
+        error = "cannot read " + path + ": its header says " + std::to_string(layout.width) + " x " +
+                std::to_string(layout.height) + " pixels, more than the " + std::to_string(largestPicture()) +
+                " a picture may have (--max-pixels raises the limit)";
         return nullptr;
     }
     header.width = layout.width;
@@ -120,12 +134,65 @@ std::vector<T> packed(const std::vector<T>& rgba, size_t pixels, int channels) {
     return out;
 }
 
-std::string temporaryNameFor(const fs::path& path) {
-    static std::atomic<int> counter{0};
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    return (folder / ("." + path.stem().string() + ".tolvar-" + std::to_string(::getpid()) + "-" +
-                      std::to_string(counter++) + path.extension().string()))
-        .string();
+// The temporary file as the writer's output: every write is checked and the first failure kept with the
+// system's reason, which the format libraries' own file writing ignores (PNG, BMP, TGA) or answers by ending
+// the process (JPEG).
+class CheckedFileOutput final : public OIIO::Filesystem::IOProxy {
+public:
+    CheckedFileOutput(const std::string& name, int descriptor) : IOProxy(name, Write), descriptor_(descriptor) {}
+    const char* proxytype() const override { return "tolvar-checked-file"; }
+    size_t write(const void* bytes, size_t size) override {
+        const size_t written = pwrite(bytes, size, m_pos);
+        m_pos += static_cast<int64_t>(written);
+        return written;
+    }
+    // A failed write is kept and then answered as done: some libraries end the process on a short write, and
+    // the failure is reported once the writer is through.
+    size_t pwrite(const void* bytes, size_t size, int64_t offset) override {
+        if (problem_ == 0) problem_ = writeAt(descriptor_, bytes, size, offset);
+        end_ = std::max(end_, offset + static_cast<int64_t>(size));
+        return size;
+    }
+    size_t pread(void* bytes, size_t size, int64_t offset) override {
+        const ssize_t read = ::pread(descriptor_, bytes, size, static_cast<off_t>(offset));
+        return read < 0 ? 0 : static_cast<size_t>(read);
+    }
+    size_t read(void* bytes, size_t size) override {
+        const size_t read = pread(bytes, size, m_pos);
+        m_pos += static_cast<int64_t>(read);
+        return read;
+    }
+    size_t size() const override { return static_cast<size_t>(end_); }
+    ~CheckedFileOutput() override {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    // On disk and closed; false with the system's reason for the first failed write, the flush or the close.
+    bool finish(std::string& why) {
+        const int descriptor = std::exchange(descriptor_, -1);
+        return descriptor < 0 || closeOnDisk(descriptor, problem_, why);
+    }
+
+private:
+    int descriptor_;
+    int problem_ = 0;
+    int64_t end_ = 0;
+};
+
+// For the few formats whose writers open the file themselves: the written file is read back, so a cut file is
+// never taken for a whole one.
+bool readsBackWhole(const std::string& file, std::string& why) {
+    auto input = ImageInput::open(file);
+    if (!input) {
+        why = "the written file does not read back: " + lastError("it is cut short");
+        return false;
+    }
+    const ImageSpec& layout = input->spec();
+    std::vector<float> pixels(layout.image_pixels() * static_cast<size_t>(layout.nchannels));
+    if (!input->read_image(0, 0, 0, layout.nchannels, TypeDesc::FLOAT, pixels.data()) || input->has_error()) {
+        why = "the written file does not read back whole: " + firstLine(input->geterror(), "it is cut short");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -139,6 +206,8 @@ const char* sampleTypeName(SampleType type) {
     }
     return "float";
 }
+
+void setLargestPicture(uint64_t pixels) { largestPicture() = pixels; }
 
 std::optional<Picture> probePicture(const std::string& path, std::string& error) {
     Picture header;
@@ -181,52 +250,95 @@ OutputBatch::~OutputBatch() {
     for (const Pending& file : pending_) ::unlink(file.temporary.c_str());
 }
 
-bool OutputBatch::write(const std::string& path, const Picture& picture, std::string& error) {
-    const auto refuse = [&](const std::string& why) {
-        error = "cannot write " + path + ": " + why;
-        return false;
-    };
-    std::error_code ignored;
-    if (fs::is_directory(path, ignored)) return refuse("it is a folder");
+namespace {
+
+// One picture under the temporary name, through the format's writer on a checked file; false with the
+// reason, the temporary file then removed.
+bool writeTemporary(const std::string& path, const std::string& temporary, const Picture& shape,
+                    const OutputBatch::PixelWriter& pixels, std::string& why) {
+    std::optional<CheckedFileOutput> file;  // outlives the writer, which may write into it as it goes
     auto output = ImageOutput::create(path);
     if (!output) {
         OIIO::geterror();
-        return refuse("no picture format is known for the file name's extension");
+        why = "no picture format is known for the file name's extension";
+        return false;
     }
-    const std::string temporary = temporaryNameFor(path);
     // Made here first, so that a folder that is missing or not writable is reported in the system's words.
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) return refuse(std::strerror(errno));
-    ::close(descriptor);
-    pending_.push_back({temporary, path});
-    const auto failWith = [&](const std::string& why) {
+    const int descriptor = makeNewFile(temporary);
+    if (descriptor < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    file.emplace(temporary, descriptor);
+    const bool checked = output->supports("ioproxy") && output->set_ioproxy(&*file);
+    if (!checked) file->finish(why);  // the writer opens the file itself; what it wrote is read back below
+    const auto failWith = [&](const std::string& reason) {
+        output->close();
+        std::string system;
+        why = checked && !file->finish(system) ? system : withoutTemporaryName(reason, temporary, path);
         ::unlink(temporary.c_str());
-        pending_.pop_back();
-        return refuse(withoutTemporaryName(why, temporary, path));
+        return false;
     };
 
-    int channels = picture.hasAlpha && output->supports("alpha") ? 4 : 3;
+    int channels = shape.hasAlpha && output->supports("alpha") ? 4 : 3;
     // OpenImageIO 2.4's PNM writer scrambles 16-bit samples; PNM files are written with 8 bits.
     const bool pnm = std::string(output->format_name()) == "pnm";
-    ImageSpec layout(picture.width, picture.height, channels, pnm ? TypeDesc::UINT8 : typeDescOf(picture.type));
+    ImageSpec layout(shape.width, shape.height, channels, pnm ? TypeDesc::UINT8 : typeDescOf(shape.type));
     layout.alpha_channel = channels == 4 ? 3 : -1;
     if (channels == 4) layout.attribute("oiio:UnassociatedAlpha", 1);
+    // OpenImageIO 2.4's TIFF writer fails on its empty Exif block when it writes through our file; we have none.
+    layout.attribute("tiff:write_exif", 0);
     if (!output->open(temporary, layout)) return failWith(output->geterror());
+    const bool written = pixels(*output, channels);
+    const bool closed = output->close();
+    if (!written || !closed || output->has_error()) return failWith(firstLine(output->geterror(), "the writer failed"));
+    if (checked ? !file->finish(why) : !readsBackWhole(temporary, why)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OutputBatch::writeWith(const std::string& path, const Picture& shape, const PixelWriter& pixels,
+                            std::string& error) {
+    std::error_code ignored;
+    std::string why = fs::is_directory(path, ignored) ? "it is a folder" : "";
+    if (why.empty()) {
+        pending_.push_back({temporaryNameBeside(path), path});  // removed by the destructor should anything throw
+        if (writeTemporary(path, pending_.back().temporary, shape, pixels, why)) return true;
+        pending_.pop_back();
+    }
+    error = "cannot write " + path + ": " + why;
+    return false;
+}
+
+bool OutputBatch::write(const std::string& path, const Picture& picture, std::string& error) {
     // Exactly the channels written, packed: some writers mishandle strided 16-bit data.
     const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
-    bool written;
-    if (picture.eightBit()) {
-        written = output->write_image(TypeDesc::UINT8, packed(picture.bytes, pixels, channels).data());
-    } else {
-        written = output->write_image(TypeDesc::FLOAT, packed(picture.floats, pixels, channels).data());
-    }
-    if (!written) {
-        const std::string why = output->geterror();
-        output->close();
-        return failWith(why);
-    }
-    if (!output->close()) return failWith(output->geterror());
-    return true;
+    return writeWith(path, picture, [&](ImageOutput& output, int channels) {
+        return picture.eightBit()
+                   ? output.write_image(TypeDesc::UINT8, packed(picture.bytes, pixels, channels).data())
+                   : output.write_image(TypeDesc::FLOAT, packed(picture.floats, pixels, channels).data());
+    }, error);
+}
+
+bool OutputBatch::writeBands(const std::string& path, int width, int height, const NextBand& nextBand,
+                             std::string& error) {
+    Picture shape;
+    shape.width = width;
+    shape.height = height;
+    std::vector<uint8_t> band;
+    return writeWith(path, shape, [&](ImageOutput& output, int) {
+        for (int top = 0; top < height;) {
+            const int rows = nextBand(band);
+            if (rows < 1 || top + rows > height || band.size() != static_cast<size_t>(rows) * width * 3) return false;
+            if (!output.write_scanlines(top, top + rows, 0, TypeDesc::UINT8, band.data())) return false;
+            top += rows;
+        }
+        return true;
+    }, error);
 }
 
 bool OutputBatch::commit(std::string& error) {

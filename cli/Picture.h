@@ -1,10 +1,17 @@
 // Pictures on disk for tolvar render, read and written with OpenImageIO: RGBA in memory, 8-bit or float.
 #pragma once
 
+#include <OpenImageIO/oiioversion.h>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+OIIO_NAMESPACE_BEGIN
+class ImageOutput;
+OIIO_NAMESPACE_END
 
 namespace tolvarcli {
 
@@ -23,6 +30,11 @@ struct Picture {
     bool eightBit() const { return type == SampleType::UInt8; }
 };
 
+// A picture whose header claims more pixels than this is refused before its pixels are read (about 16K x
+// 16K); --max-pixels changes it for the run.
+constexpr uint64_t kDefaultLargestPicture = uint64_t{1} << 28;
+void setLargestPicture(uint64_t pixels);
+
 // Size, channels and depth only; nullopt with a message when the file cannot be read or is not a picture
 // we render (no colour channels, deep data, several planes).
 std::optional<Picture> probePicture(const std::string& path, std::string& error);
@@ -40,10 +52,19 @@ public:
     OutputBatch& operator=(const OutputBatch&) = delete;
 
     bool write(const std::string& path, const Picture& picture, std::string& error);
+    // An 8-bit RGB picture handed over a band of rows at a time, top to bottom, so that only one band is ever
+    // in memory: `nextBand` fills `rows` with the next rows, packed, and answers how many they are.
+    using NextBand = std::function<int(std::vector<uint8_t>& rows)>;
+    bool writeBands(const std::string& path, int width, int height, const NextBand& nextBand, std::string& error);
     // Moves every file into place in the order written; on a failure the message names those already moved.
     bool commit(std::string& error);
 
+    // Hands an open writer the pixels, in the channels it writes (3, or 4 with alpha).
+    using PixelWriter = std::function<bool(OIIO::ImageOutput& output, int channels)>;
+
 private:
+    bool writeWith(const std::string& path, const Picture& shape, const PixelWriter& pixels, std::string& error);
+
     struct Pending {
         std::string temporary, path;
     };

@@ -9,6 +9,9 @@
 
 namespace tolvarcli {
 
+// TMPDIR when set (it must name a folder: anything else is refused in a sentence), else /tmp.
+std::filesystem::path systemTemporaryFolder();
+
 class PrivateHome {
 public:
     // `purpose` names the folder ("pick", "render").
@@ -22,6 +25,22 @@ public:
 private:
     std::filesystem::path path_;
     std::optional<std::string> savedHome_;
+};
+
+// A folder of the run's own under the system's temporary folder, removed with everything in it however the
+// run ends.
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    void make(const std::string& name);  // "tolvar-luts": /tmp/tolvar-luts-XXXXXX
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
 };
 
 // The effect finds numbered LUTs under HOME unless TOLVAR_LUT_DIR names their folder; a private HOME must

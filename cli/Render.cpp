@@ -1,34 +1,29 @@
 // tolvar render: pictures and picture sequences through the effect module, as a host renders them.
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
+#include "cli/FileIdentity.h"
 #include "cli/FramePattern.h"
 #include "cli/Interruption.h"
+#include "cli/LutFolder.h"
+#include "cli/NumberText.h"
 #include "cli/Picture.h"
 #include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
+#include "cli/RenderPathLog.h"
 #include "cli/SamplePicture.h"
 #include "hostsim/GpuHost.h"
 #include "hostsim/Render.h"
-#include "lut/CubeReader.h"
-#include "lut/CubeRefusal.h"
-#include "lut/LutCache.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
-#include <tuple>
 
 namespace tolvarcli {
 
@@ -38,8 +33,6 @@ namespace fs = std::filesystem;
 using hostsim::HostApp;
 using hostsim::PixelKind;
 
-constexpr int64_t kInputLutNumber = 1;  // the numbers the prepared LUT folder gives the two files
-constexpr int64_t kLookNumber = 2;
 constexpr const char* kDemoFolder = "out";
 
 struct Options {
@@ -75,10 +68,10 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.sets.push_back(*parsed);
         } else if (arg == "--grade") {
             options.grades.push_back(value());
-        } else if (arg == "--input-lut") {
-            options.inputLut = value();
-        } else if (arg == "--look") {
-            options.look = value();
+        } else if (arg == "--input-lut" || arg == "--look") {
+            const std::string& file = value();
+            if (file.empty()) fail(arg + " needs the name of a Cube file, not an empty text");
+            (arg == "--look" ? options.look : options.inputLut) = file;
         } else if (arg == "--host") {
             const std::string& name = value();
             if (name == "ae") options.host = HostApp::AfterEffects;
@@ -87,6 +80,11 @@ Options parseOptions(const std::vector<std::string>& args) {
             else fail("--host takes ae, premiere or card, not \"" + name + "\"");
         } else if (arg == "--frames") {
             options.frames = parseFrames(value());
+        } else if (arg == "--max-pixels") {
+            const std::string& text = value();
+            const auto pixels = numberFromText<uint64_t>(text);
+            if (!pixels || *pixels < 1) fail("--max-pixels takes a whole number of pixels, not \"" + text + "\"");
+            setLargestPicture(*pixels);
         } else if (arg == "--gpu") {
             options.onCard = true;
         } else if (arg == "-q" || arg == "--quiet") {
@@ -105,87 +103,6 @@ Options parseOptions(const std::vector<std::string>& args) {
         fail("--gpu is the effect-interface render's card switch; --host card already renders on the card");
     return options;
 }
-
-// A folder of the run's own under the system's temporary folder, removed with everything in it however the
-// run ends.
-class TemporaryFolder {
-public:
-    TemporaryFolder() = default;
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    void make(const std::string& name) {
-        std::string pattern = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            fail("cannot make a temporary folder: " + std::string(std::strerror(errno)));
-        path_ = pattern;
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// A Cube file given on the command line: a file the effect would refuse ends the run.
-std::string cubeFileBytes(const std::string& file) {
-    tolvar::CheckedCubeFile cube = tolvar::checkCubeFile(file);
-    if (!cube.refusal.empty()) fail(cube.refusal);
-    return std::move(cube.bytes);
-}
-
-// A LUT folder of our own holding the Cube files given on the command line under the numbers 1 and 2;
-// the other LUT control keeps reading the user's folder through a link.
-class PreparedLutFolder {
-public:
-    PreparedLutFolder(const Options& options, std::vector<Assignment>& assignments) {
-        if (options.inputLut.empty() && options.look.empty()) return;
-        std::vector<std::pair<std::string, std::string>> files;  // every file is checked before the folder is made
-        for (const auto& [file, number] :
-             {std::pair{options.inputLut, kInputLutNumber}, std::pair{options.look, kLookNumber}})
-            if (!file.empty()) files.emplace_back(std::to_string(number) + ".lut", cubeFileBytes(file));
-        folder_.make("tolvar-luts");
-        for (const auto& [name, bytes] : files)
-            if (!(std::ofstream(folder_.path() / name, std::ios::binary) << bytes))
-                fail("cannot write a LUT file into " + folder_.path().string());
-        if (!options.inputLut.empty())
-            assignments.push_back({"Input LUT", std::to_string(kInputLutNumber), options.inputLut});
-        if (!options.look.empty()) assignments.push_back({"Look", std::to_string(kLookNumber), options.look});
-    }
-
-    // Once the controls are known: links the numbers the user's own folder serves, then points the effect here.
-    // A LUT number that names no file, or a file the effect refuses, renders as no LUT; that is said once, as a
-    // warning.
-    void activate(const hostsim::Host& host) {
-        if (active_) return;
-        active_ = true;
-        for (const char* key : {"Input LUT", "Look"}) {
-            const auto number = static_cast<int64_t>(std::llround(host.value(key)));
-            if (number < 1) continue;
-            std::error_code ignored;
-            const auto userPath = tolvar::lutPath(number);
-            const fs::path ownPath = folder_.path() / (std::to_string(number) + ".lut");
-            const bool own = !folder_.path().empty() && fs::exists(ownPath, ignored);
-            if (!own && !(userPath && fs::exists(*userPath, ignored)))
-                std::fprintf(stderr, "tolvar render: warning: %s=%lld names no LUT file (%s); it renders as no LUT\n",
-                             key, static_cast<long long>(number), userPath ? userPath->c_str() : "no LUT folder");
-            else if (!own)
-                if (const std::string refusal = tolvar::checkCubeFile(*userPath).refusal; !refusal.empty())
-                    std::fprintf(stderr, "tolvar render: warning: %s=%lld: %s; it renders as no LUT\n", key,
-                                 static_cast<long long>(number), refusal.c_str());
-            if (!own && userPath && !folder_.path().empty())
-                fs::create_symlink(*userPath, ownPath, ignored);
-        }
-        if (!folder_.path().empty()) ::setenv("TOLVAR_LUT_DIR", folder_.path().c_str(), 1);
-    }
-
-private:
-    TemporaryFolder folder_;
-    bool active_ = false;
-};
 
 const char* formatName(PixelKind kind) {
     switch (kind) {
@@ -242,36 +159,9 @@ private:
     std::unique_ptr<hostsim::GpuHost> card_;
 };
 
-// The path each frame took, as the module reports it: one line per rendered frame in render-paths.txt,
-// "<ms> <source> <time> <path>", written while the count-renders marker exists in its cache folder.
-class RenderPathLog {
-public:
-    explicit RenderPathLog(const fs::path& cacheFolder) : file_(cacheFolder / "render-paths.txt") {
-        std::ofstream(cacheFolder / "count-renders", std::ios::binary) << "tolvar render\n";
-    }
-
-    // The path of the frame rendered last: the line appended since the previous call.
-    std::string next() {
-        std::ifstream log(file_, std::ios::binary);
-        log.seekg(offset_);
-        std::string line;
-        if (!std::getline(log, line) || log.eof()) fail("the effect did not report the path its frame took");
-        offset_ = log.tellg();
-        size_t start = 0;
-        for (int field = 0; field < 3 && start != std::string::npos; ++field) {
-            start = line.find(' ', start);
-            if (start != std::string::npos) ++start;
-        }
-        if (start == std::string::npos || start == line.size()) fail("the effect reported a frame as \"" + line + "\"");
-        return line.substr(start);
-    }
-
-private:
-    fs::path file_;
-    std::streamoff offset_ = 0;
-};
-
 struct FrameReport {
+    std::set<std::pair<SampleType, bool>> depths;  // of the pictures read, and whether they had alpha
+    std::set<PixelKind> kinds;                     // the pixel formats they went through
     std::map<std::string, int> paths;
     double milliseconds = 0;
     long onCard = 0;  // frames the card rendered under --gpu
@@ -327,10 +217,11 @@ void chooseRenderer(const Options& options) {
 
 // Renders one picture in place through the module.
 void renderPicture(const Options& options, Hosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture,
-                   long time, FrameReport& report, PixelKind& kindUsed) {
+                   long time, FrameReport& report) {
+    report.depths.insert({picture.type, picture.hasAlpha});
     if (hosts.throughFilter()) {
         renderPictureOnCard(hosts.filterHost(), pathLog, picture, time, report);
-        kindUsed = PixelKind::Bgra32f;
+        report.kinds.insert(PixelKind::Bgra32f);
         return;
     }
     const PixelKind kind =
@@ -348,7 +239,7 @@ void renderPicture(const Options& options, Hosts& hosts, RenderPathLog& pathLog,
     ++report.paths[pathLog.next()];
     if (std::getenv("TOLVAR_GPU_RUN_MS") != nullptr) ++report.onCard;
     copyBack(output, picture);
-    kindUsed = kind;
+    report.kinds.insert(kind);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -384,18 +275,38 @@ std::string describePaths(const Options& options, const FrameReport& report, lon
            std::to_string(frames - report.onCard) + " on the CPU";
 }
 
-// The render time counts the effect alone; the wall time counts reading and writing too.
-void summarise(const Options& options, long frames, const Picture& picture, PixelKind kind, const FrameReport& report,
+// Several items as one phrase: "A", "A and B", "A, B and C".
+template <typename Items, typename Name>
+std::string listed(const Items& items, Name name) {
+    std::string text;
+    size_t i = 0;
+    for (const auto& item : items) {
+        if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+        text += name(item);
+        ++i;
+    }
+    return text;
+}
+
+// The render time counts the effect alone; the wall time counts reading and writing too. A sequence of
+// frames of several depths says so.
+void summarise(const Options& options, long frames, const Picture& picture, const FrameReport& report,
                double wallSeconds, const std::string& written) {
     if (options.quiet) return;
     char rate[48] = "";
     if (frames > 1 && wallSeconds > 0) std::snprintf(rate, sizeof rate, ", %.1f fps", frames / wallSeconds);
-    std::printf("tolvar render: %ld frame%s, %dx%d, %s%s through %s, %s, render %.1f ms, wall %.2f s%s: %s\n", frames,
-                frames == 1 ? "" : "s", picture.width, picture.height, sampleTypeName(picture.type),
-                picture.hasAlpha ? " with alpha" : "",
-                options.gpuFilter ? "the Premiere Pro GPU filter on the card (32-bit float BGRA)" : formatName(kind),
-                describePaths(options, report, frames).c_str(),
-                report.milliseconds, wallSeconds, rate, written.c_str());
+    const std::string depths = listed(report.depths,
+                                      [](const std::pair<SampleType, bool>& depth) {
+                                          return std::string(sampleTypeName(depth.first)) +
+                                                 (depth.second ? " with alpha" : "");
+                                      }) +
+                               (report.depths.size() > 1 ? " frames" : "");
+    const std::string formats =
+        options.gpuFilter ? "the Premiere Pro GPU filter on the card (32-bit float BGRA)"
+                          : listed(report.kinds, [](PixelKind kind) { return std::string(formatName(kind)); });
+    std::printf("tolvar render: %ld frame%s, %dx%d, %s through %s, %s, render %.1f ms, wall %.2f s%s: %s\n", frames,
+                frames == 1 ? "" : "s", picture.width, picture.height, depths.c_str(), formats.c_str(),
+                describePaths(options, report, frames).c_str(), report.milliseconds, wallSeconds, rate, written.c_str());
 }
 
 void writeOrFail(OutputBatch& batch, const std::string& path, const Picture& picture) {
@@ -417,24 +328,16 @@ int renderDemo(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
     const Picture before = samplePicture();
     Picture after = before;
     FrameReport report;
-    PixelKind kind = PixelKind::Argb8;
-    renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), after, 0, report, kind);
+    renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), after, 0, report);
     const std::string graded = std::string(kDemoFolder) + "/tolvar-demo.png";
     const std::string both = std::string(kDemoFolder) + "/tolvar-demo-before-after.png";
     OutputBatch batch;
     writeOrFail(batch, graded, after);
     writeOrFail(batch, both, sideBySide(before, after));
     commitOrFail(batch);
-    summarise(options, 1, after, kind, report, secondsSince(start),
+    summarise(options, 1, after, report, secondsSince(start),
               graded + " and " + both + " (demo grade on the sample picture)");
     return 0;
-}
-
-// The file a path names once links are followed, for telling whether two names are one file.
-std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return std::pair{info.st_dev, info.st_ino};
 }
 
 int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
@@ -449,7 +352,14 @@ int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
 
     // Every input is checked before anything is written, and no output may be any input under another name
     // (another spelling, an absolute path, a link): the input frames are compared by file identity.
-    std::map<std::pair<dev_t, ino_t>, std::string> inputs;
+    // The grade files and Cube files given are read too, and are as precious as IN.
+    std::map<std::pair<dev_t, ino_t>, std::pair<std::string, std::string>> inputs;  // the role and the name given
+    const auto noteRead = [&](const std::string& role, const std::string& path) {
+        if (const auto id = identity(path)) inputs.emplace(*id, std::pair{role, path});
+    };
+    for (const auto& grade : options.grades) noteRead("the grade file", grade);
+    for (const auto& cube : {options.inputLut, options.look})
+        if (!cube.empty()) noteRead("a Cube file", cube);
     std::optional<std::pair<int, int>> size;
     for (long frame = first; frame <= last; ++frame) {
         std::string error;
@@ -463,32 +373,31 @@ int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
         if (header->severalPictures)
             std::fprintf(stderr, "tolvar render: warning: %s holds several pictures; only the first is rendered\n",
                          in.at(frame).c_str());
-        if (const auto id = identity(in.at(frame))) inputs.emplace(*id, in.at(frame));
+        noteRead("IN", in.at(frame));
         stopIfInterrupted();
     }
     for (long frame = first; frame <= last; ++frame)
         if (const auto id = identity(out.at(frame)); id && inputs.count(*id))
-            fail("OUT would overwrite IN: " + out.at(frame) + " is the file " + inputs[*id]);
+            fail("OUT would overwrite " + inputs[*id].first + ": " + out.at(frame) + " is the file " +
+                 inputs[*id].second);
 
     const bool progress = !options.quiet && total > 1 && ::isatty(STDERR_FILENO);
     FrameReport report;
     Picture last_picture;
-    PixelKind kind = PixelKind::Argb8;
     OutputBatch batch;
     for (long frame = first; frame <= last; ++frame) {
         std::string error;
         auto picture = readPicture(in.at(frame), error);
         if (!picture) fail(error);
         stopIfInterrupted();
-        renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), *picture, frame, report,
-                      kind);
+        renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), *picture, frame, report);
         stopIfInterrupted();
         writeOrFail(batch, out.at(frame), *picture);
         if (progress) showProgress(frame - first + 1, total, secondsSince(start));
         last_picture = std::move(*picture);
     }
     commitOrFail(batch);
-    summarise(options, total, last_picture, kind, report, secondsSince(start),
+    summarise(options, total, last_picture, report, secondsSince(start),
               total == 1 ? out.at(first) : out.at(first) + " .. " + out.at(last));
     return 0;
 }
@@ -505,7 +414,7 @@ int runRender(const std::vector<std::string>& args) {
         for (const auto& grade : options.grades)
             if (!readGradeFile(grade, assignments, error)) fail(error);
         assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
-        PreparedLutFolder luts(options, assignments);
+        PreparedLutFolder luts(options.inputLut, options.look, assignments);
         keepUserLutFolder();
         chooseRenderer(options);
         const PrivateHome home("render");

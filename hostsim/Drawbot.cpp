@@ -55,6 +55,7 @@ uint8_t toByte(float v) {
 }
 
 void blend(PanelPicture& picture, int x, int y, const uint8_t rgb[3], float a) {
+    y -= picture.firstRow;
     if (x < 0 || y < 0 || x >= picture.width || y >= picture.height || !(a > 0)) return;
     a = std::min(a, 1.0f);
     uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
@@ -68,7 +69,8 @@ void composite(PanelPicture& picture, const PanelDrawing::Image& image) {
     const float right = left + image.width * unitsPerImagePixel * picture.scale;
     const float bottom = top + image.height * unitsPerImagePixel * picture.scale;
     const bool bgra = image.layout == kDRAWBOT_PixelLayout_32BGRA_Straight;
-    for (int y = std::max(0, static_cast<int>(std::floor(top))); y < std::min(picture.height, static_cast<int>(std::ceil(bottom))); ++y) {
+    const int lastRow = picture.firstRow + picture.height;
+    for (int y = std::max(picture.firstRow, static_cast<int>(std::floor(top))); y < std::min(lastRow, static_cast<int>(std::ceil(bottom))); ++y) {
         const int iy = static_cast<int>(std::floor(((y + 0.5f) / picture.scale - image.y) * image.scaleFactor));
         if (iy < 0 || iy >= image.height) continue;
         for (int x = std::max(0, static_cast<int>(std::floor(left))); x < std::min(picture.width, static_cast<int>(std::ceil(right))); ++x) {
@@ -222,9 +224,9 @@ PanelPicture::PanelPicture(int widthUnits, int heightUnits, float pictureScale, 
 
 void PanelPicture::fillRect(float x, float y, float w, float h, uint8_t value) {
     const int x0 = std::max(0, static_cast<int>(std::lround(x * scale)));
-    const int y0 = std::max(0, static_cast<int>(std::lround(y * scale)));
+    const int y0 = std::max(0, static_cast<int>(std::lround(y * scale)) - firstRow);
     const int x1 = std::min(width, static_cast<int>(std::lround((x + w) * scale)));
-    const int y1 = std::min(height, static_cast<int>(std::lround((y + h) * scale)));
+    const int y1 = std::min(height, static_cast<int>(std::lround((y + h) * scale)) - firstRow);
     for (int yy = y0; yy < y1; ++yy)
         std::fill(rgb.begin() + (static_cast<size_t>(yy) * width + x0) * 3,
                   rgb.begin() + (static_cast<size_t>(yy) * width + std::max(x0, x1)) * 3, value);

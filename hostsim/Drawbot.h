@@ -18,6 +18,7 @@ struct PanelPicture {
     int width;   // device pixels
     int height;
     float scale;
+    int firstRow = 0;  // the device row of the panel the picture's top row shows: a band of a taller panel
     std::vector<uint8_t> rgb;
 
     void fillRect(float x, float y, float w, float h, uint8_t value);  // panel units

@@ -2,6 +2,7 @@
 
 #include "cli/Json.h"
 #include "cli/NumberText.h"
+#include "cli/WholeFile.h"
 #include "webgrade/Assets.h"
 
 #include <fcntl.h>
@@ -15,7 +16,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 extern char** environ;
@@ -54,23 +54,6 @@ void refuse(httplib::Response& response, int status, const std::string& why) {
 }
 
 void answerJson(httplib::Response& response, const std::string& json) { response.set_content(json, "application/json"); }
-
-// The file's bytes under a temporary name beside it, moved into place with one rename.
-bool writeWhole(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".tolvar-new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!(file << bytes) || !file.flush()) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) fs::remove(temporary, error);
-    return !error;
-}
 
 // Runs the program with these arguments (no shell) and waits for it; its exit status, or -1. What it says
 // on standard error is kept in `said` (up to kLongestSaying), so the page can show why it failed.
@@ -308,8 +291,8 @@ void Server::answerGesture(const httplib::Request& request, httplib::Response& r
 
 void Server::answerSave(httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
-    if (!writeWhole(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture)))
-        return refuse(response, 500, "cannot write the grade file " + outputs_.grade);
+    if (std::string error; !tolvarcli::replaceFile(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture), error))
+        return refuse(response, 500, error);
     answerJson(response, "{\"grade\":" + tolvarcli::jsonString(outputs_.grade) + "}");
 }
 
@@ -317,8 +300,8 @@ void Server::answerSave(httplib::Response& response) {
 // command makes of the saved grade.
 void Server::answerExport(httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
-    if (!writeWhole(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture)))
-        return refuse(response, 500, "cannot write the grade file " + outputs_.grade);
+    if (std::string error; !tolvarcli::replaceFile(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture), error))
+        return refuse(response, 500, error);
     std::vector<std::string> arguments = {outputs_.tool, "render", outputs_.picture, outputs_.exported,
                                           "--grade", outputs_.grade, "-q"};
     const Frames& frames = session_.frames();

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +57,69 @@ std::string ppm(int width, int height) {
     for (int i = 0; i < width * height * 3; ++i) text.put(static_cast<char>((i * 37) % 256));
     return text.str();
 }
+
+// A PNG of a few bytes whose header claims width x height pixels: a valid signature, an IHDR chunk with its
+// CRC, an empty IDAT and the end.
+std::string pngClaiming(uint32_t width, uint32_t height) {
+    const auto chunk = [](const std::string& type, const std::string& data) {
+        const auto bigEndian = [](uint32_t v) {
+            return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                               static_cast<char>(v)};
+        };
+        const std::string body = type + data;
+        const uint32_t crc = static_cast<uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        return bigEndian(static_cast<uint32_t>(data.size())) + body + bigEndian(crc);
+    };
+    std::string header;
+    for (const uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, no interlace
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
+           chunk("IEND", "");
+}
+
+// Noise: no format's compression makes it much smaller than its pixels.
+std::string noisePpm(int width, int height) {
+    std::string text = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    uint32_t state = 12345;
+    for (int i = 0; i < width * height * 3; ++i) {
+        state = state * 1664525u + 1013904223u;
+        text.push_back(static_cast<char>(state >> 24));
+    }
+    return text;
+}
+
+// A folder whose file system fills part-way through a write: a 64 KiB tmpfs where this process may mount
+// one, else a file size limit of 64 KiB on the tool's process (the shell prefix; a write past it fails with
+// "File too large" once SIGXFSZ is ignored).
+struct SmallDisk {
+    explicit SmallDisk(const fs::path& where) : folder(where) {
+        fs::create_directories(folder);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0) {
+            mounted = true;
+            reason = std::strerror(ENOSPC);
+        } else if (std::system("command -v prlimit >/dev/null 2>&1") == 0) {
+            prefix = "trap '' XFSZ; prlimit --fsize=65536 ";
+            reason = std::strerror(EFBIG);
+        }
+    }
+    ~SmallDisk() {
+        if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
+    }
+    bool usable() const { return !reason.empty(); }
+    // Takes every free byte, so that even a small file cannot be written (tmpfs only).
+    void fill() const {
+        std::ofstream filler(folder / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) {
+        }
+    }
+    fs::path folder;
+    bool mounted = false;
+    std::string prefix;  // before the tool's path on the command line
+    std::string reason;  // the system's words for the failed write
+};
 
 std::string fileText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -214,11 +282,33 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
     const std::string jpeg = fileText(at("whole.jpg"));
     e2e::writeFile(at("cut.jpg"), jpeg.substr(0, jpeg.size() / 2));
     const std::string in = at("in.ppm"), out = at("out.ppm");
+    e2e::writeFile(at("look.png"), "Exposure=1\n");  // a grade file under a picture's name
+    e2e::writeFile(at("look.cube"), "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n");
+    ASSERT_EQ(::mkfifo(at("pipe.cube").c_str(), 0600), 0);
+    e2e::writeFile(at("mixed.1.ppm"), ppm(4, 3));
+    e2e::writeFile(at("mixed.2.ppm"), "P6\n4 3\n65535\n" + std::string(4 * 3 * 3 * 2, '\x40'));
+    const std::string longName = at(std::string(240, 'o') + ".ppm");  // within a name's 255 bytes
+    e2e::writeFile(at("huge.png"), pngClaiming(60000, 60000));
+    writeRgbaPng(at("tall.1.png"), 1, 1, {1, 2, 3, 255});
+    e2e::writeFile(at("tall.2.png"), pngClaiming(20000, 20000));
     const struct {
         std::string arguments;
         int status;
         std::string message;
     } cases[] = {
+        {in + " " + at("look.png") + " --grade " + at("look.png"), 2,
+         "OUT would overwrite the grade file: " + at("look.png") + " is the file " + at("look.png")},
+        {in + " " + at("look.cube") + " --look " + at("look.cube"), 2, "OUT would overwrite a Cube file: "},
+        {at("huge.png") + " " + out, 2,
+         "huge.png: its header says 60000 x 60000 pixels, more than the 268435456 a picture may have (--max-pixels"},
+        {at("tall.%d.png") + " " + at("o.%d.png") + " --frames 1-2", 2, "tall.2.png: its header says 20000 x 20000 pixels"},
+        {in + " " + out + " --max-pixels 11", 2, "its header says 4 x 3 pixels, more than the 11"},
+        {in + " " + out + " --input-lut /dev/zero", 2, "cannot read the LUT file /dev/zero: it is a device, not a file"},
+        {in + " " + out + " --input-lut " + at("pipe.cube"), 2, "pipe.cube: it is a named pipe, not a file"},
+        {in + " " + out + " --input-lut ''", 2, "--input-lut needs the name of a Cube file"},
+        {in + " " + longName, 0, "tolvar render: 1 frame"},
+        {at("mixed.%d.ppm") + " " + at("mixed-out.%d.png") + " --frames 1-2", 0, "8-bit and 16-bit frames"},
+        {in + " " + out + " --set 'Input LUT=1.5'", 0, "warning: Input LUT=1.5 (LUT 2) names no LUT file"},
         {in + " " + out + " --set Exposure=50", 2, "\"Exposure=50\" (--set): the value must lie in "},
         {in + " " + out + " --set 'Basic Saturation=-100'", 2, "the value must lie in 0.."},
         {in + " " + out + " --set Contrast=500", 2, "the value must lie in "},
@@ -249,6 +339,31 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
         }
         fs::remove(out);
     }
+    EXPECT_EQ(fileText(at("look.png")), "Exposure=1\n");
+    EXPECT_EQ(fileText(at("look.cube")), "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n");
+    EXPECT_TRUE(namesIn(temporary).empty());
+
+    // The other commands, and the environment, answer as plainly.
+    const std::string tolvar = TOLVAR_CLI_PATH;
+    const struct {
+        std::string command;
+        std::string message;
+    } commands[] = {
+        {"TMPDIR=" + at("missing") + " " + tolvar + " render " + in + " " + out,
+         "TMPDIR names " + at("missing") + ", which is no folder that exists"},
+        {tolvar + " controls a b", "one FILTER at most, and \"b\" is a second"},
+        {tolvar + " live --key -1", "the instance key must lie in 0..1000000000"},
+        {tolvar + " live --key 5 --snapshot -1", "the snapshot number must be 1 or more, not -1"},
+        {tolvar + " live --key 5 --reference 0", "the reference number must be 1 or more, not 0"},
+        {tolvar + " compare --keys 5 --reference -1", "the reference number must be 1 or more, not -1"},
+    };
+    for (const auto& c : commands) {
+        const e2e::CliRun run = e2e::runCommand(c.command);
+        EXPECT_EQ(run.status, 2) << c.command << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << "\n" << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.command << "\n" << run.output;
+        EXPECT_FALSE(fs::exists(out)) << c.command;
+    }
     EXPECT_TRUE(namesIn(temporary).empty());
 }
 
@@ -265,4 +380,91 @@ TEST_F(CliSafety, OneFrameAndHashPatterns) {
     EXPECT_NE(two.output.find("2 frames,"), std::string::npos) << two.output;
     EXPECT_NE(two.output.find("fps"), std::string::npos) << two.output;
     EXPECT_TRUE(fs::exists(at("next.04.ppm")) && fs::exists(at("next.05.ppm")));
+}
+
+TEST_F(CliSafety, AFullDiskLosesNothing) {
+    const SmallDisk disk(folder / "small");
+    if (!disk.usable()) GTEST_SKIP() << "neither a tmpfs can be mounted here nor prlimit found to limit file sizes";
+    const std::string small = disk.folder.string();
+    e2e::writeFile(at("noise.ppm"), noisePpm(400, 400));
+    e2e::writeFile(at("flat.ppm"), ppm(4, 3));
+    // A sequence whose last frame no longer fits: its first frames are one grey, which packs small.
+    for (int frame : {1, 2})
+        e2e::writeFile(at("shot." + std::to_string(frame) + ".ppm"), "P6\n400 400\n255\n" + std::string(400 * 400 * 3, '\x80'));
+    e2e::writeFile(at("shot.3.ppm"), noisePpm(400, 400));
+    const struct {
+        std::string in, out;  // OUT inside the small folder; an older file of that name is there first
+        std::string frames;
+    } cases[] = {
+        {"noise.ppm", "out.png", ""}, {"noise.ppm", "out.bmp", ""}, {"noise.ppm", "out.tga", ""},
+        {"noise.ppm", "out.jpg", ""}, {"noise.ppm", "out.tif", ""}, {"noise.ppm", "out.exr", ""},
+        {"noise.ppm", "out.ppm", ""}, {"shot.%d.ppm", "out.%d.png", "1-3"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(small)) fs::remove_all(entry.path());
+        const std::string older = c.frames.empty() ? c.out : "out.1.png";
+        ASSERT_EQ(e2e::runTolvar("render -q " + at("flat.ppm") + " " + small + "/" + older).status, 0) << older;
+        const std::string before = fileText(small + "/" + older);
+        const std::string arguments = "render " + at(c.in) + " " + small + "/" + c.out +
+                                      (c.frames.empty() ? "" : " --frames " + c.frames);
+        const e2e::CliRun run = e2e::runCommand(disk.prefix + TOLVAR_CLI_PATH + " " + arguments);
+        EXPECT_EQ(run.status, 2) << c.out << "\n" << run.output;
+        EXPECT_EQ(run.output.rfind("tolvar render: cannot write " + small + "/", 0), 0u) << c.out << "\n" << run.output;
+        EXPECT_NE(run.output.find(": " + disk.reason + "\n"), std::string::npos) << c.out << "\n" << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.out << "\n" << run.output;
+        EXPECT_EQ(fileText(small + "/" + older), before) << c.out << ": the older file was replaced";
+        EXPECT_EQ(namesIn(small), std::vector<std::string>{older}) << c.out;
+        EXPECT_TRUE(namesIn(temporary).empty()) << c.out;
+    }
+    if (!disk.mounted) return;  // the files below are small: only a full disk refuses them
+    for (const auto& entry : fs::directory_iterator(small)) fs::remove_all(entry.path());
+    e2e::writeFile(small + "/look.grade", "Exposure=1\n");
+    e2e::writeFile(small + "/panel.png", "older");
+    disk.fill();
+    const struct {
+        std::string arguments, file;
+    } small_files[] = {
+        {"pick 'Key Set Color' 255,10,20,30 --grade-out " + small + "/look.grade", "look.grade"},
+        {"panel " + small + "/panel.png --width 100", "panel.png"},
+    };
+    for (const auto& c : small_files) {
+        const std::string before = fileText(small + "/" + c.file);
+        const e2e::CliRun run = e2e::runTolvar(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find("cannot write " + small + "/" + c.file + ": " + disk.reason), std::string::npos)
+            << run.output;
+        EXPECT_EQ(fileText(small + "/" + c.file), before) << c.arguments;
+        EXPECT_EQ(namesIn(small), (std::vector<std::string>{"filler", "look.grade", "panel.png"})) << c.arguments;
+        EXPECT_TRUE(namesIn(temporary).empty()) << c.arguments;
+    }
+}
+
+TEST_F(CliSafety, AStoppedPanelLeavesNoPrivateFolder) {
+    // Enough gestures that the command is still at work when the signal comes.
+    std::vector<std::string> arguments = {"tolvar", "panel", at("panel.png"), "--width", "100"};
+    for (int i = 0; i < 20000; ++i) arguments.insert(arguments.end(), {"--drag", "50,60:52,62"});
+    e2e::testHome();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::vector<char*> argv;
+            for (auto& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
+            ::execv(TOLVAR_CLI_PATH, argv.data());
+            ::_exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (namesIn(temporary).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(namesIn(temporary).empty()) << "the panel made no private folder";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the effect at work
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
+        EXPECT_TRUE(namesIn(temporary).empty()) << signal;
+        EXPECT_TRUE(namesIn(folder).empty()) << signal;
+    }
 }

@@ -102,6 +102,7 @@ TEST_F(Panel, TheToolRefusesBadOptionsAndWritesNothing) {
     const std::pair<std::string, std::string> cases[] = {
         {"--width 20", "--width takes a whole number from 50 to 4000"},
         {"--scale 5", "--scale takes a whole number from 1 to 4"},
+        {"--width 4000 --scale 4", "is 16000 device pixels across; a panel picture is at most 8192"},
         {"--set Nonsense=1", "Nonsense"},
         {"--frobnicate", "unknown option"},
     };
@@ -150,4 +151,18 @@ TEST_F(Panel, TheToolSendsGesturesAndPrintsWhatTheyChanged) {
     const e2e::CliRun bad = e2e::runTolvar("panel " + out + ".png --click 3");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.output.find("--click takes X,Y[,2][,cmd]"), std::string::npos) << bad.output;
+}
+
+TEST_F(Panel, ADoubleClickRecentresAColourWheel) {
+    const fs::path folder = e2e::testHome() / "panel-double-click";
+    fs::create_directories(folder);
+    const std::string out = (folder / "p.png").string();
+    // Color Wheels at y 1454 in the 400-wide panel; the midtones wheel is moved, then double-clicked off its
+    // centre: it comes back to the centre, with no drag after it to move the marker under the cursor.
+    const e2e::CliRun run = e2e::runTolvar("panel " + out + " --width 400 --drag 200,1514:225,1530 --click 215,1520,2");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("click 215,1520,2 on Color Wheels:\n  Midtones Wheel X: -0.14 -> 0\n"
+                              "  Midtones Wheel Y: -0.391 -> 0\n"),
+              std::string::npos)
+        << run.output;
 }

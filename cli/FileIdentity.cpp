@@ -1,0 +1,34 @@
+#include "cli/FileIdentity.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace tolvarcli {
+
+namespace fs = std::filesystem;
+
+std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
+std::optional<std::string> whyNotAFile(const std::string& path) {
+    std::error_code problem;
+    const fs::file_status status = fs::status(path, problem);
+    switch (status.type()) {
+        case fs::file_type::regular: return std::nullopt;
+        case fs::file_type::directory: return "it is a folder";
+        case fs::file_type::character:
+        case fs::file_type::block: return "it is a device, not a file";
+        case fs::file_type::fifo: return "it is a named pipe, not a file";
+        case fs::file_type::socket: return "it is a socket, not a file";
+        case fs::file_type::not_found: return "no such file";
+        default: break;
+    }
+    if (path.empty()) return "the name is empty";
+    return problem ? problem.message() : "not a regular file";
+}
+
+}  // namespace tolvarcli
