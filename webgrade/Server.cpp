@@ -5,6 +5,7 @@
 #include "webgrade/Assets.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,13 +28,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kLargestBody = 64 * 1024;  // every request the page makes is a few parameters
-constexpr time_t kReadTimeoutSeconds = 5;
+// The page's requests arrive whole in a moment over the loopback; a connection that trickles is let go.
+constexpr ConnectionLimits kConnectionLimits{std::chrono::seconds(2), std::chrono::seconds(5), kLargestBody + 16 * 1024};
 constexpr int kLargestPreview = 8192;
 constexpr size_t kLongestPageId = 64;
-// A browser keeps up to six connections to a page open between requests, each holding a thread; several
-// pages at once must still find a free one.
-constexpr size_t kServingThreads = 32;
+// The connections served at once (others wait to be accepted). A browser keeps up to six connections to a
+// page open between requests, each holding a thread; several pages, and some dozens of connections that
+// never finish a request, must still leave a free one.
+constexpr size_t kServingThreads = 64;
 constexpr size_t kLongestSaying = 4096;
+constexpr const char* kInputLutKey = "Input LUT";
+constexpr const char* kLookKey = "Look";
 
 template <typename Whole>
 std::optional<Whole> wholeParam(const httplib::Request& request, const char* name, Whole lo, Whole hi) {
@@ -106,10 +111,15 @@ int runProgram(const std::vector<std::string>& arguments, std::string& said) {
 
 }  // namespace
 
-Server::Server(Session& session, Outputs outputs) : session_(session), outputs_(std::move(outputs)) {
+Server::Server(Session& session, Outputs outputs)
+    : session_(session), outputs_(std::move(outputs)), http_(kConnectionLimits), savedRevision_(session.revision()) {
     http_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
     http_.set_payload_max_length(kLargestBody);
-    http_.set_read_timeout(kReadTimeoutSeconds, 0);
+    // The port is this server's alone: no SO_REUSEPORT, so a second server on it is refused, not shared.
+    http_.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // Nothing the page is sent may be kept, sniffed into another type, framed or followed by a Referer
     // carrying the token; the page runs only its own script and style.
     http_.set_default_headers({{"Cache-Control", "no-store"},
@@ -121,6 +131,10 @@ Server::Server(Session& session, Outputs outputs) : session_(session), outputs_(
                                 "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"}});
     http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         std::string rest;
+        if (request.get_header_value_count("Host") > 1) {
+            refuse(response, 400, "a request names one Host");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (!access_ || !access_->admits(request.get_header_value("Host"), request.path, rest)) {
             refuse(response, 403, "refused");
             return httplib::Server::HandlerResponse::Handled;
@@ -159,7 +173,12 @@ bool Server::bind(int port) {
 
 void Server::run() { http_.listen_after_bind(); }
 
-void Server::stop() { http_.stop(); }
+void Server::stop() { http_.shutdown(); }
+
+bool Server::unsaved() {
+    const std::lock_guard lock(fileMutex_);
+    return session_.revision() != savedRevision_;
+}
 
 void Server::route(const httplib::Request& request, httplib::Response& response, const std::string& rest) {
     const bool get = request.method == "GET";
@@ -193,8 +212,9 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
     if (rest == "api/set") {
         std::string error;
         if (!request.has_param("key") || !request.has_param("value")) return refuse(response, 400, "set needs a key and a value");
-        if (!session_.set(request.get_param_value("key"), request.get_param_value("value"), error))
-            return refuse(response, 400, error);
+        const std::string key = request.get_param_value("key"), value = request.get_param_value("value");
+        if (const std::string lut = unknownLut(key, value); !lut.empty()) return refuse(response, 400, lut);
+        if (!session_.set(key, value, error)) return refuse(response, 400, error);
         answerJson(response, session_.valuesJson());
     } else if (rest == "api/pick" && !request.has_param("color")) {
         answerPickFromPicture(request, response);
@@ -308,8 +328,10 @@ void Server::answerGesture(const httplib::Request& request, httplib::Response& r
 
 void Server::answerSave(httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
+    const uint64_t revision = session_.revision();
     if (!writeWhole(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture)))
         return refuse(response, 500, "cannot write the grade file " + outputs_.grade);
+    savedRevision_ = revision;
     answerJson(response, "{\"grade\":" + tolvarcli::jsonString(outputs_.grade) + "}");
 }
 
@@ -317,8 +339,10 @@ void Server::answerSave(httplib::Response& response) {
 // command makes of the saved grade.
 void Server::answerExport(httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
+    const uint64_t revision = session_.revision();
     if (!writeWhole(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture)))
         return refuse(response, 500, "cannot write the grade file " + outputs_.grade);
+    savedRevision_ = revision;
     std::vector<std::string> arguments = {outputs_.tool, "render", outputs_.picture, outputs_.exported,
                                           "--grade", outputs_.grade, "-q"};
     const Frames& frames = session_.frames();
@@ -336,7 +360,7 @@ void Server::answerExport(httplib::Response& response) {
 }
 
 // The numbered LUT files the Input LUT and the Look can name, by number.
-std::string Server::lutsJson() const {
+std::map<long long, std::string> Server::lutFiles() const {
     std::map<long long, std::string> found;
     std::error_code error;
     if (!outputs_.lutFolder.empty())
@@ -346,8 +370,24 @@ std::string Server::lutsJson() const {
             std::from_chars(name.data(), name.data() + name.size(), number);
             if (number >= 1 && name == std::to_string(number) + ".lut") found[number] = name;
         }
+    return found;
+}
+
+// Why a value of the Input LUT or the Look names no LUT the page offers, or nothing when it names one (or
+// none, 0). The effect would render such a number as no LUT; the page refuses it, as it refuses a value
+// past a slider's range.
+std::string Server::unknownLut(const std::string& key, const std::string& value) const {
+    if (key != kInputLutKey && key != kLookKey) return {};
+    const auto number = tolvarcli::numberFromText<long long>(value);
+    if (number && *number == 0) return {};
+    if (number && lutFiles().count(*number) != 0) return {};
+    return key + "=" + value + " names no LUT file" +
+           (outputs_.lutFolder.empty() ? std::string(" (no LUT folder)") : " in " + outputs_.lutFolder);
+}
+
+std::string Server::lutsJson() const {
     std::string json = "[";
-    for (const auto& [number, name] : found)
+    for (const auto& [number, name] : lutFiles())
         json += (json.size() > 1 ? "," : "") + std::string("{\"number\":") + std::to_string(number) +
                 ",\"file\":" + tolvarcli::jsonString(name) + "}";
     return json + "]";

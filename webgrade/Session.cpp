@@ -162,6 +162,11 @@ PF_Rect Session::frameOf(int index) {
     return PF_Rect{0, 0, kPanelWidth, std::max<A_long>(1, host_.params()[index].ui_height)};
 }
 
+uint64_t Session::revision() {
+    const std::lock_guard lock(mutex_);
+    return revision_;
+}
+
 std::string Session::controlsJson() {
     const std::lock_guard lock(mutex_);
     const auto& keys = host_.keys();

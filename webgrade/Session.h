@@ -41,6 +41,8 @@ public:
     Session(Frames& frames, const std::vector<tolvarcli::Assignment>& grade);
 
     const Frames& frames() const { return frames_; }
+    // Grows with every change of the grade.
+    uint64_t revision();
 
     // Every control as the page lays it out: kind, shown name, range, choices, group nesting.
     std::string controlsJson();

@@ -9,10 +9,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <future>
@@ -58,7 +63,9 @@ std::string writeSequence(const std::string& name, std::initializer_list<int> fr
 // `tolvar grade` running in the background; stopped with Ctrl-C (SIGINT) at the end.
 class GradeServer {
 public:
-    explicit GradeServer(const std::vector<std::string>& arguments = {testPicture().string()}) {
+    // With `browser`, the tool opens the page through whatever xdg-open the PATH finds.
+    explicit GradeServer(const std::vector<std::string>& arguments = {testPicture().string()}, bool browser = false) {
+        std::signal(SIGPIPE, SIG_IGN);  // the server may close a connection before a request is all sent
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
@@ -67,7 +74,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> args = {TOLVAR_CLI_PATH, "grade"};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        args.insert(args.end(), {"--no-browser", "--grade", (e2e::testHome() / "server-test.grade").string()});
+        if (!browser) args.push_back("--no-browser");
+        args.insert(args.end(), {"--grade", (e2e::testHome() / "server-test.grade").string()});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -99,6 +107,13 @@ public:
         ::waitpid(pid_, &status, 0);
         pid_ = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // What the tool printed after its address, once it has stopped.
+    std::string said() {
+        std::string text;
+        char line[1024];
+        while (std::fgets(line, sizeof line, output_) != nullptr) text += line;
+        return text;
     }
 
     httplib::Client client() const {
@@ -244,6 +259,122 @@ TEST(GradeServer, KeepsServingThroughMalformedOversizedAndSlowRequests) {
     EXPECT_EQ(set->status, 200);
     ::close(slow);
     EXPECT_EQ(server.stop(), 0) << "Ctrl-C stops the server cleanly";
+}
+
+// Sends `request` on a fresh connection and returns the status line's code, or 0 when the server closed the
+// connection without answering.
+int rawStatus(int port, const std::string& request) {
+    const int fd = connectTo(port);
+    timeval patience{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char reply[32] = {};
+    const ssize_t n = ::recv(fd, reply, sizeof reply - 1, 0);
+    ::close(fd);
+    return n > 12 && std::string(reply, 9) == "HTTP/1.1 " ? std::atoi(reply + 9) : 0;
+}
+
+TEST(GradeServer, RefusesWhatNoPageSendsAndChangesNothing) {
+    GradeServer server;
+    const int revision = server.revision();
+    const std::string set = "POST " + server.path("api/set?key=Exposure&value=1") + " HTTP/1.1\r\nHost: " + server.host();
+    std::string chunked = set + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int k = 0; k < 128; ++k) chunked += "1000\r\n" + std::string(0x1000, 'x') + "\r\n";  // 512 KiB
+    chunked += "0\r\n\r\n";
+    const struct {
+        const char* why;
+        std::string request;
+        int status;  // 0: the connection is closed without an answer
+    } cases[] = {
+        {"two Host headers", set + "\r\nHost: " + server.host() + "\r\n\r\n", 400},
+        {"a chunked body past the bound", chunked, 400},
+        {"a value past the range by less than a float tells", "POST " + server.path("api/set?key=Exposure&value=5.0000001") +
+                                                                  " HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n", 400},
+        {"a LUT number that names no file", "POST " + server.path("api/set?key=Look&value=7") + " HTTP/1.1\r\nHost: " +
+                                               server.host() + "\r\n\r\n", 400},
+        {"a LUT number that is no whole number", "POST " + server.path("api/set?key=Input%20LUT&value=0.5") +
+                                                    " HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        const int status = rawStatus(server.port, c.request);
+        EXPECT_TRUE(status == c.status || status == 0 || status == 413) << c.why << ": " << status;
+    }
+    EXPECT_EQ(server.revision(), revision);
+    EXPECT_EQ(server.client().Post(server.path("api/set?key=Exposure&value=5"))->status, 200) << "the range's end itself";
+    EXPECT_EQ(server.client().Post(server.path("api/set?key=Look&value=0"))->status, 200) << "no LUT";
+}
+
+TEST(GradeServer, ConnectionsThatTrickleWithoutTheTokenStallNoRequestAndCtrlCEndsItAll) {
+    GradeServer server;
+    std::vector<int> tricklers;
+    for (int k = 0; k < 40; ++k) {
+        tricklers.push_back(connectTo(server.port));
+        ::send(tricklers.back(), "GET /", 5, MSG_NOSIGNAL);
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (const int fd : tricklers) ::send(fd, "a", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    httplib::Client client("127.0.0.1", server.port);
+    client.set_read_timeout(4, 0);  // the tricklers go on for longer than this
+    auto answer = client.Post(server.path("api/set?key=Exposure&value=0.5"));
+    ASSERT_TRUE(answer) << "stalled behind the tricklers";
+    EXPECT_EQ(answer->status, 200);
+
+    // Ctrl-C with a page's connection kept alive and the tricklers still going: the server stops at once,
+    // well before either would let go, and says the change was not saved.
+    const int keptAlive = connectTo(server.port);
+    const std::string read = "GET " + server.path("api/values") + " HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n";
+    ::send(keptAlive, read.data(), read.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_NE(server.said().find("not saved"), std::string::npos);
+    done = true;
+    trickle.join();
+    for (const int fd : tricklers) ::close(fd);
+    ::close(keptAlive);
+}
+
+TEST(GradeCommand, ASecondServerOnTheSamePortIsRefused) {
+    GradeServer server;
+    const e2e::CliRun second = e2e::runCommand("timeout 20 " + std::string(TOLVAR_CLI_PATH) + " grade --no-browser " +
+                                               testPicture().string() + " --port " + std::to_string(server.port));
+    EXPECT_EQ(second.status, 2) << second.output;
+    EXPECT_NE(second.output.find("holds that port"), std::string::npos) << second.output;
+    EXPECT_EQ(server.client().Get(server.path("api/values"))->status, 200);
+}
+
+// The browser is opened on a private file that leads to the address: the token is on no command line.
+TEST(GradeCommand, OpensTheBrowserWithoutTheTokenOnItsCommandLine) {
+    const fs::path bin = e2e::testHome() / "fake-browser";
+    fs::create_directories(bin);
+    const fs::path said = bin / "arguments";
+    e2e::writeFile(bin / "xdg-open", "#!/bin/sh\necho \"$@\" > '" + said.string() + "'\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    GradeServer server({testPicture().string()}, true);
+    ::setenv("PATH", path.c_str(), 1);
+    for (int k = 0; k < 100 && !fs::exists(said); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(said);
+    std::string argument;
+    std::getline(in, argument);
+    EXPECT_EQ(argument.find(server.token), std::string::npos) << argument;
+    ASSERT_EQ(argument.rfind("file://", 0), 0u) << argument;
+    const fs::path page = argument.substr(7);
+    EXPECT_EQ(fs::status(page).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(page.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    std::stringstream text;
+    text << std::ifstream(page).rdbuf();
+    EXPECT_NE(text.str().find("http://" + server.host() + "/" + server.token + "/"), std::string::npos);
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_FALSE(fs::exists(page)) << "removed when the tool stops";
 }
 
 TEST(GradeServer, TwoPagesSeeOneGradeAndSaveWritesIt) {
