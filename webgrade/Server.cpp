@@ -260,14 +260,17 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     } catch (const FrameRefused& refused) {
         return refuse(response, 422, refused.what());
     }
-    if (!picture || newest_.superseded(stream, ticket)) {
-        response.status = 204;  // a newer request of this page is on its way
+    if (!picture) {
+        response.status = 204;  // a newer request of this page came before this one was rendered
         return;
     }
+    // A finished picture is always sent: it is the newest the page can have yet.
     char milliseconds[32];
     std::snprintf(milliseconds, sizeof milliseconds, "%.1f", picture->milliseconds);
     response.set_header("X-Render-Ms", milliseconds);
-    response.set_content(picture->png, "image/png");
+    response.set_header("X-Width", std::to_string(picture->width));
+    response.set_header("X-Height", std::to_string(picture->height));
+    response.set_content(std::move(picture->rgba), "application/octet-stream");
 }
 
 // The frame a request names, or the first when it names none; nothing when it names no frame there is.

@@ -129,12 +129,12 @@ std::string colourText(const PF_Pixel& colour) {
     return text;
 }
 
-std::string pngOf(const Picture& picture) {
-    if (picture.eightBit())
-        return encodePng(picture.width, picture.height, 4, picture.bytes.data(), static_cast<size_t>(picture.width) * 4);
-    std::vector<uint8_t> bytes(picture.floats.size());
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = tolvarcli::eightBitOf(picture.floats[i]);
-    return encodePng(picture.width, picture.height, 4, bytes.data(), static_cast<size_t>(picture.width) * 4);
+// The picture's pixels as the page draws them into a canvas: 8-bit RGBA, exact and without encoding.
+std::string rgbaOf(const Picture& picture) {
+    if (picture.eightBit()) return std::string(picture.bytes.begin(), picture.bytes.end());
+    std::string bytes(picture.floats.size(), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(tolvarcli::eightBitOf(picture.floats[i]));
+    return bytes;
 }
 
 }  // namespace
@@ -423,7 +423,7 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
         tolvarcli::copyBack(output, shown);
     }
     lock.unlock();
-    out.png = pngOf(shown);
+    out.rgba = rgbaOf(shown);
     return out;
 }
 

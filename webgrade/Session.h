@@ -22,7 +22,7 @@ namespace webgrade {
 constexpr int kPanelWidth = 320;
 
 struct PreviewPicture {
-    std::string png;
+    std::string rgba;  // 8-bit RGBA rows, top row first, as a canvas's ImageData holds them
     int width = 0, height = 0;
     double milliseconds = 0;  // the effect's render alone; 0 for the picture before the grade
 };

@@ -55,17 +55,11 @@ async function stopGrade(child) {
   return ended;
 }
 
-// The picture an <img> shows, as its pixels' bytes.
+// The picture a view's canvas shows, as its pixels' bytes.
 async function shownPixels(selector) {
-  return digest(await page.evaluate(async (selector) => {
-    const img = document.querySelector(selector);
-    await img.decode();  // the newest picture set, not the one still on screen while it loads
-    const canvas = document.createElement('canvas');
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const context = canvas.getContext('2d');
-    context.drawImage(img, 0, 0);
-    return Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data).join(',');
+  return digest(await page.evaluate((selector) => {
+    const canvas = document.querySelector(selector);
+    return Array.from(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data).join(',');
   }, selector));
 }
 
@@ -82,8 +76,7 @@ async function gradeText() {
 
 // Waits until the graded picture shown is the answer to a request made after `since`.
 async function previewAfter(since) {
-  await page.waitForFunction((since) => Number(document.getElementById('after').dataset.revision || 0) > since &&
-    document.getElementById('after').complete, since);
+  await page.waitForFunction((since) => Number(document.getElementById('after').dataset.revision || 0) > since, since);
   await page.waitForLoadState('networkidle');
   return Number(await page.locator('#after').getAttribute('data-revision'));
 }
@@ -134,7 +127,7 @@ test('a slider moves the preview, and the render time is shown', async () => {
   await previewAfter(shown);
   await settled();
   assert.notStrictEqual(await shownPixels('#after'), original);
-  assert.match(await page.locator('#renderTime').textContent(), /^render \d+(\.\d+)? ms$/);
+  assert.match(await page.locator('#renderTime').textContent(), /^render \d+(\.\d+)? ms · input to picture \d+ ms$/);
   // Before shows the picture as it came, which the grade has changed.
   await page.locator('#before').click();
   await page.waitForSelector('#beforePicture[data-revision]');

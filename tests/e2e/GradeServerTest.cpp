@@ -60,6 +60,8 @@ std::string writeSequence(const std::string& name, std::initializer_list<int> fr
     return (e2e::testHome() / (name + ".####.ppm")).string();
 }
 
+constexpr size_t kFrameBytes = 8 * 6 * 4;  // a frame of writeSequence's as the preview's RGBA
+
 // `tolvar grade` running in the background; stopped with Ctrl-C (SIGINT) at the end.
 class GradeServer {
 public:
@@ -449,7 +451,9 @@ TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
         }
         if (result->status == 200) {
             ++sent;
-            EXPECT_EQ(result->body.substr(1, 3), "PNG");
+            EXPECT_EQ(result->body.size(), 64u * 43 * 4) << "RGBA of the picture fitted into 64x64";
+            EXPECT_EQ(result->get_header_value("X-Width"), "64");
+            EXPECT_EQ(result->get_header_value("X-Height"), "43");
         }
     }
     EXPECT_GE(sent, 1);
@@ -484,17 +488,17 @@ TEST(GradeServer, ShowsASequenceOneFrameAtATimeWithOneGradeAndExportsEveryFrame)
     EXPECT_NE(client.Get(server.path("api/controls"))->body.find(R"("frames":{"first":1,"last":3})"), std::string::npos);
     ASSERT_EQ(client.Post(server.path("api/set?key=Exposure&value=0.5"))->status, 200);
     const std::string first = server.preview("frame=1");
-    ASSERT_EQ(first.substr(1, 3), "PNG") << first;
+    ASSERT_EQ(first.size(), kFrameBytes) << first;
     EXPECT_EQ(server.preview(""), first) << "the first frame when none is named";
     const std::string second = server.preview("frame=2");
-    ASSERT_EQ(second.substr(1, 3), "PNG") << second;
+    ASSERT_EQ(second.size(), kFrameBytes) << second;
     EXPECT_NE(second, first);
     EXPECT_EQ(server.preview("frame=1"), first) << "one grade for every frame";
 
     for (const char* refused : {"frame=0", "frame=4", "frame=x", "frame=2.0", "frame=", "frame=%202", "frame=-1",
                                 "frame=99999999999999999999"})
         EXPECT_EQ(server.preview(refused), "status 400") << refused;
-    EXPECT_EQ(server.preview("frame=3").substr(1, 3), "PNG") << "still serving";
+    EXPECT_EQ(server.preview("frame=3").size(), kFrameBytes) << "still serving";
 
     // A pick takes the colour of the frame it is made on: pixel (2, 1) of frame 2 is (110, 30, 100).
     ASSERT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&x=2&y=1&frame=2"))->status, 200);
@@ -531,7 +535,7 @@ TEST(GradeServer, AFrameOfAnotherSizeIsRefusedWithItsReasonAndTheServerKeepsServ
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->status, 500);
     EXPECT_NE(exported->body.find("a sequence keeps one size"), std::string::npos) << "tolvar render's reason";
-    EXPECT_EQ(server.preview("frame=1").substr(1, 3), "PNG");
+    EXPECT_EQ(server.preview("frame=1").size(), kFrameBytes);
     EXPECT_EQ(server.stop(), 0);
 }
 

@@ -53,13 +53,31 @@ async function call(path, params, method) {
 
 // --- The picture -----------------------------------------------------------------------------------------
 
-// Every change asks for a new picture; the tool drops the ones a newer request has overtaken, and the page
-// never shows an answer older than the one it shows.
+// One request of a stream out at a time; while it is out, only the newest further wish is kept, and it is
+// sent when the answer is in. Every stream of the page (previews, control changes, custom controls) goes
+// through one of these, so nothing piles up behind a slow answer and the newest always follows.
+function newestWins(send) {
+  let out = false, again = false;
+  const run = () => {
+    out = true;
+    Promise.resolve().then(send).catch(() => {}).finally(() => {
+      out = false;
+      if (again) { again = false; run(); }
+    });
+  };
+  return () => { if (out) again = true; else run(); };
+}
+
+// The first input whose picture the page has not shown yet (performance.now()), for the figure in the bar.
+let inputAt = null;
+function noteInput() { if (inputAt === null) inputAt = performance.now(); }
+
+// Every change asks for a new picture, one render in flight per view; the answer is raw RGBA drawn into
+// the view's canvas as it came, so the preview is exact and costs no decoding.
 const previews = {
-  graded: { asked: 0, shown: 0, inFlight: 0, again: false, img: after },
-  before: { asked: 0, shown: 0, inFlight: 0, again: false, img: beforePicture },
+  graded: { asked: 0, canvas: after },
+  before: { asked: 0, canvas: beforePicture },
 };
-const kMostInFlight = 2;
 const kOtherPagesPoll = 2000;  // milliseconds
 
 function previewSize() {
@@ -67,42 +85,52 @@ function previewSize() {
   return { width: Math.max(1, Math.round(view.clientWidth * ratio)), height: Math.max(1, Math.round(view.clientHeight * ratio)) };
 }
 
-function requestPreview(which) {
+async function fetchPreview(which) {
   const stream = previews[which];
-  if (stream.inFlight >= kMostInFlight) { stream.again = true; return; }
   const number = ++stream.asked;
-  stream.inFlight++;
+  const input = inputAt;
   const size = previewSize();
-  busy(1);
   const params = { width: size.width, height: size.height, page: pageId, graded: which === 'graded' ? 1 : 0 };
   if (state.frame !== null) params.frame = state.frame;
-  fetch('api/preview?' + new URLSearchParams(params), { cache: 'no-store' })
-    .then(async (response) => {
-      if (!response.ok) {
-        // A frame the tool cannot show (unreadable, or not the sequence's size) says why; the picture stays.
-        let why = response.statusText;
-        try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
-        if (number >= stream.shown) say('preview: ' + why);
-        return;
-      }
-      if (response.status !== 200 || number < stream.shown) return;
-      const blob = await response.blob();
-      if (number < stream.shown) return;
-      stream.shown = number;
-      const old = stream.img.src;
-      stream.img.src = URL.createObjectURL(blob);
-      if (old.startsWith('blob:')) URL.revokeObjectURL(old);
-      stream.img.dataset.revision = String(number);
+  busy(1);
+  try {
+    const response = await fetch('api/preview?' + new URLSearchParams(params), { cache: 'no-store' });
+    if (!response.ok) {
+      // A frame the tool cannot show (unreadable, or not the sequence's size) says why, in place of the picture.
+      let why = response.statusText;
+      try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
+      stream.canvas.getContext('2d').clearRect(0, 0, stream.canvas.width, stream.canvas.height);
+      stream.canvas.dataset.refused = why;
+      say('preview: ' + why);
+      return;
+    }
+    if (response.status !== 200) return;
+    const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
+    const pixels = new Uint8ClampedArray(await response.arrayBuffer());
+    if (pixels.length !== width * height * 4) throw new Error('the picture came incomplete');
+    const canvas = stream.canvas;
+    if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
+    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    delete canvas.dataset.refused;
+    canvas.dataset.revision = String(number);
+    if (which === 'graded') {
       const ms = response.headers.get('X-Render-Ms');
-      if (which === 'graded' && ms !== null) document.getElementById('renderTime').textContent = 'render ' + ms + ' ms';
-    })
-    .catch((error) => say('preview: ' + error.message))
-    .finally(() => {
-      setTimeout(() => busy(-1), 0);
-      stream.inFlight--;
-      if (stream.again) { stream.again = false; requestPreview(which); }
-    });
+      let figure = ms !== null ? 'render ' + ms + ' ms' : '';
+      if (input !== null) {
+        figure += ' · input to picture ' + Math.round(performance.now() - input) + ' ms';
+        if (inputAt === input) inputAt = null;
+      }
+      document.getElementById('renderTime').textContent = figure;
+    }
+  } catch (error) {
+    say('preview: ' + error.message);
+  } finally {
+    setTimeout(() => busy(-1), 0);
+  }
 }
+
+const previewQueues = { graded: newestWins(() => fetchPreview('graded')), before: newestWins(() => fetchPreview('before')) };
+function requestPreview(which) { previewQueues[which](); }
 
 function showPictures() {
   const before = state.showBefore || state.split;
@@ -146,23 +174,20 @@ function sliderStep(control) {
 // Changes of one control reach the tool one at a time, the newest value last.
 const setters = new Map();
 function setControl(key, value) {
+  noteInput();
   let setter = setters.get(key);
-  if (!setter) { setter = { busy: false, next: null }; setters.set(key, setter); }
+  if (!setter) {
+    setter = { next: null };
+    setter.send = newestWins(() => {
+      const value = setter.next;
+      return call('api/set', { key, value })
+        .then((values) => applyValues(values))
+        .catch((error) => say(key + ': ' + error.message));
+    });
+    setters.set(key, setter);
+  }
   setter.next = String(value);
-  if (setter.busy) return;
-  const send = () => {
-    const value = setter.next;
-    setter.next = null;
-    setter.busy = true;
-    call('api/set', { key, value })
-      .then((values) => applyValues(values))
-      .catch((error) => say(key + ': ' + error.message))
-      .finally(() => {
-        setter.busy = false;
-        if (setter.next !== null) send();
-      });
-  };
-  send();
+  setter.send();
 }
 
 function row(control, className) {
