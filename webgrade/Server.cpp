@@ -3,6 +3,7 @@
 #include "cli/Json.h"
 #include "cli/NumberText.h"
 #include "webgrade/Assets.h"
+#include "webgrade/Scopes.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +253,7 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     const auto frame = frameParam(request);
     if (!frame) return refuse(response, 400, framesText());
     const bool graded = request.get_param_value("graded") != "0";
+    const bool scopes = graded && request.get_param_value("scopes") == "1";
     // The graded picture and the picture before the grade are asked for apart; neither supersedes the other.
     const std::string stream = page + (graded ? "/graded" : "/before");
     const uint64_t ticket = newest_.ticket(stream);
@@ -270,6 +273,14 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     response.set_header("X-Render-Ms", milliseconds);
     response.set_header("X-Width", std::to_string(picture->width));
     response.set_header("X-Height", std::to_string(picture->height));
+    if (scopes) {
+        // The scopes of this very picture follow its pixels in the same answer.
+        const auto start = std::chrono::steady_clock::now();
+        picture->rgba += scopesOf(reinterpret_cast<const uint8_t*>(picture->rgba.data()), picture->width, picture->height);
+        std::snprintf(milliseconds, sizeof milliseconds, "%.1f",
+                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        response.set_header("X-Scopes-Ms", milliseconds);
+    }
     response.set_content(std::move(picture->rgba), "application/octet-stream");
 }
 

@@ -4,8 +4,10 @@
 // wheel, vibrance), and the demo grade, which sets most sections to work (the HSL key with its refinement
 // among them).
 #include "cli/ControlAssignments.h"
+#include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
+#include "webgrade/Scopes.h"
 #include "webgrade/Session.h"
 
 #include <benchmark/benchmark.h>
@@ -48,3 +50,17 @@ BENCHMARK_CAPTURE(previewAfterSliderMove, demoGrade, tolvarcli::demoGrade(), 192
     ->Args({960, 540})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(previewAfterSliderMove, typicalGrade24Megapixels, kTypicalGrade, 6000, 4000)
     ->Args({1920, 1280})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// The scopes of a graded 1920x1080 preview, as tolvar grade measures them with every picture it sends.
+void scopesOfAPreview(benchmark::State& state) {
+    const tolvarcli::Picture picture = tolvarcli::samplePicture(1920, 1080);
+    std::vector<uint8_t> rgba(picture.floats.empty() ? picture.bytes : std::vector<uint8_t>(picture.floats.size()));
+    for (size_t i = 0; i < picture.floats.size(); ++i) rgba[i] = tolvarcli::eightBitOf(picture.floats[i]);
+    for (auto _ : state) benchmark::DoNotOptimize(webgrade::scopesOf(rgba.data(), picture.width, picture.height).data());
+}
+
+}  // namespace
+
+BENCHMARK(scopesOfAPreview)->Unit(benchmark::kMillisecond)->UseRealTime();

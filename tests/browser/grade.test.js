@@ -66,6 +66,10 @@ async function shownPixels(selector) {
 // Pixels compared by digest, so a failure message stays short.
 function digest(text) { return crypto.createHash('sha256').update(text).digest('hex'); }
 
+async function canvasDigest(id) {
+  return digest(await page.evaluate((id) => document.getElementById(id).toDataURL(), id));
+}
+
 async function canvasPixels(key) {
   return digest(await page.evaluate((key) => document.querySelector(`canvas[data-key="${key}"]`).toDataURL(), key));
 }
@@ -139,6 +143,37 @@ test('a slider moves the preview, and the render time is shown', async () => {
   assert.strictEqual(await shownPixels('#after'), original, 'Undo brings the picture back; the grade: ' + await gradeText());
 });
 
+test('the scopes show with every preview, each toggled, and follow the grade', async () => {
+  const lit = (id) => page.evaluate((id) => {
+    const canvas = document.getElementById(id);
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+    return sum;
+  }, id);
+  assert.strictEqual(await page.locator('#scopeHistogram').isHidden(), true, 'no scope shows until asked for');
+  const shown = Number(await page.locator('#after').getAttribute('data-revision'));
+  for (const name of ['Waveform', 'Parade', 'Vectorscope', 'Histogram']) await page.locator(`input[data-scope="${name}"]`).check();
+  await previewAfter(shown);
+  await settled();
+  for (const id of ['scopeWaveform', 'scopeParade', 'scopeVectorscope', 'scopeHistogram']) {
+    assert.strictEqual(await page.locator('#' + id).isVisible(), true, id);
+    assert.ok(await lit(id) > 0, id + ' is drawn');
+  }
+  const histogram = await canvasDigest('scopeHistogram');
+  await openGroup('Basic Correction');
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('1');
+  await settled();
+  assert.notStrictEqual(await canvasDigest('scopeHistogram'), histogram, 'the histogram follows the grade');
+  await page.locator('#undo').click();
+  await settled();
+  assert.strictEqual(await canvasDigest('scopeHistogram'), histogram, 'and comes back with Undo');
+  await page.locator('input[data-scope="Parade"]').uncheck();
+  assert.strictEqual(await page.locator('#scopeParade').isHidden(), true);
+  if (process.env.TOLVAR_GRADE_SCREENSHOT) await page.screenshot({ path: process.env.TOLVAR_GRADE_SCREENSHOT });
+  for (const name of ['Waveform', 'Vectorscope', 'Histogram']) await page.locator(`input[data-scope="${name}"]`).uncheck();
+});
+
 test('a colour wheel drag moves its marker and the picture; a double click puts it back', async () => {
   await openGroup('Color Wheels & Match');
   const wheel = page.locator('canvas[data-key="Color Wheels"]');
@@ -182,9 +217,6 @@ test('Export gives exactly what tolvar render makes of the saved grade, and a re
   const rendered = path.join(folder, 'rendered' + path.extname(exported));
   execFileSync(tool, ['render', picture, rendered, '--grade', gradeFile, '-q']);
   assert.ok(fs.readFileSync(rendered).equals(fs.readFileSync(exported)), 'the exported picture is the rendered one');
-
-  const screenshot = process.env.TOLVAR_GRADE_SCREENSHOT;
-  if (screenshot) await page.screenshot({ path: screenshot });
 
   await page.reload();
   await page.waitForSelector('#after[data-revision]');

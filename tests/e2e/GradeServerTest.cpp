@@ -459,6 +459,32 @@ TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
     EXPECT_GE(sent, 1);
 }
 
+// The scopes follow the picture's pixels in the same answer. The test picture's blue is 90 everywhere and its
+// red climbs across it, so the blue histogram is one full bin and every column of the red parade holds levels
+// that rise from left to right.
+TEST(GradeServer, ThePreviewsScopesMeasureThePictureSent) {
+    GradeServer server;
+    auto answer = server.client().Get(server.path("api/preview?width=96&height=64&page=s&graded=1&scopes=1"));
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+    constexpr size_t kPicture = 96 * 64 * 4, kPlot = 256 * 256, kScopes = 5 * kPlot + 4 * 256;
+    ASSERT_EQ(answer->body.size(), kPicture + kScopes);
+    EXPECT_TRUE(answer->has_header("X-Scopes-Ms"));
+    const auto at = [&](size_t offset) { return static_cast<uint8_t>(answer->body[kPicture + offset]); };
+    const size_t blueBins = 5 * kPlot + 2 * 256;
+    for (size_t v = 0; v < 256; ++v) EXPECT_EQ(at(blueBins + v), v == 90 ? 255 : 0) << "blue bin " << v;
+    // The red parade: the highest level lit in the leftmost column lies below the one in the rightmost.
+    const auto topLit = [&](size_t column) {
+        for (size_t row = 0; row < 256; ++row)
+            if (at(kPlot + row * 256 + column) != 0) return row;
+        return size_t{256};
+    };
+    EXPECT_GT(topLit(0), topLit(95 * 256 / 96)) << "the column of the picture's last pixel";
+    auto plain = server.client().Get(server.path("api/preview?width=96&height=64&page=s&graded=0&scopes=1"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->body.size(), kPicture) << "scopes measure the graded picture only";
+}
+
 TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {
     GradeServer server;
     auto client = server.client();

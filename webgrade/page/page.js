@@ -91,6 +91,8 @@ async function fetchPreview(which) {
   const input = inputAt;
   const size = previewSize();
   const params = { width: size.width, height: size.height, page: pageId, graded: which === 'graded' ? 1 : 0 };
+  const withScopes = which === 'graded' && scopesShown();
+  if (withScopes) params.scopes = 1;
   if (state.frame !== null) params.frame = state.frame;
   busy(1);
   try {
@@ -106,8 +108,11 @@ async function fetchPreview(which) {
     }
     if (response.status !== 200) return;
     const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
-    const pixels = new Uint8ClampedArray(await response.arrayBuffer());
-    if (pixels.length !== width * height * 4) throw new Error('the picture came incomplete');
+    const body = await response.arrayBuffer();
+    const pictureBytes = width * height * 4;
+    if (body.byteLength !== pictureBytes + (withScopes ? kScopesBytes : 0)) throw new Error('the picture came incomplete');
+    const pixels = new Uint8ClampedArray(body, 0, pictureBytes);
+    if (withScopes) drawScopes(new Uint8Array(body, pictureBytes));
     const canvas = stream.canvas;
     if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
     canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
@@ -131,6 +136,73 @@ async function fetchPreview(which) {
 
 const previewQueues = { graded: newestWins(() => fetchPreview('graded')), before: newestWins(() => fetchPreview('before')) };
 function requestPreview(which) { previewQueues[which](); }
+
+// --- Scopes ----------------------------------------------------------------------------------------------
+
+// As the tool packs them: five 256x256 plots (luma waveform, red, green and blue parade, vectorscope), then
+// four 256-bin histograms (red, green, blue, luma).
+const kScope = 256;
+const kScopesBytes = 5 * kScope * kScope + 4 * kScope;
+const kSkinToneDegrees = 123;  // the skin tone line, counter-clockwise from +Cb
+const scopeNames = ['Waveform', 'Parade', 'Vectorscope', 'Histogram'];
+
+function scopesShown() { return scopeNames.some((name) => !document.getElementById('scope' + name).hidden); }
+
+// One plot of intensities into a canvas at (left, 0), in the colour [r, g, b].
+function plotInto(context, bytes, plot, left, colour) {
+  const image = context.createImageData(kScope, kScope);
+  const cells = bytes.subarray(plot * kScope * kScope, (plot + 1) * kScope * kScope);
+  for (let i = 0; i < cells.length; i++) {
+    const v = cells[i] / 255;
+    image.data.set([colour[0] * v, colour[1] * v, colour[2] * v, 255], i * 4);
+  }
+  context.putImageData(image, left, 0);
+}
+
+function drawScopes(bytes) {
+  const waveform = document.getElementById('scopeWaveform');
+  if (!waveform.hidden) plotInto(waveform.getContext('2d'), bytes, 0, 0, [230, 230, 230]);
+  const parade = document.getElementById('scopeParade');
+  if (!parade.hidden) {
+    const context = parade.getContext('2d');
+    [[255, 70, 70], [70, 255, 70], [90, 140, 255]].forEach((colour, k) => plotInto(context, bytes, 1 + k, k * kScope, colour));
+  }
+  const vectorscope = document.getElementById('scopeVectorscope');
+  if (!vectorscope.hidden) {
+    const context = vectorscope.getContext('2d');
+    plotInto(context, bytes, 4, 0, [120, 255, 140]);
+    const c = kScope / 2;
+    context.strokeStyle = 'rgba(255, 255, 255, 0.35)';
+    context.beginPath();
+    context.arc(c, c, c - 1, 0, 2 * Math.PI);
+    context.moveTo(c - 6, c); context.lineTo(c + 6, c);
+    context.moveTo(c, c - 6); context.lineTo(c, c + 6);
+    context.stroke();
+    const angle = kSkinToneDegrees * Math.PI / 180;
+    context.strokeStyle = 'rgba(255, 200, 150, 0.8)';
+    context.beginPath();
+    context.moveTo(c, c);
+    context.lineTo(c + Math.cos(angle) * (c - 1), c - Math.sin(angle) * (c - 1));
+    context.stroke();
+  }
+  const histogram = document.getElementById('scopeHistogram');
+  if (!histogram.hidden) {
+    const context = histogram.getContext('2d');
+    context.globalCompositeOperation = 'source-over';
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, histogram.width, histogram.height);
+    context.globalCompositeOperation = 'lighter';
+    const bins = bytes.subarray(5 * kScope * kScope);
+    ['rgb(200, 50, 50)', 'rgb(50, 200, 50)', 'rgb(60, 90, 220)', 'rgb(110, 110, 110)'].forEach((colour, k) => {
+      context.fillStyle = colour;
+      for (let x = 0; x < kScope; x++) {
+        const h = bins[k * kScope + x] * histogram.height / 255;
+        context.fillRect(x, histogram.height - h, 1, h);
+      }
+    });
+    context.globalCompositeOperation = 'source-over';
+  }
+}
 
 function showPictures() {
   const before = state.showBefore || state.split;
@@ -348,39 +420,40 @@ function customRow(control) {
   canvas.dataset.key = control.key;
   canvas.setAttribute('aria-label', control.name);
   div.append(title, canvas);
-  const widget = { row: div, canvas, height: 0, drawn: -1, drawing: false, again: false };
+  const widget = { row: div, canvas, height: 0, drawn: -1, redraw: null };
   attachGestures(control, widget);
   return widget;
 }
 
 // The effect draws its own control at the page's pixel ratio; the canvas shows it at its size in panel units.
+// Only a shown control is drawn, one drawing in flight, the newest wish after it.
 function drawCustom(control, widget) {
   if (widget.row.hidden || widget.height < 1) return;
-  if (widget.drawing) { widget.again = true; return; }
-  widget.drawing = true;
+  if (!widget.redraw) widget.redraw = newestWins(() => fetchCustom(control, widget));
+  widget.redraw();
+}
+
+async function fetchCustom(control, widget) {
   const scale = Math.min(4, Math.max(0.5, window.devicePixelRatio || 1));
   const revision = state.revision;
   busy(1);
-  fetch('api/custom?' + new URLSearchParams({ index: control.index, scale }), { cache: 'no-store' })
-    .then((response) => (response.ok ? response.blob() : null))
-    .then((blob) => (blob ? createImageBitmap(blob) : null))
-    .then((bitmap) => {
-      if (!bitmap) return;
-      const canvas = widget.canvas;
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      canvas.style.width = state.panelWidth + 'px';
-      canvas.style.height = widget.height + 'px';
-      canvas.getContext('2d').drawImage(bitmap, 0, 0);
-      widget.drawn = revision;
-      canvas.dataset.revision = String(revision);
-    })
-    .catch((error) => say(control.name + ': ' + error.message))
-    .finally(() => {
-      setTimeout(() => busy(-1), 0);
-      widget.drawing = false;
-      if (widget.again) { widget.again = false; drawCustom(control, widget); }
-    });
+  try {
+    const response = await fetch('api/custom?' + new URLSearchParams({ index: control.index, scale }), { cache: 'no-store' });
+    if (!response.ok) return;
+    const bitmap = await createImageBitmap(await response.blob());
+    const canvas = widget.canvas;
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    canvas.style.width = state.panelWidth + 'px';
+    canvas.style.height = widget.height + 'px';
+    canvas.getContext('2d').drawImage(bitmap, 0, 0);
+    widget.drawn = revision;
+    canvas.dataset.revision = String(revision);
+  } catch (error) {
+    say(control.name + ': ' + error.message);
+  } finally {
+    setTimeout(() => busy(-1), 0);
+  }
 }
 
 // Mouse gestures go to the effect's own handling as a host sends them: the click with its count and the
@@ -413,6 +486,7 @@ function attachGestures(control, widget) {
       });
   };
   const post = (kind, point, extra) => {
+    noteInput();
     const last = queue[queue.length - 1];
     if (kind === 'drag' && last && last.kind === 'drag') last.point = point;
     else queue.push({ kind, point, extra: extra || {} });
@@ -537,6 +611,17 @@ function action(path, done) {
 }
 
 function wire() {
+  // A scope shown asks for a picture with its scopes; the choice is remembered with the page's other habits.
+  for (const toggle of document.querySelectorAll('#scopeToggles input')) {
+    const name = toggle.dataset.scope;
+    toggle.checked = localStorage.getItem('tolvar.scope.' + name) === '1';
+    document.getElementById('scope' + name).hidden = !toggle.checked;
+    toggle.addEventListener('change', () => {
+      document.getElementById('scope' + name).hidden = !toggle.checked;
+      localStorage.setItem('tolvar.scope.' + name, toggle.checked ? '1' : '0');
+      if (toggle.checked) requestPreview('graded');
+    });
+  }
   document.getElementById('before').addEventListener('click', () => {
     state.showBefore = !state.showBefore;
     showPictures();
