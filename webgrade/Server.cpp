@@ -114,7 +114,7 @@ int runProgram(const std::vector<std::string>& arguments, std::string& said) {
 }  // namespace
 
 Server::Server(Session& session, Outputs outputs)
-    : session_(session), outputs_(std::move(outputs)), http_(kConnectionLimits), savedRevision_(session.revision()) {
+    : session_(session), outputs_(std::move(outputs)), http_(kConnectionLimits) {
     http_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
     http_.set_payload_max_length(kLargestBody);
     // The port is this server's alone: no SO_REUSEPORT, so a second server on it is refused, not shared.
@@ -177,10 +177,7 @@ void Server::run() { http_.listen_after_bind(); }
 
 void Server::stop() { http_.shutdown(); }
 
-bool Server::unsaved() {
-    const std::lock_guard lock(fileMutex_);
-    return session_.revision() != savedRevision_;
-}
+bool Server::unsaved() { return session_.unsaved(); }
 
 void Server::route(const httplib::Request& request, httplib::Response& response, const std::string& rest) {
     const bool get = request.method == "GET";
@@ -230,6 +227,9 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
         answerJson(response, session_.valuesJson());
     } else if (rest == "api/gesture") {
         answerGesture(request, response);
+    } else if (rest == "api/press") {
+        if (!session_.press(request.get_param_value("key"))) return refuse(response, 400, "no shown button has that key");
+        answerJson(response, session_.valuesJson());
     } else if (rest == "api/reset") {
         session_.reset();
         answerJson(response, session_.valuesJson());
@@ -345,7 +345,7 @@ void Server::answerSave(httplib::Response& response) {
     const uint64_t revision = session_.revision();
     if (!writeWhole(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture)))
         return refuse(response, 500, "cannot write the grade file " + outputs_.grade);
-    savedRevision_ = revision;
+    session_.markSaved(revision);
     answerJson(response, "{\"grade\":" + tolvarcli::jsonString(outputs_.grade) + "}");
 }
 
@@ -356,7 +356,7 @@ void Server::answerExport(httplib::Response& response) {
     const uint64_t revision = session_.revision();
     if (!writeWhole(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture)))
         return refuse(response, 500, "cannot write the grade file " + outputs_.grade);
-    savedRevision_ = revision;
+    session_.markSaved(revision);
     std::vector<std::string> arguments = {outputs_.tool, "render", outputs_.picture, outputs_.exported,
                                           "--grade", outputs_.grade, "-q"};
     const Frames& frames = session_.frames();

@@ -58,7 +58,6 @@ private:
     std::unique_ptr<Access> access_;
     NewestWins newest_;
     std::mutex fileMutex_;  // one Save or Export at a time
-    uint64_t savedRevision_;
 };
 
 }  // namespace webgrade

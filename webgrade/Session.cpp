@@ -69,6 +69,7 @@ const char* kindName(const PF_ParamDef& def) {
         case PF_Param_CHECKBOX: return "checkbox";
         case PF_Param_POPUP: return "popup";
         case PF_Param_COLOR: return "color";
+        case PF_Param_BUTTON: return "button";
         case PF_Param_NO_DATA: return isCustom(def) ? "custom" : "none";
         default: return "none";
     }
@@ -167,6 +168,16 @@ uint64_t Session::revision() {
     return revision_;
 }
 
+void Session::markSaved(uint64_t revision) {
+    const std::lock_guard lock(mutex_);
+    savedRevision_ = revision;
+}
+
+bool Session::unsaved() {
+    const std::lock_guard lock(mutex_);
+    return savedRevision_ != revision_;
+}
+
 std::string Session::controlsJson() {
     const std::lock_guard lock(mutex_);
     const auto& keys = host_.keys();
@@ -213,7 +224,8 @@ std::string Session::valuesJson() {
             heights += (heights.size() > 1 ? ",\"" : "\"") + std::to_string(index) + "\":" + std::to_string(def.ui_height);
     }
     return "{\"revision\":" + std::to_string(revision_) + ",\"undo\":" + (undo_.empty() ? "false" : "true") +
-           ",\"redo\":" + (redo_.empty() ? "false" : "true") + ",\"values\":" + values + "],\"hidden\":" + hidden +
+           ",\"redo\":" + (redo_.empty() ? "false" : "true") +
+           ",\"unsaved\":" + (savedRevision_ != revision_ ? "true" : "false") + ",\"values\":" + values + "],\"hidden\":" + hidden +
            "],\"heights\":" + heights + "}}";
 }
 
@@ -335,6 +347,21 @@ std::optional<GestureAnswer> Session::gesture(Gesture kind, int index, int x, in
     if (answer.changed) afterChange();
     forgetRecords();
     return answer;
+}
+
+bool Session::press(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    const int index = host_.indexOf(key);
+    if (index < 1 || index >= static_cast<int>(host_.params().size())) return false;
+    const PF_ParamDef& def = host_.params()[index];
+    if (def.param_type != PF_Param_BUTTON || (def.ui_flags & PF_PUI_INVISIBLE) != 0) return false;
+    const Values before = values();
+    host_.userChangedParam(index);
+    forgetRecords();
+    if (!differs(before, values())) return true;
+    remember(before);
+    afterChange();
+    return true;
 }
 
 void Session::reset() {

@@ -43,6 +43,9 @@ public:
     const Frames& frames() const { return frames_; }
     // Grows with every change of the grade.
     uint64_t revision();
+    // The grade at this revision was written to its file; valuesJson says "unsaved" while it is not the current one.
+    void markSaved(uint64_t revision);
+    bool unsaved();
 
     // Every control as the page lays it out: kind, shown name, range, choices, group nesting.
     std::string controlsJson();
@@ -66,6 +69,10 @@ public:
     // A mouse gesture on a custom control at (x, y) panel units from its top-left corner: the click
     // (clicks 2 for a double click, command with Command/Control held), its drags, and the release.
     std::optional<GestureAnswer> gesture(Gesture kind, int index, int x, int y, int clicks, bool command);
+
+    // A button control pressed, handed to the effect as a host hands it a click on the button; false when
+    // the key names no shown button. What the effect changes is one step to undo.
+    bool press(const std::string& key);
 
     void reset();
     bool undo();
@@ -97,6 +104,7 @@ private:
     Frames& frames_;
     hostsim::Host host_;
     uint64_t revision_ = 1;
+    uint64_t savedRevision_ = 1;
     std::vector<Values> undo_, redo_;
     std::optional<Values> gestureStart_;
     PF_Point gesturePoint_{};   // where the click was

@@ -174,6 +174,67 @@ test('the scopes show with every preview, each toggled, and follow the grade', a
   for (const name of ['Waveform', 'Vectorscope', 'Histogram']) await page.locator(`input[data-scope="${name}"]`).uncheck();
 });
 
+test('panel habits: a refused number is shown and put back, groups stay as left, unsaved changes are marked', async () => {
+  await openGroup('Basic Correction');
+  const number = page.locator('input[type="number"][aria-label="Exposure"]');
+  const before = await number.inputValue();
+  const revision = await page.evaluate(async () => (await (await fetch('api/values')).json()).revision);
+  await number.fill('9');
+  await number.press('Enter');
+  assert.strictEqual(await number.evaluate((input) => input.classList.contains('refused')), true, 'shown refused');
+  assert.match(await page.locator('#status').textContent(), /Exposure: the value must lie in -5\.\.5/);
+  await page.waitForFunction(() => !document.querySelector('input[aria-label="Exposure"].refused'));
+  assert.strictEqual(await number.inputValue(), before, 'and put back');
+  assert.strictEqual(await page.evaluate(async () => (await (await fetch('api/values')).json()).revision), revision,
+    'nothing was sent');
+
+  // Enter applies a number in range; the old error clears with that success.
+  await number.fill('0.25');
+  await number.press('Enter');
+  await settled();
+  assert.match(await gradeText(), /^Exposure=0\.25$/m);
+  assert.strictEqual(await page.locator('#status').textContent(), '', 'the old error is gone');
+  assert.strictEqual(await page.locator('#unsaved').isVisible(), true, 'the change is marked unsaved');
+  assert.match(await page.title(), /^\* /);
+  await page.locator('#save').click();
+  await page.waitForFunction(() => document.getElementById('unsaved').hidden);
+  assert.doesNotMatch(await page.title(), /^\* /);
+
+  // A group closed stays closed through a reload.
+  const group = page.locator('details', { has: page.locator(':scope > summary', { hasText: 'Vignette' }) }).first();
+  if (!(await group.evaluate((d) => d.open))) await group.locator(':scope > summary').click();
+  await group.locator(':scope > summary').click();
+  await page.reload();
+  await page.waitForSelector('#after[data-revision]');
+  await settled();
+  assert.strictEqual(await page.locator('details', { has: page.locator(':scope > summary', { hasText: 'Vignette' }) })
+    .first().evaluate((d) => d.open), false);
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('0');
+  await settled();
+});
+
+test('the HSL key has its Reset button and the mask choice its label; Export warns while Show Mask is on', async () => {
+  await openGroup('HSL Secondary');
+  await openGroup('Key');
+  const reset = page.locator('button[data-key="Key Reset"]');
+  assert.strictEqual(await reset.isVisible(), true, 'the Reset button is on the page');
+  assert.strictEqual(await page.locator('label[for]', { hasText: 'Key Mask' }).count() > 0, true, 'the mask choice is labelled');
+  await reset.click();
+  await settled();
+
+  const showMask = page.locator('input[type="checkbox"][data-key="Key Show Mask"]');
+  await showMask.scrollIntoViewIfNeeded();
+  await showMask.check();
+  await settled();
+  let warned = null;
+  page.once('dialog', (dialog) => { warned = dialog.message(); dialog.dismiss(); });
+  await page.locator('#export').click();
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('export cancelled'));
+  assert.match(warned, /Show Mask is on/);
+  await showMask.uncheck();
+  await settled();
+});
+
 test('a colour wheel drag moves its marker and the picture; a double click puts it back', async () => {
   await openGroup('Color Wheels & Match');
   const wheel = page.locator('canvas[data-key="Color Wheels"]');

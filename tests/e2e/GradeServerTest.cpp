@@ -463,6 +463,7 @@ TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
 // red climbs across it, so the blue histogram is one full bin and every column of the red parade holds levels
 // that rise from left to right.
 TEST(GradeServer, ThePreviewsScopesMeasureThePictureSent) {
+    fs::remove(e2e::testHome() / "server-test.grade");  // the picture as it came: no grade saved by another test
     GradeServer server;
     auto answer = server.client().Get(server.path("api/preview?width=96&height=64&page=s&graded=1&scopes=1"));
     ASSERT_TRUE(answer);

@@ -22,7 +22,9 @@ const state = {
   picking: null,         // the swatch a click on the picture picks into: {control, button}
 };
 
-function say(text) { status.textContent = text; }
+function say(text) { status.textContent = text; delete status.dataset.error; }
+// An error stays until the next request that succeeds.
+function complain(text) { status.textContent = text; status.dataset.error = '1'; }
 
 // Requests still on their way; the bar shows the page busy while any is. A request ends only after the
 // handlers of its answer have run (the count drops on a later turn), so work they start keeps the page
@@ -45,6 +47,7 @@ async function call(path, params, method) {
       try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
       throw new Error(why);
     }
+    if (status.dataset.error) say('');
     return await response.json();
   } finally {
     setTimeout(() => busy(-1), 0);
@@ -103,7 +106,7 @@ async function fetchPreview(which) {
       try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
       stream.canvas.getContext('2d').clearRect(0, 0, stream.canvas.width, stream.canvas.height);
       stream.canvas.dataset.refused = why;
-      say('preview: ' + why);
+      complain('preview: ' + why);
       return;
     }
     if (response.status !== 200) return;
@@ -128,7 +131,7 @@ async function fetchPreview(which) {
       document.getElementById('renderTime').textContent = figure;
     }
   } catch (error) {
-    say('preview: ' + error.message);
+    complain('preview: ' + error.message);
   } finally {
     setTimeout(() => busy(-1), 0);
   }
@@ -254,7 +257,7 @@ function setControl(key, value) {
       const value = setter.next;
       return call('api/set', { key, value })
         .then((values) => applyValues(values))
-        .catch((error) => say(key + ': ' + error.message));
+        .catch((error) => complain(key + ': ' + error.message));
     });
     setters.set(key, setter);
   }
@@ -266,8 +269,8 @@ function row(control, className) {
   const div = document.createElement('div');
   div.className = 'control ' + className;
   const label = document.createElement('label');
-  label.textContent = control.name;
-  label.title = control.key;
+  label.textContent = control.name || control.key;
+  label.title = (control.name || control.key) + ' (' + control.key + ')';
   div.appendChild(label);
   return { div, label };
 }
@@ -293,9 +296,43 @@ function sliderRow(control) {
     setControl(control.key, range.value);
   });
   range.addEventListener('dblclick', () => setControl(control.key, control.default));
-  number.addEventListener('change', () => setControl(control.key, number.value));
+  // Enter (or leaving the box) applies; a number the control cannot hold is shown refused and put back.
+  number.addEventListener('change', () => {
+    const value = Number(number.value);
+    if (number.value.trim() === '' || !Number.isFinite(value) || value < control.min || value > control.max) {
+      number.classList.add('refused');
+      number.title = 'the value must lie in ' + control.min + '..' + control.max;
+      complain(control.name + ': the value must lie in ' + control.min + '..' + control.max);
+      setTimeout(() => {
+        number.classList.remove('refused');
+        number.title = '';
+        number.value = Number(range.value).toFixed(decimals(control));
+      }, kRefusedShownFor);
+      return;
+    }
+    range.value = number.value;
+    setControl(control.key, number.value);
+  });
   div.append(range, number);
   return { row: div, input: range, number };
+}
+
+const kRefusedShownFor = 1200;  // milliseconds
+
+// A button the effect answers when it is pressed (the HSL key's Reset).
+function buttonRow(control) {
+  const { div, label } = row(control, 'button');
+  label.textContent = '';
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = control.name || control.key;
+  button.dataset.key = control.key;
+  button.addEventListener('click', () => {
+    noteInput();
+    call('api/press', { key: control.key }).then(applyValues).catch((error) => complain(control.name + ': ' + error.message));
+  });
+  div.appendChild(button);
+  return { row: div };
 }
 
 function checkboxRow(control) {
@@ -341,7 +378,7 @@ function colorRow(control) {
   swatch.addEventListener('change', () =>
     call('api/pick', { key: control.key, color: swatch.value.slice(1) })
       .then(applyValues)
-      .catch((error) => say(control.name + ': ' + error.message)));
+      .catch((error) => complain(control.name + ': ' + error.message)));
   const pick = document.createElement('button');
   pick.type = 'button';
   pick.textContent = 'Pick';
@@ -386,7 +423,7 @@ function pickAt(event) {
   stopPicking();
   const params = { key: control.key, x, y };
   if (state.frame !== null) params.frame = state.frame;
-  call('api/pick', params).then(applyValues).catch((error) => say(control.name + ': ' + error.message));
+  call('api/pick', params).then(applyValues).catch((error) => complain(control.name + ': ' + error.message));
 }
 
 // The numbered LUT files as a choice for a LUT control, which holds a LUT number (0: none).
@@ -450,7 +487,7 @@ async function fetchCustom(control, widget) {
     widget.drawn = revision;
     canvas.dataset.revision = String(revision);
   } catch (error) {
-    say(control.name + ': ' + error.message);
+    complain(control.name + ': ' + error.message);
   } finally {
     setTimeout(() => busy(-1), 0);
   }
@@ -478,7 +515,7 @@ function attachGestures(control, widget) {
         applyValues(answer.values);
         if (!answer.changed) drawCustom(control, widget);
       })
-      .catch((error) => say(error.message))
+      .catch((error) => complain(error.message))
       .finally(() => {
         busy = false;
         if (queue.length === 0) widget.canvas.dataset.gesture = 'idle';
@@ -523,7 +560,10 @@ function buildPanel(info) {
     document.getElementById('frameNumber').textContent = String(state.frame);
     document.getElementById('frames').hidden = false;
   }
+  state.pictureName = info.picture.name;
   document.title = info.picture.name + ' - Tolvar Color grade';
+  const showMask = info.controls.find((control) => control.key === 'Key Show Mask');
+  state.showMaskIndex = showMask ? showMask.index : -1;
   const stack = [panel];
   const lutKeys = new Set(['Input LUT', 'Look']);
   const lutGroup = document.createElement('details');
@@ -535,7 +575,10 @@ function buildPanel(info) {
     let widget = null;
     if (control.kind === 'group') {
       const details = document.createElement('details');
-      details.open = !control.collapsed;
+      // Open or closed as the user last left it on this machine, else as the effect starts it.
+      const remembered = localStorage.getItem('tolvar.group.' + control.key);
+      details.open = remembered === null ? !control.collapsed : remembered === '1';
+      details.addEventListener('toggle', () => localStorage.setItem('tolvar.group.' + control.key, details.open ? '1' : '0'));
       const summary = document.createElement('summary');
       summary.textContent = control.name;
       details.appendChild(summary);
@@ -557,6 +600,8 @@ function buildPanel(info) {
       widget = popupRow(control);
     } else if (control.kind === 'custom') {
       widget = customRow(control);
+    } else if (control.kind === 'button') {
+      widget = buttonRow(control);
     } else if (control.kind === 'color') {
       widget = colorRow(control);
     } else {
@@ -597,6 +642,10 @@ function applyValues(values) {
   }
   document.getElementById('undo').disabled = !values.undo;
   document.getElementById('redo').disabled = !values.redo;
+  state.unsaved = values.unsaved;
+  state.showMask = values.values[state.showMaskIndex] === 1;
+  document.getElementById('unsaved').hidden = !values.unsaved;
+  document.title = (values.unsaved ? '* ' : '') + state.pictureName + ' - Tolvar Color grade';
   if (changed) refreshPictures();
 }
 
@@ -607,7 +656,7 @@ async function loadValues() {
 // --- The bar ---------------------------------------------------------------------------------------------
 
 function action(path, done) {
-  return () => call(path).then(done).catch((error) => say(error.message));
+  return () => call(path).then(done).catch((error) => complain(error.message));
 }
 
 function wire() {
@@ -661,10 +710,27 @@ function wire() {
   document.getElementById('undo').addEventListener('click', action('api/undo', applyValues));
   document.getElementById('redo').addEventListener('click', action('api/redo', applyValues));
   document.getElementById('reset').addEventListener('click', action('api/reset', applyValues));
-  document.getElementById('save').addEventListener('click', action('api/save', (answer) => say('saved ' + answer.grade)));
+  document.getElementById('save').addEventListener('click', action('api/save', (answer) => {
+    say('saved ' + answer.grade);
+    return loadValues();
+  }));
   document.getElementById('export').addEventListener('click', () => {
+    // Show Mask is a viewing aid; an export with it on holds the mask, which is seldom meant.
+    if (state.showMask && !window.confirm('Show Mask is on: the exported picture will show the key\'s mask, not the grade. Export anyway?')) {
+      say('export cancelled: Show Mask is on');
+      return;
+    }
     say('exporting...');
-    action('api/export', (answer) => say('exported ' + answer.picture))();
+    action('api/export', (answer) => {
+      say('exported ' + answer.picture);
+      return loadValues();
+    })();
+  });
+  // Changes not saved are not lost without a word.
+  window.addEventListener('beforeunload', (event) => {
+    if (!state.unsaved) return;
+    event.preventDefault();
+    event.returnValue = '';
   });
   window.addEventListener('keydown', (event) => {
     if (event.key === 'Escape' && state.picking) {
