@@ -305,10 +305,12 @@ void Server::answerPickFromPicture(const httplib::Request& request, httplib::Res
     const auto x = wholeParam(request, "x", 0, frames.width() - 1);
     const auto y = wholeParam(request, "y", 0, frames.height() - 1);
     const auto frame = frameParam(request);
+    const std::string area = request.has_param("area") ? request.get_param_value("area") : "1";
     if (!x || !y) return refuse(response, 400, "a pick needs a colour RRGGBB, or a point x, y in the picture");
+    if (area != "1" && area != "3" && area != "5") return refuse(response, 400, "a pick's area is 1, 3 or 5 pixels across");
     if (!frame) return refuse(response, 400, framesText());
     try {
-        if (!session_.pickFromPicture(request.get_param_value("key"), *frame, *x, *y))
+        if (!session_.pickFromPicture(request.get_param_value("key"), *frame, *x, *y, std::stoi(area)))
             return refuse(response, 400, "no shown colour swatch has that key");
     } catch (const FrameRefused& refused) {
         return refuse(response, 422, refused.what());

@@ -61,7 +61,8 @@ public:
     bool pickColor(const std::string& key, uint8_t red, uint8_t green, uint8_t blue);
     // The colour of the frame as it came, at pixel (x, y) of the full picture, picked into a swatch; false when
     // the key names no shown swatch or the point lies outside the picture. Throws FrameRefused.
-    bool pickFromPicture(const std::string& key, long frame, int x, int y);
+    // `area` (1, 3 or 5) is the side of the square around the point whose colours are averaged, within the picture.
+    bool pickFromPicture(const std::string& key, long frame, int x, int y, int area = 1);
 
     // The custom control at this host index drawn by the effect, kPanelWidth units wide at `scale` device
     // pixels per unit; nothing when the index names no shown custom control.

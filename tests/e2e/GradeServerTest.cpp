@@ -496,6 +496,11 @@ TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {
     EXPECT_EQ(server.valueOf("Key Set Color"), "\"6a4f5a\"");
     ASSERT_EQ(client.Post(server.path("api/pick?key=Hue%20vs%20Hue%20Selector&x=95&y=63"))->status, 200);
     EXPECT_EQ(server.valueOf("Hue vs Hue Selector"), "\"fcfb5a\"");
+    // An area pick averages the square around the point, within the picture: at the corner (0, 0) a 5x5
+    // square holds x 0..2 and y 0..2, so red (0 + 2 + 5) / 3 and green (0 + 3 + 7) / 3, rounded.
+    ASSERT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&x=0&y=0&area=5"))->status, 200);
+    EXPECT_EQ(server.valueOf("Key Set Color"), "\"02035a\"");
+    EXPECT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&x=0&y=0&area=4"))->status, 400);
 
     const int revision = server.revision();
     for (const char* refused : {"x=96&y=0", "x=0&y=64", "x=-1&y=0", "x=1e1&y=0", "x=4", "x=4&y=4&frame=1",

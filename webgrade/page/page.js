@@ -421,7 +421,7 @@ function pickAt(event) {
     return;
   }
   stopPicking();
-  const params = { key: control.key, x, y };
+  const params = { key: control.key, x, y, area: document.getElementById('pickArea').value };
   if (state.frame !== null) params.frame = state.frame;
   call('api/pick', params).then(applyValues).catch((error) => complain(control.name + ': ' + error.message));
 }
