@@ -5,6 +5,8 @@
 #include "webgrade/Assets.h"
 #include "webgrade/Scopes.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <spawn.h>
@@ -26,6 +28,8 @@ extern char** environ;
 namespace webgrade {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 namespace fs = std::filesystem;
 
@@ -57,7 +61,7 @@ std::optional<float> decimalParam(const httplib::Request& request, const char* n
 
 void refuse(httplib::Response& response, int status, const std::string& why) {
     response.status = status;
-    response.set_content("{\"error\":" + tolvarcli::jsonString(why) + "}", "application/json");
+    response.set_content(Json{{"error", why}}.dump(), "application/json");
 }
 
 void answerJson(httplib::Response& response, const std::string& json) { response.set_content(json, "application/json"); }
@@ -186,15 +190,17 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
             response.set_content(std::string(asset->body), asset->contentType);
         } else if (rest == "api/controls") {
             const Frames& frames = session_.frames();
-            answerJson(response, "{\"picture\":{\"width\":" + std::to_string(frames.width()) +
-                                     ",\"height\":" + std::to_string(frames.height()) + ",\"frames\":" +
-                                     (frames.sequence() ? "{\"first\":" + std::to_string(frames.first()) +
-                                                              ",\"last\":" + std::to_string(frames.last()) + "}"
-                                                        : std::string("null")) +
-                                     ",\"name\":" +
-                                     tolvarcli::jsonString(fs::path(outputs_.picture).filename().string()) +
-                                     "},\"panelWidth\":" + std::to_string(kPanelWidth) + ",\"luts\":" + lutsJson() +
-                                     ",\"controls\":" + session_.controlsJson() + "}");
+            const Json frameRange =
+                frames.sequence() ? Json{{"first", frames.first()}, {"last", frames.last()}} : Json(nullptr);
+            const Json picture = {{"width", frames.width()},
+                                  {"height", frames.height()},
+                                  {"frames", frameRange},
+                                  {"name", fs::path(outputs_.picture).filename().string()}};
+            answerJson(response, Json{{"picture", picture},
+                                      {"panelWidth", kPanelWidth},
+                                      {"luts", lutsJson()},
+                                      {"controls", Json::parse(session_.controlsJson())}}
+                                     .dump());
         } else if (rest == "api/values") {
             answerJson(response, session_.valuesJson());
         } else if (rest == "api/preview") {
@@ -337,9 +343,10 @@ void Server::answerGesture(const httplib::Request& request, httplib::Response& r
     if (kind == kKinds.end() || !index || !x || !y) return refuse(response, 400, "a gesture needs a kind, an index and a point");
     const auto answer = session_.gesture(kind->second, *index, *x, *y, clicks, command);
     if (!answer) return refuse(response, 400, "no shown custom control has that index");
-    answerJson(response, std::string("{\"drags\":") + (answer->wantsDrags ? "true" : "false") +
-                             ",\"changed\":" + (answer->changed ? "true" : "false") +
-                             ",\"values\":" + session_.valuesJson() + "}");
+    answerJson(response, Json{{"drags", answer->wantsDrags},
+                              {"changed", answer->changed},
+                              {"values", Json::parse(session_.valuesJson())}}
+                             .dump());
 }
 
 void Server::answerSave(httplib::Response& response) {
@@ -401,12 +408,10 @@ std::string Server::unknownLut(const std::string& key, const std::string& value)
            (outputs_.lutFolder.empty() ? std::string(" (no LUT folder)") : " in " + outputs_.lutFolder);
 }
 
-std::string Server::lutsJson() const {
-    std::string json = "[";
-    for (const auto& [number, name] : lutFiles())
-        json += (json.size() > 1 ? "," : "") + std::string("{\"number\":") + std::to_string(number) +
-                ",\"file\":" + tolvarcli::jsonString(name) + "}";
-    return json + "]";
+Json Server::lutsJson() const {
+    Json luts = Json::array();
+    for (const auto& [number, name] : lutFiles()) luts.push_back({{"number", number}, {"file", name}});
+    return luts;
 }
 
 }  // namespace webgrade

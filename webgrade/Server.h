@@ -8,6 +8,7 @@
 #include "webgrade/Session.h"
 
 #include <httplib.h>
+#include <nlohmann/json_fwd.hpp>
 
 #include <map>
 #include <memory>
@@ -50,7 +51,7 @@ private:
     void answerExport(httplib::Response& response);
     std::map<long long, std::string> lutFiles() const;
     std::string unknownLut(const std::string& key, const std::string& value) const;
-    std::string lutsJson() const;
+    nlohmann::ordered_json lutsJson() const;
 
     Session& session_;
     Outputs outputs_;
