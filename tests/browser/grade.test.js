@@ -235,6 +235,37 @@ test('the HSL key has its Reset button and the mask choice its label; Export war
   await settled();
 });
 
+test('the split view wipes vertically or horizontally, its line and labelled halves inside the picture', async () => {
+  await page.locator('#split').check();
+  await page.waitForSelector('#beforePicture[data-revision]');
+  await settled();
+  const view = await page.locator('#view').boundingBox();
+  const scale = Math.min(view.width / 240, view.height / 135);
+  const picture = { x: view.x + (view.width - 240 * scale) / 2, y: view.y + (view.height - 135 * scale) / 2,
+                    width: 240 * scale, height: 135 * scale };
+  const inside = (box) => box.x >= picture.x - 1 && box.y >= picture.y - 1 &&
+    box.x + box.width <= picture.x + picture.width + 1 && box.y + box.height <= picture.y + picture.height + 1;
+  for (const wipe of ['vertical', 'horizontal']) {
+    await page.locator('#wipe').selectOption(wipe);
+    // Drag the line a quarter of the way in.
+    await page.mouse.click(picture.x + picture.width / 4, picture.y + picture.height / 4);
+    const line = await page.locator('#splitLine').boundingBox();
+    assert.ok(inside(line), wipe + ': the line stays inside the picture');
+    if (wipe === 'vertical') assert.ok(Math.abs(line.x - (picture.x + picture.width / 4)) < 2, 'the line follows the mouse across');
+    else assert.ok(Math.abs(line.y - (picture.y + picture.height / 4)) < 2, 'the line follows the mouse down');
+    for (const [id, text] of [['#beforeLabel', 'Before'], ['#afterLabel', 'After']]) {
+      assert.strictEqual(await page.locator(id).textContent(), text);
+      assert.ok(inside(await page.locator(id).boundingBox()), wipe + ': ' + text + ' is inside the picture');
+    }
+    // Left of (above) the line the picture is the one before the grade: its clip ends at the line.
+    const clip = await page.locator('#beforePicture').evaluate((c) => c.style.clipPath);
+    assert.match(clip, wipe === 'vertical' ? /^inset\(0(px)? [\d.]+px 0(px)? 0(px)?\)$/ : /^inset\(0(px)? 0(px)? [\d.]+px( 0(px)?)?\)$/);
+  }
+  await page.locator('#wipe').selectOption('vertical');
+  await page.locator('#split').uncheck();
+  assert.strictEqual(await page.locator('#beforeLabel').isHidden(), true);
+});
+
 test('a colour wheel drag moves its marker and the picture; a double click puts it back', async () => {
   await openGroup('Color Wheels & Match');
   const wheel = page.locator('canvas[data-key="Color Wheels"]');

@@ -27,10 +27,16 @@ function wire() {
     showPictures();
     if (state.split) requestPreview('before');
   });
+  document.getElementById('wipe').addEventListener('change', (event) => {
+    state.wipe = event.target.value;
+    showPictures();
+  });
   const moveSplit = (event) => {
     const box = pictureBox();
     const rect = view.getBoundingClientRect();
-    state.splitAt = Math.max(0, Math.min(1, (event.clientX - rect.left - box.left) / box.width));
+    const along = state.wipe === 'horizontal' ? (event.clientY - rect.top - box.top) / box.height
+                                               : (event.clientX - rect.left - box.left) / box.width;
+    state.splitAt = Math.max(0, Math.min(1, along));
     showPictures();
   };
   view.addEventListener('mousedown', (event) => {

@@ -70,13 +70,28 @@ function showPictures() {
   const before = state.showBefore || state.split;
   beforePicture.hidden = !before;
   splitLine.hidden = !state.split;
+  const labels = [document.getElementById('beforeLabel'), document.getElementById('afterLabel')];
+  for (const label of labels) label.hidden = !state.split;
   view.classList.toggle('split', state.split);
+  view.classList.toggle('across', state.wipe === 'horizontal');
   if (state.split) {
-    // The picture before the grade on the left of the line, the graded one on the right.
+    // The picture before the grade left of (or above) the line, the graded one right of (or below) it; the
+    // line and the halves' names stay inside the picture.
     const box = pictureBox();
-    const x = box.left + box.width * state.splitAt;
-    beforePicture.style.clipPath = 'inset(0 ' + (view.clientWidth - x) + 'px 0 0)';
-    splitLine.style.left = x + 'px';
+    const [beforeLabel, afterLabel] = labels;
+    if (state.wipe === 'horizontal') {
+      const y = box.top + box.height * state.splitAt;
+      beforePicture.style.clipPath = 'inset(0 0 ' + (view.clientHeight - y) + 'px 0)';
+      Object.assign(splitLine.style, { left: box.left + 'px', top: y + 'px', width: box.width + 'px', height: '1px' });
+      Object.assign(beforeLabel.style, { left: box.left + 6 + 'px', top: box.top + 6 + 'px' });
+      Object.assign(afterLabel.style, { left: box.left + 6 + 'px', top: box.top + box.height - afterLabel.offsetHeight - 6 + 'px' });
+    } else {
+      const x = box.left + box.width * state.splitAt;
+      beforePicture.style.clipPath = 'inset(0 ' + (view.clientWidth - x) + 'px 0 0)';
+      Object.assign(splitLine.style, { left: x + 'px', top: box.top + 'px', width: '1px', height: box.height + 'px' });
+      Object.assign(beforeLabel.style, { left: box.left + 6 + 'px', top: box.top + 6 + 'px' });
+      Object.assign(afterLabel.style, { left: box.left + box.width - afterLabel.offsetWidth - 6 + 'px', top: box.top + 6 + 'px' });
+    }
   } else {
     beforePicture.style.clipPath = '';
   }

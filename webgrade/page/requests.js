@@ -19,6 +19,7 @@ const state = {
   showBefore: false,
   split: false,
   splitAt: 0.5,
+  wipe: 'vertical',      // the split's line: 'vertical' (before on the left) or 'horizontal' (before above)
   frame: null,           // the frame shown of a sequence; null for a single picture
   picking: null,         // the swatch a click on the picture picks into: {control, button}
 };
