@@ -266,6 +266,31 @@ test('the split view wipes vertically or horizontally, its line and labelled hal
   assert.strictEqual(await page.locator('#beforeLabel').isHidden(), true);
 });
 
+test('the readout names the pixel under the cursor and its colour before and after the grade', async () => {
+  await openGroup('Basic Correction');
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('1');
+  await settled();
+  const view = await page.locator('#view').boundingBox();
+  const scale = Math.min(view.width / 240, view.height / 135);
+  // Pixel (60, 100) of the bottom band, as writePicture made it.
+  const at = { x: view.x + (view.width - 240 * scale) / 2 + 60.5 * scale, y: view.y + (view.height - 135 * scale) / 2 + 100.5 * scale };
+  await page.mouse.move(at.x, at.y);
+  await settled();
+  await page.mouse.move(at.x + 0.2, at.y);
+  const text = await page.locator('#readout').textContent();
+  const found = text.match(/^x (\d+) y (\d+) · before (\d+) (\d+) (\d+) · after (\d+) (\d+) (\d+)$/);
+  assert.ok(found, text);
+  assert.deepStrictEqual([Number(found[1]), Number(found[2])], [60, 100]);
+  const t = 60 / 239;
+  const before = [200 * (1 - t) + 30, 120, 60 + 150 * t].map(Math.trunc);
+  // The preview is the picture scaled down: its pixel is an average of the few around the point.
+  for (let c = 0; c < 3; c++) assert.ok(Math.abs(Number(found[3 + c]) - before[c]) <= 3, text);
+  assert.ok(Number(found[6]) + Number(found[7]) + Number(found[8]) > Number(found[3]) + Number(found[4]) + Number(found[5]),
+    'Exposure 1 brightens it: ' + text);
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('0');
+  await settled();
+});
+
 test('a colour wheel drag moves its marker and the picture; a double click puts it back', async () => {
   await openGroup('Color Wheels & Match');
   const wheel = page.locator('canvas[data-key="Color Wheels"]');

@@ -31,6 +31,8 @@ function wire() {
     state.wipe = event.target.value;
     showPictures();
   });
+  view.addEventListener('mousemove', readoutAt);
+  view.addEventListener('mouseleave', () => { document.getElementById('readout').textContent = ''; });
   const moveSplit = (event) => {
     const box = pictureBox();
     const rect = view.getBoundingClientRect();

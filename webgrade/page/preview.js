@@ -110,3 +110,21 @@ function refreshPictures() {
   requestPreview('graded');
   if (state.showBefore || state.split) requestPreview('before');
 }
+
+// The pixel under the cursor before and after the grade, read from the two previews as shown.
+function readoutAt(event) {
+  const box = pictureBox();
+  const rect = view.getBoundingClientRect();
+  const u = (event.clientX - rect.left - box.left) / box.width, v = (event.clientY - rect.top - box.top) / box.height;
+  const readout = document.getElementById('readout');
+  if (u < 0 || v < 0 || u >= 1 || v >= 1) { readout.textContent = ''; return; }
+  // The picture before the grade is kept drawn, even when not shown, for the readout.
+  if (!beforePicture.dataset.revision) requestPreview('before');
+  const rgb = (canvas) => {
+    if (!canvas.dataset.revision) return '-';
+    const data = canvas.getContext('2d').getImageData(Math.floor(u * canvas.width), Math.floor(v * canvas.height), 1, 1).data;
+    return data[0] + ' ' + data[1] + ' ' + data[2];
+  };
+  readout.textContent = 'x ' + Math.floor(u * state.picture.width) + ' y ' + Math.floor(v * state.picture.height) +
+    ' · before ' + rgb(beforePicture) + ' · after ' + rgb(after);
+}
