@@ -53,10 +53,10 @@ bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assign
         std::optional<double> value;
         switch (def.param_type) {
             case PF_Param_FLOAT_SLIDER:
-                // A host's control never goes past its range; neither does a value given here.
+                // A host's control never goes past its range; neither does a value given here, compared as
+                // the control holds it (a double), so 5.0000001 is past 5 even though it rounds to 5 as a float.
                 value = tolvar::gradeNumber(a.value);
-                if (value && (static_cast<float>(*value) < def.u.fs_d.valid_min ||
-                              static_cast<float>(*value) > def.u.fs_d.valid_max)) {
+                if (value && (*value < def.u.fs_d.valid_min || *value > def.u.fs_d.valid_max)) {
                     error = quoted(a) + ": the value must lie in " + shortNumber(def.u.fs_d.valid_min) + ".." +
                             shortNumber(def.u.fs_d.valid_max);
                     return false;

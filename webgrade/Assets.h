@@ -11,7 +11,7 @@ struct Asset {
     const char* contentType;
 };
 
-// "" is the page itself; then "page.js" and "page.css".
+// "" is the page itself; then its scripts by name ("requests.js", ..., "page.js") and "page.css".
 std::optional<Asset> pageAsset(std::string_view name);
 
 }  // namespace webgrade

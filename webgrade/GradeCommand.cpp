@@ -8,6 +8,7 @@
 #include "cli/PrivateHome.h"
 #include "webgrade/Server.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +127,39 @@ std::string thisProgram() {
     return self.string();
 }
 
+// A page of the user's own that sends the browser on to the address, so that the token never appears on a
+// command line another user's `ps` can read: a file only its owner can read, in a folder only its owner can
+// enter, removed when the tool stops.
+class AddressFile {
+public:
+    explicit AddressFile(const std::string& address) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::string folder = (runtime != nullptr && *runtime != '\0' ? std::string(runtime) : fs::temp_directory_path().string()) +
+                             "/tolvar-grade-XXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot make a private folder for the page's address");
+        folder_ = folder;
+        path_ = folder_ / "open.html";
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const std::string page = "<!DOCTYPE html><meta charset=\"utf-8\"><meta name=\"referrer\" content=\"no-referrer\">"
+                                 "<meta http-equiv=\"refresh\" content=\"0; url=" + address + "\">"
+                                 "<title>tolvar grade</title><a href=\"" + address + "\">tolvar grade</a>\n";
+        const bool written = fd >= 0 && ::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size());
+        if (fd >= 0) ::close(fd);
+        if (!written) throw std::runtime_error("cannot write the page's address into " + path_.string());
+    }
+    ~AddressFile() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    AddressFile(const AddressFile&) = delete;
+    AddressFile& operator=(const AddressFile&) = delete;
+
+    std::string url() const { return "file://" + path_.string(); }
+
+private:
+    fs::path folder_, path_;
+};
+
 // The desktop's own browser, asked without a shell and without waiting for it.
 void openInBrowser(const std::string& address) {
     const char* argv[] = {"xdg-open", address.c_str(), nullptr};
@@ -175,7 +209,9 @@ int grade(const GradeOptions& options) {
                                       fs::absolute(exported).string(),
                                       lutFolder != nullptr ? lutFolder : "", thisProgram()});
     if (!server.bind(options.port))
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+        throw std::runtime_error(options.port == 0 ? "no free port to listen on at 127.0.0.1"
+                                                   : "cannot listen on 127.0.0.1:" + std::to_string(options.port) +
+                                                         ": another program (another tolvar grade?) holds that port");
 
     const std::string address = server.access().address();
     const std::string what = options.frames ? "frames " + std::to_string(options.frames->first) + "-" +
@@ -184,7 +220,11 @@ int grade(const GradeOptions& options) {
     std::printf("tolvar grade: grading %s at %s\n  Save writes %s; Export writes %s\n  Ctrl-C stops.\n",
                 what.c_str(), address.c_str(), options.grade.c_str(), exported.c_str());
     std::fflush(stdout);
-    if (options.openBrowser) openInBrowser(address);
+    std::optional<AddressFile> addressFile;
+    if (options.openBrowser) {
+        addressFile.emplace(address);
+        openInBrowser(addressFile->url());
+    }
 
     // Ctrl-C is noted by the watch; the server is stopped from here, between requests, and every file the
     // session made is removed on the way out.
@@ -199,7 +239,8 @@ int grade(const GradeOptions& options) {
     served = true;
     watcher.join();
     if (pendingSignal() == 0) throw std::runtime_error("the server stopped unexpectedly");
-    std::printf("tolvar grade: stopped\n");
+    std::printf(server.unsaved() ? "tolvar grade: stopped; the changes since the last Save were not saved\n"
+                                 : "tolvar grade: stopped\n");
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // The newest preview request of each page wins: a request takes a ticket when it arrives, and a render is
-// neither started nor sent once a later ticket of the same page exists. A picture is never shown after a
-// newer one, and renders nobody will see are not made.
+// not started once a later ticket of the same page exists, so renders nobody will see are not made. A
+// render already made is sent: it is the newest picture the page can have until the next one is done.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,12 @@
 #include "cli/NumberText.h"
 #include "cli/WholeFile.h"
 #include "webgrade/Assets.h"
+#include "webgrade/Scopes.h"
+
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -24,16 +29,22 @@ namespace webgrade {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 namespace fs = std::filesystem;
 
 constexpr size_t kLargestBody = 64 * 1024;  // every request the page makes is a few parameters
-constexpr time_t kReadTimeoutSeconds = 5;
+// The page's requests arrive whole in a moment over the loopback; a connection that trickles is let go.
+constexpr ConnectionLimits kConnectionLimits{std::chrono::seconds(2), std::chrono::seconds(5), kLargestBody + 16 * 1024};
 constexpr int kLargestPreview = 8192;
 constexpr size_t kLongestPageId = 64;
-// A browser keeps up to six connections to a page open between requests, each holding a thread; several
-// pages at once must still find a free one.
-constexpr size_t kServingThreads = 32;
+// The connections served at once (others wait to be accepted). A browser keeps up to six connections to a
+// page open between requests, each holding a thread; several pages, and some dozens of connections that
+// never finish a request, must still leave a free one.
+constexpr size_t kServingThreads = 64;
 constexpr size_t kLongestSaying = 4096;
+constexpr const char* kInputLutKey = "Input LUT";
+constexpr const char* kLookKey = "Look";
 
 template <typename Whole>
 std::optional<Whole> wholeParam(const httplib::Request& request, const char* name, Whole lo, Whole hi) {
@@ -50,7 +61,7 @@ std::optional<float> decimalParam(const httplib::Request& request, const char* n
 
 void refuse(httplib::Response& response, int status, const std::string& why) {
     response.status = status;
-    response.set_content("{\"error\":" + tolvarcli::jsonString(why) + "}", "application/json");
+    response.set_content(Json{{"error", why}}.dump(), "application/json");
 }
 
 void answerJson(httplib::Response& response, const std::string& json) { response.set_content(json, "application/json"); }
@@ -89,10 +100,15 @@ int runProgram(const std::vector<std::string>& arguments, std::string& said) {
 
 }  // namespace
 
-Server::Server(Session& session, Outputs outputs) : session_(session), outputs_(std::move(outputs)) {
+Server::Server(Session& session, Outputs outputs)
+    : session_(session), outputs_(std::move(outputs)), http_(kConnectionLimits) {
     http_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
     http_.set_payload_max_length(kLargestBody);
-    http_.set_read_timeout(kReadTimeoutSeconds, 0);
+    // The port is this server's alone: no SO_REUSEPORT, so a second server on it is refused, not shared.
+    http_.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // Nothing the page is sent may be kept, sniffed into another type, framed or followed by a Referer
     // carrying the token; the page runs only its own script and style.
     http_.set_default_headers({{"Cache-Control", "no-store"},
@@ -104,6 +120,10 @@ Server::Server(Session& session, Outputs outputs) : session_(session), outputs_(
                                 "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"}});
     http_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         std::string rest;
+        if (request.get_header_value_count("Host") > 1) {
+            refuse(response, 400, "a request names one Host");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (!access_ || !access_->admits(request.get_header_value("Host"), request.path, rest)) {
             refuse(response, 403, "refused");
             return httplib::Server::HandlerResponse::Handled;
@@ -142,7 +162,9 @@ bool Server::bind(int port) {
 
 void Server::run() { http_.listen_after_bind(); }
 
-void Server::stop() { http_.stop(); }
+void Server::stop() { http_.shutdown(); }
+
+bool Server::unsaved() { return session_.unsaved(); }
 
 void Server::route(const httplib::Request& request, httplib::Response& response, const std::string& rest) {
     const bool get = request.method == "GET";
@@ -151,15 +173,17 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
             response.set_content(std::string(asset->body), asset->contentType);
         } else if (rest == "api/controls") {
             const Frames& frames = session_.frames();
-            answerJson(response, "{\"picture\":{\"width\":" + std::to_string(frames.width()) +
-                                     ",\"height\":" + std::to_string(frames.height()) + ",\"frames\":" +
-                                     (frames.sequence() ? "{\"first\":" + std::to_string(frames.first()) +
-                                                              ",\"last\":" + std::to_string(frames.last()) + "}"
-                                                        : std::string("null")) +
-                                     ",\"name\":" +
-                                     tolvarcli::jsonString(fs::path(outputs_.picture).filename().string()) +
-                                     "},\"panelWidth\":" + std::to_string(kPanelWidth) + ",\"luts\":" + lutsJson() +
-                                     ",\"controls\":" + session_.controlsJson() + "}");
+            const Json frameRange =
+                frames.sequence() ? Json{{"first", frames.first()}, {"last", frames.last()}} : Json(nullptr);
+            const Json picture = {{"width", frames.width()},
+                                  {"height", frames.height()},
+                                  {"frames", frameRange},
+                                  {"name", fs::path(outputs_.picture).filename().string()}};
+            answerJson(response, Json{{"picture", picture},
+                                      {"panelWidth", kPanelWidth},
+                                      {"luts", lutsJson()},
+                                      {"controls", Json::parse(session_.controlsJson())}}
+                                     .dump());
         } else if (rest == "api/values") {
             answerJson(response, session_.valuesJson());
         } else if (rest == "api/preview") {
@@ -176,8 +200,9 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
     if (rest == "api/set") {
         std::string error;
         if (!request.has_param("key") || !request.has_param("value")) return refuse(response, 400, "set needs a key and a value");
-        if (!session_.set(request.get_param_value("key"), request.get_param_value("value"), error))
-            return refuse(response, 400, error);
+        const std::string key = request.get_param_value("key"), value = request.get_param_value("value");
+        if (const std::string lut = unknownLut(key, value); !lut.empty()) return refuse(response, 400, lut);
+        if (!session_.set(key, value, error)) return refuse(response, 400, error);
         answerJson(response, session_.valuesJson());
     } else if (rest == "api/pick" && !request.has_param("color")) {
         answerPickFromPicture(request, response);
@@ -191,6 +216,9 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
         answerJson(response, session_.valuesJson());
     } else if (rest == "api/gesture") {
         answerGesture(request, response);
+    } else if (rest == "api/press") {
+        if (!session_.press(request.get_param_value("key"))) return refuse(response, 400, "no shown button has that key");
+        answerJson(response, session_.valuesJson());
     } else if (rest == "api/reset") {
         session_.reset();
         answerJson(response, session_.valuesJson());
@@ -214,6 +242,7 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     const auto frame = frameParam(request);
     if (!frame) return refuse(response, 400, framesText());
     const bool graded = request.get_param_value("graded") != "0";
+    const bool scopes = graded && request.get_param_value("scopes") == "1";
     // The graded picture and the picture before the grade are asked for apart; neither supersedes the other.
     const std::string stream = page + (graded ? "/graded" : "/before");
     const uint64_t ticket = newest_.ticket(stream);
@@ -223,14 +252,25 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     } catch (const FrameRefused& refused) {
         return refuse(response, 422, refused.what());
     }
-    if (!picture || newest_.superseded(stream, ticket)) {
-        response.status = 204;  // a newer request of this page is on its way
+    if (!picture) {
+        response.status = 204;  // a newer request of this page came before this one was rendered
         return;
     }
+    // A finished picture is always sent: it is the newest the page can have yet.
     char milliseconds[32];
     std::snprintf(milliseconds, sizeof milliseconds, "%.1f", picture->milliseconds);
     response.set_header("X-Render-Ms", milliseconds);
-    response.set_content(picture->png, "image/png");
+    response.set_header("X-Width", std::to_string(picture->width));
+    response.set_header("X-Height", std::to_string(picture->height));
+    if (scopes) {
+        // The scopes of this very picture follow its pixels in the same answer.
+        const auto start = std::chrono::steady_clock::now();
+        picture->rgba += scopesOf(reinterpret_cast<const uint8_t*>(picture->rgba.data()), picture->width, picture->height);
+        std::snprintf(milliseconds, sizeof milliseconds, "%.1f",
+                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        response.set_header("X-Scopes-Ms", milliseconds);
+    }
+    response.set_content(std::move(picture->rgba), "application/octet-stream");
 }
 
 // The frame a request names, or the first when it names none; nothing when it names no frame there is.
@@ -254,10 +294,12 @@ void Server::answerPickFromPicture(const httplib::Request& request, httplib::Res
     const auto x = wholeParam(request, "x", 0, frames.width() - 1);
     const auto y = wholeParam(request, "y", 0, frames.height() - 1);
     const auto frame = frameParam(request);
+    const std::string area = request.has_param("area") ? request.get_param_value("area") : "1";
     if (!x || !y) return refuse(response, 400, "a pick needs a colour RRGGBB, or a point x, y in the picture");
+    if (area != "1" && area != "3" && area != "5") return refuse(response, 400, "a pick's area is 1, 3 or 5 pixels across");
     if (!frame) return refuse(response, 400, framesText());
     try {
-        if (!session_.pickFromPicture(request.get_param_value("key"), *frame, *x, *y))
+        if (!session_.pickFromPicture(request.get_param_value("key"), *frame, *x, *y, std::stoi(area)))
             return refuse(response, 400, "no shown colour swatch has that key");
     } catch (const FrameRefused& refused) {
         return refuse(response, 422, refused.what());
@@ -284,15 +326,18 @@ void Server::answerGesture(const httplib::Request& request, httplib::Response& r
     if (kind == kKinds.end() || !index || !x || !y) return refuse(response, 400, "a gesture needs a kind, an index and a point");
     const auto answer = session_.gesture(kind->second, *index, *x, *y, clicks, command);
     if (!answer) return refuse(response, 400, "no shown custom control has that index");
-    answerJson(response, std::string("{\"drags\":") + (answer->wantsDrags ? "true" : "false") +
-                             ",\"changed\":" + (answer->changed ? "true" : "false") +
-                             ",\"values\":" + session_.valuesJson() + "}");
+    answerJson(response, Json{{"drags", answer->wantsDrags},
+                              {"changed", answer->changed},
+                              {"values", Json::parse(session_.valuesJson())}}
+                             .dump());
 }
 
 void Server::answerSave(httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
+    const uint64_t revision = session_.revision();
     if (std::string error; !tolvarcli::replaceFile(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture), error))
         return refuse(response, 500, error);
+    session_.markSaved(revision);
     answerJson(response, "{\"grade\":" + tolvarcli::jsonString(outputs_.grade) + "}");
 }
 
@@ -300,8 +345,10 @@ void Server::answerSave(httplib::Response& response) {
 // command makes of the saved grade.
 void Server::answerExport(httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
+    const uint64_t revision = session_.revision();
     if (std::string error; !tolvarcli::replaceFile(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture), error))
         return refuse(response, 500, error);
+    session_.markSaved(revision);
     std::vector<std::string> arguments = {outputs_.tool, "render", outputs_.picture, outputs_.exported,
                                           "--grade", outputs_.grade, "-q"};
     const Frames& frames = session_.frames();
@@ -319,7 +366,7 @@ void Server::answerExport(httplib::Response& response) {
 }
 
 // The numbered LUT files the Input LUT and the Look can name, by number.
-std::string Server::lutsJson() const {
+std::map<long long, std::string> Server::lutFiles() const {
     std::map<long long, std::string> found;
     std::error_code error;
     if (!outputs_.lutFolder.empty())
@@ -329,11 +376,25 @@ std::string Server::lutsJson() const {
             std::from_chars(name.data(), name.data() + name.size(), number);
             if (number >= 1 && name == std::to_string(number) + ".lut") found[number] = name;
         }
-    std::string json = "[";
-    for (const auto& [number, name] : found)
-        json += (json.size() > 1 ? "," : "") + std::string("{\"number\":") + std::to_string(number) +
-                ",\"file\":" + tolvarcli::jsonString(name) + "}";
-    return json + "]";
+    return found;
+}
+
+// Why a value of the Input LUT or the Look names no LUT the page offers, or nothing when it names one (or
+// none, 0). The effect would render such a number as no LUT; the page refuses it, as it refuses a value
+// past a slider's range.
+std::string Server::unknownLut(const std::string& key, const std::string& value) const {
+    if (key != kInputLutKey && key != kLookKey) return {};
+    const auto number = tolvarcli::numberFromText<long long>(value);
+    if (number && *number == 0) return {};
+    if (number && lutFiles().count(*number) != 0) return {};
+    return key + "=" + value + " names no LUT file" +
+           (outputs_.lutFolder.empty() ? std::string(" (no LUT folder)") : " in " + outputs_.lutFolder);
+}
+
+Json Server::lutsJson() const {
+    Json luts = Json::array();
+    for (const auto& [number, name] : lutFiles()) luts.push_back({{"number", number}, {"file", name}});
+    return luts;
 }
 
 }  // namespace webgrade

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "webgrade/Access.h"
+#include "webgrade/GuardedHttp.h"
 #include "webgrade/NewestWins.h"
 #include "webgrade/Session.h"
 
 #include <httplib.h>
+#include <nlohmann/json_fwd.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -26,12 +29,15 @@ class Server {
 public:
     Server(Session& session, Outputs outputs);
 
-    // Binds 127.0.0.1:port (0: a free port the system picks); false when the port cannot be had.
+    // Binds 127.0.0.1:port (0: a free port the system picks) for this server alone; false when the port
+    // cannot be had.
     bool bind(int port);
     const Access& access() const { return *access_; }
     // Serves until stop() is called from another thread.
     void run();
     void stop();
+    // The grade changed since the page last saved it (or since the start, when it never did).
+    bool unsaved();
 
 private:
     void route(const httplib::Request& request, httplib::Response& response, const std::string& rest);
@@ -43,11 +49,13 @@ private:
     void answerGesture(const httplib::Request& request, httplib::Response& response);
     void answerSave(httplib::Response& response);
     void answerExport(httplib::Response& response);
-    std::string lutsJson() const;
+    std::map<long long, std::string> lutFiles() const;
+    std::string unknownLut(const std::string& key, const std::string& value) const;
+    nlohmann::ordered_json lutsJson() const;
 
     Session& session_;
     Outputs outputs_;
-    httplib::Server http_;
+    GuardedHttp http_;
     std::unique_ptr<Access> access_;
     NewestWins newest_;
     std::mutex fileMutex_;  // one Save or Export at a time

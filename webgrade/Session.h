@@ -22,7 +22,7 @@ namespace webgrade {
 constexpr int kPanelWidth = 320;
 
 struct PreviewPicture {
-    std::string png;
+    std::string rgba;  // 8-bit RGBA rows, top row first, as a canvas's ImageData holds them
     int width = 0, height = 0;
     double milliseconds = 0;  // the effect's render alone; 0 for the picture before the grade
 };
@@ -41,6 +41,11 @@ public:
     Session(Frames& frames, const std::vector<tolvarcli::Assignment>& grade);
 
     const Frames& frames() const { return frames_; }
+    // Grows with every change of the grade.
+    uint64_t revision();
+    // The grade at this revision was written to its file; valuesJson says "unsaved" while it is not the current one.
+    void markSaved(uint64_t revision);
+    bool unsaved();
 
     // Every control as the page lays it out: kind, shown name, range, choices, group nesting.
     std::string controlsJson();
@@ -56,7 +61,8 @@ public:
     bool pickColor(const std::string& key, uint8_t red, uint8_t green, uint8_t blue);
     // The colour of the frame as it came, at pixel (x, y) of the full picture, picked into a swatch; false when
     // the key names no shown swatch or the point lies outside the picture. Throws FrameRefused.
-    bool pickFromPicture(const std::string& key, long frame, int x, int y);
+    // `area` (1, 3 or 5) is the side of the square around the point whose colours are averaged, within the picture.
+    bool pickFromPicture(const std::string& key, long frame, int x, int y, int area = 1);
 
     // The custom control at this host index drawn by the effect, kPanelWidth units wide at `scale` device
     // pixels per unit; nothing when the index names no shown custom control.
@@ -64,6 +70,10 @@ public:
     // A mouse gesture on a custom control at (x, y) panel units from its top-left corner: the click
     // (clicks 2 for a double click, command with Command/Control held), its drags, and the release.
     std::optional<GestureAnswer> gesture(Gesture kind, int index, int x, int y, int clicks, bool command);
+
+    // A button control pressed, handed to the effect as a host hands it a click on the button; false when
+    // the key names no shown button. What the effect changes is one step to undo.
+    bool press(const std::string& key);
 
     void reset();
     bool undo();
@@ -95,6 +105,7 @@ private:
     Frames& frames_;
     hostsim::Host host_;
     uint64_t revision_ = 1;
+    uint64_t savedRevision_ = 1;
     std::vector<Values> undo_, redo_;
     std::optional<Values> gestureStart_;
     PF_Point gesturePoint_{};   // where the click was

@@ -1,10 +1,13 @@
-// tolvar grade's answer to a slider move: the control set, the 1920x1080 picture rendered through the
-// module at the size the page shows it, and the PNG the page receives. A typical grade (light, colour, a
+// tolvar grade's answer to a slider move: the control set, the picture rendered through the module at the
+// size the page shows it, and the RGBA bytes the page draws. A 1920x1080 picture, and a 24-megapixel one
+// (6000x4000) shown at 1920x1280. A typical grade (light, colour, a
 // wheel, vibrance), and the demo grade, which sets most sections to work (the HSL key with its refinement
 // among them).
 #include "cli/ControlAssignments.h"
+#include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
+#include "webgrade/Scopes.h"
 #include "webgrade/Session.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +18,7 @@ constexpr const char* kTypicalGrade =
     "Exposure=0.3\nContrast=20\nTemperature=10\nBasic Saturation=110\nVibrance=25\nMidtones Wheel X=0.1\n"
     "Midtones Wheel Y=-0.05\n";
 
-void previewAfterSliderMove(benchmark::State& state, const char* gradeText) {
+void previewAfterSliderMove(benchmark::State& state, const char* gradeText, int pictureWidth, int pictureHeight) {
     const tolvarcli::PrivateHome home("grade-bench");
     std::vector<tolvarcli::Assignment> grade;
     std::string error;
@@ -23,7 +26,7 @@ void previewAfterSliderMove(benchmark::State& state, const char* gradeText) {
         state.SkipWithError(error.c_str());
         return;
     }
-    webgrade::Frames frames(tolvarcli::samplePicture(1920, 1080));
+    webgrade::Frames frames(tolvarcli::samplePicture(pictureWidth, pictureHeight));
     webgrade::Session session(frames, grade);
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     session.preview(width, height, 0, true, [] { return true; });  // the fitted picture is made once per size
@@ -34,14 +37,30 @@ void previewAfterSliderMove(benchmark::State& state, const char* gradeText) {
         session.set("Exposure", up ? "0.4" : "0.3", error);
         const auto picture = session.preview(width, height, 0, true, [] { return true; });
         renderMs += picture->milliseconds;
-        benchmark::DoNotOptimize(picture->png.data());
+        benchmark::DoNotOptimize(picture->rgba.data());
     }
     state.counters["render_ms"] = benchmark::Counter(renderMs, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(previewAfterSliderMove, typicalGrade, kTypicalGrade)
+BENCHMARK_CAPTURE(previewAfterSliderMove, typicalGrade, kTypicalGrade, 1920, 1080)
     ->Args({960, 540})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(previewAfterSliderMove, demoGrade, tolvarcli::demoGrade())
+BENCHMARK_CAPTURE(previewAfterSliderMove, demoGrade, tolvarcli::demoGrade(), 1920, 1080)
     ->Args({960, 540})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(previewAfterSliderMove, typicalGrade24Megapixels, kTypicalGrade, 6000, 4000)
+    ->Args({1920, 1280})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// The scopes of a graded 1920x1080 preview, as tolvar grade measures them with every picture it sends.
+void scopesOfAPreview(benchmark::State& state) {
+    const tolvarcli::Picture picture = tolvarcli::samplePicture(1920, 1080);
+    std::vector<uint8_t> rgba(picture.floats.empty() ? picture.bytes : std::vector<uint8_t>(picture.floats.size()));
+    for (size_t i = 0; i < picture.floats.size(); ++i) rgba[i] = tolvarcli::eightBitOf(picture.floats[i]);
+    for (auto _ : state) benchmark::DoNotOptimize(webgrade::scopesOf(rgba.data(), picture.width, picture.height).data());
+}
+
+}  // namespace
+
+BENCHMARK(scopesOfAPreview)->Unit(benchmark::kMillisecond)->UseRealTime();

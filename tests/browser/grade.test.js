@@ -55,22 +55,20 @@ async function stopGrade(child) {
   return ended;
 }
 
-// The picture an <img> shows, as its pixels' bytes.
+// The picture a view's canvas shows, as its pixels' bytes.
 async function shownPixels(selector) {
-  return digest(await page.evaluate(async (selector) => {
-    const img = document.querySelector(selector);
-    await img.decode();  // the newest picture set, not the one still on screen while it loads
-    const canvas = document.createElement('canvas');
-    canvas.width = img.naturalWidth;
-    canvas.height = img.naturalHeight;
-    const context = canvas.getContext('2d');
-    context.drawImage(img, 0, 0);
-    return Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data).join(',');
+  return digest(await page.evaluate((selector) => {
+    const canvas = document.querySelector(selector);
+    return Array.from(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data).join(',');
   }, selector));
 }
 
 // Pixels compared by digest, so a failure message stays short.
 function digest(text) { return crypto.createHash('sha256').update(text).digest('hex'); }
+
+async function canvasDigest(id) {
+  return digest(await page.evaluate((id) => document.getElementById(id).toDataURL(), id));
+}
 
 async function canvasPixels(key) {
   return digest(await page.evaluate((key) => document.querySelector(`canvas[data-key="${key}"]`).toDataURL(), key));
@@ -82,8 +80,7 @@ async function gradeText() {
 
 // Waits until the graded picture shown is the answer to a request made after `since`.
 async function previewAfter(since) {
-  await page.waitForFunction((since) => Number(document.getElementById('after').dataset.revision || 0) > since &&
-    document.getElementById('after').complete, since);
+  await page.waitForFunction((since) => Number(document.getElementById('after').dataset.revision || 0) > since, since);
   await page.waitForLoadState('networkidle');
   return Number(await page.locator('#after').getAttribute('data-revision'));
 }
@@ -134,7 +131,7 @@ test('a slider moves the preview, and the render time is shown', async () => {
   await previewAfter(shown);
   await settled();
   assert.notStrictEqual(await shownPixels('#after'), original);
-  assert.match(await page.locator('#renderTime').textContent(), /^render \d+(\.\d+)? ms$/);
+  assert.match(await page.locator('#renderTime').textContent(), /^render \d+(\.\d+)? ms · input to picture \d+ ms$/);
   // Before shows the picture as it came, which the grade has changed.
   await page.locator('#before').click();
   await page.waitForSelector('#beforePicture[data-revision]');
@@ -144,6 +141,154 @@ test('a slider moves the preview, and the render time is shown', async () => {
   await page.locator('#undo').click();
   await settled();
   assert.strictEqual(await shownPixels('#after'), original, 'Undo brings the picture back; the grade: ' + await gradeText());
+});
+
+test('the scopes show with every preview, each toggled, and follow the grade', async () => {
+  const lit = (id) => page.evaluate((id) => {
+    const canvas = document.getElementById(id);
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+    return sum;
+  }, id);
+  assert.strictEqual(await page.locator('#scopeHistogram').isHidden(), true, 'no scope shows until asked for');
+  const shown = Number(await page.locator('#after').getAttribute('data-revision'));
+  for (const name of ['Waveform', 'Parade', 'Vectorscope', 'Histogram']) await page.locator(`input[data-scope="${name}"]`).check();
+  await previewAfter(shown);
+  await settled();
+  for (const id of ['scopeWaveform', 'scopeParade', 'scopeVectorscope', 'scopeHistogram']) {
+    assert.strictEqual(await page.locator('#' + id).isVisible(), true, id);
+    assert.ok(await lit(id) > 0, id + ' is drawn');
+  }
+  const histogram = await canvasDigest('scopeHistogram');
+  await openGroup('Basic Correction');
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('1');
+  await settled();
+  assert.notStrictEqual(await canvasDigest('scopeHistogram'), histogram, 'the histogram follows the grade');
+  await page.locator('#undo').click();
+  await settled();
+  assert.strictEqual(await canvasDigest('scopeHistogram'), histogram, 'and comes back with Undo');
+  await page.locator('input[data-scope="Parade"]').uncheck();
+  assert.strictEqual(await page.locator('#scopeParade').isHidden(), true);
+  if (process.env.TOLVAR_GRADE_SCREENSHOT) await page.screenshot({ path: process.env.TOLVAR_GRADE_SCREENSHOT });
+  for (const name of ['Waveform', 'Vectorscope', 'Histogram']) await page.locator(`input[data-scope="${name}"]`).uncheck();
+});
+
+test('panel habits: a refused number is shown and put back, groups stay as left, unsaved changes are marked', async () => {
+  await openGroup('Basic Correction');
+  const number = page.locator('input[type="number"][aria-label="Exposure"]');
+  const before = await number.inputValue();
+  const revision = await page.evaluate(async () => (await (await fetch('api/values')).json()).revision);
+  await number.fill('9');
+  await number.press('Enter');
+  assert.strictEqual(await number.evaluate((input) => input.classList.contains('refused')), true, 'shown refused');
+  assert.match(await page.locator('#status').textContent(), /Exposure: the value must lie in -5\.\.5/);
+  await page.waitForFunction(() => !document.querySelector('input[aria-label="Exposure"].refused'));
+  assert.strictEqual(await number.inputValue(), before, 'and put back');
+  assert.strictEqual(await page.evaluate(async () => (await (await fetch('api/values')).json()).revision), revision,
+    'nothing was sent');
+
+  // Enter applies a number in range; the old error clears with that success.
+  await number.fill('0.25');
+  await number.press('Enter');
+  await settled();
+  assert.match(await gradeText(), /^Exposure=0\.25$/m);
+  assert.strictEqual(await page.locator('#status').textContent(), '', 'the old error is gone');
+  assert.strictEqual(await page.locator('#unsaved').isVisible(), true, 'the change is marked unsaved');
+  assert.match(await page.title(), /^\* /);
+  await page.locator('#save').click();
+  await page.waitForFunction(() => document.getElementById('unsaved').hidden);
+  assert.doesNotMatch(await page.title(), /^\* /);
+
+  // A group closed stays closed through a reload.
+  const group = page.locator('details', { has: page.locator(':scope > summary', { hasText: 'Vignette' }) }).first();
+  if (!(await group.evaluate((d) => d.open))) await group.locator(':scope > summary').click();
+  await group.locator(':scope > summary').click();
+  await page.reload();
+  await page.waitForSelector('#after[data-revision]');
+  await settled();
+  assert.strictEqual(await page.locator('details', { has: page.locator(':scope > summary', { hasText: 'Vignette' }) })
+    .first().evaluate((d) => d.open), false);
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('0');
+  await settled();
+});
+
+test('the HSL key has its Reset button and the mask choice its label; Export warns while Show Mask is on', async () => {
+  await openGroup('HSL Secondary');
+  await openGroup('Key');
+  const reset = page.locator('button[data-key="Key Reset"]');
+  assert.strictEqual(await reset.isVisible(), true, 'the Reset button is on the page');
+  assert.strictEqual(await page.locator('label[for]', { hasText: 'Key Mask' }).count() > 0, true, 'the mask choice is labelled');
+  await reset.click();
+  await settled();
+
+  const showMask = page.locator('input[type="checkbox"][data-key="Key Show Mask"]');
+  await showMask.scrollIntoViewIfNeeded();
+  await showMask.check();
+  await settled();
+  let warned = null;
+  page.once('dialog', (dialog) => { warned = dialog.message(); dialog.dismiss(); });
+  await page.locator('#export').click();
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('export cancelled'));
+  assert.match(warned, /Show Mask is on/);
+  await showMask.uncheck();
+  await settled();
+});
+
+test('the split view wipes vertically or horizontally, its line and labelled halves inside the picture', async () => {
+  await page.locator('#split').check();
+  await page.waitForSelector('#beforePicture[data-revision]');
+  await settled();
+  const view = await page.locator('#view').boundingBox();
+  const scale = Math.min(view.width / 240, view.height / 135);
+  const picture = { x: view.x + (view.width - 240 * scale) / 2, y: view.y + (view.height - 135 * scale) / 2,
+                    width: 240 * scale, height: 135 * scale };
+  const inside = (box) => box.x >= picture.x - 1 && box.y >= picture.y - 1 &&
+    box.x + box.width <= picture.x + picture.width + 1 && box.y + box.height <= picture.y + picture.height + 1;
+  for (const wipe of ['vertical', 'horizontal']) {
+    await page.locator('#wipe').selectOption(wipe);
+    // Drag the line a quarter of the way in.
+    await page.mouse.click(picture.x + picture.width / 4, picture.y + picture.height / 4);
+    const line = await page.locator('#splitLine').boundingBox();
+    assert.ok(inside(line), wipe + ': the line stays inside the picture');
+    if (wipe === 'vertical') assert.ok(Math.abs(line.x - (picture.x + picture.width / 4)) < 2, 'the line follows the mouse across');
+    else assert.ok(Math.abs(line.y - (picture.y + picture.height / 4)) < 2, 'the line follows the mouse down');
+    for (const [id, text] of [['#beforeLabel', 'Before'], ['#afterLabel', 'After']]) {
+      assert.strictEqual(await page.locator(id).textContent(), text);
+      assert.ok(inside(await page.locator(id).boundingBox()), wipe + ': ' + text + ' is inside the picture');
+    }
+    // Left of (above) the line the picture is the one before the grade: its clip ends at the line.
+    const clip = await page.locator('#beforePicture').evaluate((c) => c.style.clipPath);
+    assert.match(clip, wipe === 'vertical' ? /^inset\(0(px)? [\d.]+px 0(px)? 0(px)?\)$/ : /^inset\(0(px)? 0(px)? [\d.]+px( 0(px)?)?\)$/);
+  }
+  await page.locator('#wipe').selectOption('vertical');
+  await page.locator('#split').uncheck();
+  assert.strictEqual(await page.locator('#beforeLabel').isHidden(), true);
+});
+
+test('the readout names the pixel under the cursor and its colour before and after the grade', async () => {
+  await openGroup('Basic Correction');
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('1');
+  await settled();
+  const view = await page.locator('#view').boundingBox();
+  const scale = Math.min(view.width / 240, view.height / 135);
+  // Pixel (60, 100) of the bottom band, as writePicture made it.
+  const at = { x: view.x + (view.width - 240 * scale) / 2 + 60.5 * scale, y: view.y + (view.height - 135 * scale) / 2 + 100.5 * scale };
+  await page.mouse.move(at.x, at.y);
+  await settled();
+  await page.mouse.move(at.x + 0.2, at.y);
+  const text = await page.locator('#readout').textContent();
+  const found = text.match(/^x (\d+) y (\d+) · before (\d+) (\d+) (\d+) · after (\d+) (\d+) (\d+)$/);
+  assert.ok(found, text);
+  assert.deepStrictEqual([Number(found[1]), Number(found[2])], [60, 100]);
+  const t = 60 / 239;
+  const before = [200 * (1 - t) + 30, 120, 60 + 150 * t].map(Math.trunc);
+  // The preview is the picture scaled down: its pixel is an average of the few around the point.
+  for (let c = 0; c < 3; c++) assert.ok(Math.abs(Number(found[3 + c]) - before[c]) <= 3, text);
+  assert.ok(Number(found[6]) + Number(found[7]) + Number(found[8]) > Number(found[3]) + Number(found[4]) + Number(found[5]),
+    'Exposure 1 brightens it: ' + text);
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('0');
+  await settled();
 });
 
 test('a colour wheel drag moves its marker and the picture; a double click puts it back', async () => {
@@ -189,9 +334,6 @@ test('Export gives exactly what tolvar render makes of the saved grade, and a re
   const rendered = path.join(folder, 'rendered' + path.extname(exported));
   execFileSync(tool, ['render', picture, rendered, '--grade', gradeFile, '-q']);
   assert.ok(fs.readFileSync(rendered).equals(fs.readFileSync(exported)), 'the exported picture is the rendered one');
-
-  const screenshot = process.env.TOLVAR_GRADE_SCREENSHOT;
-  if (screenshot) await page.screenshot({ path: screenshot });
 
   await page.reload();
   await page.waitForSelector('#after[data-revision]');

@@ -9,10 +9,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <future>
@@ -55,10 +60,14 @@ std::string writeSequence(const std::string& name, std::initializer_list<int> fr
     return (e2e::testHome() / (name + ".####.ppm")).string();
 }
 
+constexpr size_t kFrameBytes = 8 * 6 * 4;  // a frame of writeSequence's as the preview's RGBA
+
 // `tolvar grade` running in the background; stopped with Ctrl-C (SIGINT) at the end.
 class GradeServer {
 public:
-    explicit GradeServer(const std::vector<std::string>& arguments = {testPicture().string()}) {
+    // With `browser`, the tool opens the page through whatever xdg-open the PATH finds.
+    explicit GradeServer(const std::vector<std::string>& arguments = {testPicture().string()}, bool browser = false) {
+        std::signal(SIGPIPE, SIG_IGN);  // the server may close a connection before a request is all sent
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
@@ -67,7 +76,8 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> args = {TOLVAR_CLI_PATH, "grade"};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        args.insert(args.end(), {"--no-browser", "--grade", (e2e::testHome() / "server-test.grade").string()});
+        if (!browser) args.push_back("--no-browser");
+        args.insert(args.end(), {"--grade", (e2e::testHome() / "server-test.grade").string()});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -99,6 +109,13 @@ public:
         ::waitpid(pid_, &status, 0);
         pid_ = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // What the tool printed after its address, once it has stopped.
+    std::string said() {
+        std::string text;
+        char line[1024];
+        while (std::fgets(line, sizeof line, output_) != nullptr) text += line;
+        return text;
     }
 
     httplib::Client client() const {
@@ -246,6 +263,122 @@ TEST(GradeServer, KeepsServingThroughMalformedOversizedAndSlowRequests) {
     EXPECT_EQ(server.stop(), 0) << "Ctrl-C stops the server cleanly";
 }
 
+// Sends `request` on a fresh connection and returns the status line's code, or 0 when the server closed the
+// connection without answering.
+int rawStatus(int port, const std::string& request) {
+    const int fd = connectTo(port);
+    timeval patience{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char reply[32] = {};
+    const ssize_t n = ::recv(fd, reply, sizeof reply - 1, 0);
+    ::close(fd);
+    return n > 12 && std::string(reply, 9) == "HTTP/1.1 " ? std::atoi(reply + 9) : 0;
+}
+
+TEST(GradeServer, RefusesWhatNoPageSendsAndChangesNothing) {
+    GradeServer server;
+    const int revision = server.revision();
+    const std::string set = "POST " + server.path("api/set?key=Exposure&value=1") + " HTTP/1.1\r\nHost: " + server.host();
+    std::string chunked = set + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int k = 0; k < 128; ++k) chunked += "1000\r\n" + std::string(0x1000, 'x') + "\r\n";  // 512 KiB
+    chunked += "0\r\n\r\n";
+    const struct {
+        const char* why;
+        std::string request;
+        int status;  // 0: the connection is closed without an answer
+    } cases[] = {
+        {"two Host headers", set + "\r\nHost: " + server.host() + "\r\n\r\n", 400},
+        {"a chunked body past the bound", chunked, 400},
+        {"a value past the range by less than a float tells", "POST " + server.path("api/set?key=Exposure&value=5.0000001") +
+                                                                  " HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n", 400},
+        {"a LUT number that names no file", "POST " + server.path("api/set?key=Look&value=7") + " HTTP/1.1\r\nHost: " +
+                                               server.host() + "\r\n\r\n", 400},
+        {"a LUT number that is no whole number", "POST " + server.path("api/set?key=Input%20LUT&value=0.5") +
+                                                    " HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        const int status = rawStatus(server.port, c.request);
+        EXPECT_TRUE(status == c.status || status == 0 || status == 413) << c.why << ": " << status;
+    }
+    EXPECT_EQ(server.revision(), revision);
+    EXPECT_EQ(server.client().Post(server.path("api/set?key=Exposure&value=5"))->status, 200) << "the range's end itself";
+    EXPECT_EQ(server.client().Post(server.path("api/set?key=Look&value=0"))->status, 200) << "no LUT";
+}
+
+TEST(GradeServer, ConnectionsThatTrickleWithoutTheTokenStallNoRequestAndCtrlCEndsItAll) {
+    GradeServer server;
+    std::vector<int> tricklers;
+    for (int k = 0; k < 40; ++k) {
+        tricklers.push_back(connectTo(server.port));
+        ::send(tricklers.back(), "GET /", 5, MSG_NOSIGNAL);
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (const int fd : tricklers) ::send(fd, "a", 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    httplib::Client client("127.0.0.1", server.port);
+    client.set_read_timeout(4, 0);  // the tricklers go on for longer than this
+    auto answer = client.Post(server.path("api/set?key=Exposure&value=0.5"));
+    ASSERT_TRUE(answer) << "stalled behind the tricklers";
+    EXPECT_EQ(answer->status, 200);
+
+    // Ctrl-C with a page's connection kept alive and the tricklers still going: the server stops at once,
+    // well before either would let go, and says the change was not saved.
+    const int keptAlive = connectTo(server.port);
+    const std::string read = "GET " + server.path("api/values") + " HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n";
+    ::send(keptAlive, read.data(), read.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_NE(server.said().find("not saved"), std::string::npos);
+    done = true;
+    trickle.join();
+    for (const int fd : tricklers) ::close(fd);
+    ::close(keptAlive);
+}
+
+TEST(GradeCommand, ASecondServerOnTheSamePortIsRefused) {
+    GradeServer server;
+    const e2e::CliRun second = e2e::runCommand("timeout 20 " + std::string(TOLVAR_CLI_PATH) + " grade --no-browser " +
+                                               testPicture().string() + " --port " + std::to_string(server.port));
+    EXPECT_EQ(second.status, 2) << second.output;
+    EXPECT_NE(second.output.find("holds that port"), std::string::npos) << second.output;
+    EXPECT_EQ(server.client().Get(server.path("api/values"))->status, 200);
+}
+
+// The browser is opened on a private file that leads to the address: the token is on no command line.
+TEST(GradeCommand, OpensTheBrowserWithoutTheTokenOnItsCommandLine) {
+    const fs::path bin = e2e::testHome() / "fake-browser";
+    fs::create_directories(bin);
+    const fs::path said = bin / "arguments";
+    e2e::writeFile(bin / "xdg-open", "#!/bin/sh\necho \"$@\" > '" + said.string() + "'\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    GradeServer server({testPicture().string()}, true);
+    ::setenv("PATH", path.c_str(), 1);
+    for (int k = 0; k < 100 && !fs::exists(said); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(said);
+    std::string argument;
+    std::getline(in, argument);
+    EXPECT_EQ(argument.find(server.token), std::string::npos) << argument;
+    ASSERT_EQ(argument.rfind("file://", 0), 0u) << argument;
+    const fs::path page = argument.substr(7);
+    EXPECT_EQ(fs::status(page).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(page.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    std::stringstream text;
+    text << std::ifstream(page).rdbuf();
+    EXPECT_NE(text.str().find("http://" + server.host() + "/" + server.token + "/"), std::string::npos);
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_FALSE(fs::exists(page)) << "removed when the tool stops";
+}
+
 TEST(GradeServer, TwoPagesSeeOneGradeAndSaveWritesIt) {
     GradeServer server;
     auto first = server.client(), second = server.client();
@@ -318,10 +451,39 @@ TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
         }
         if (result->status == 200) {
             ++sent;
-            EXPECT_EQ(result->body.substr(1, 3), "PNG");
+            EXPECT_EQ(result->body.size(), 64u * 43 * 4) << "RGBA of the picture fitted into 64x64";
+            EXPECT_EQ(result->get_header_value("X-Width"), "64");
+            EXPECT_EQ(result->get_header_value("X-Height"), "43");
         }
     }
     EXPECT_GE(sent, 1);
+}
+
+// The scopes follow the picture's pixels in the same answer. The test picture's blue is 90 everywhere and its
+// red climbs across it, so the blue histogram is one full bin and every column of the red parade holds levels
+// that rise from left to right.
+TEST(GradeServer, ThePreviewsScopesMeasureThePictureSent) {
+    fs::remove(e2e::testHome() / "server-test.grade");  // the picture as it came: no grade saved by another test
+    GradeServer server;
+    auto answer = server.client().Get(server.path("api/preview?width=96&height=64&page=s&graded=1&scopes=1"));
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+    constexpr size_t kPicture = 96 * 64 * 4, kPlot = 256 * 256, kScopes = 5 * kPlot + 4 * 256;
+    ASSERT_EQ(answer->body.size(), kPicture + kScopes);
+    EXPECT_TRUE(answer->has_header("X-Scopes-Ms"));
+    const auto at = [&](size_t offset) { return static_cast<uint8_t>(answer->body[kPicture + offset]); };
+    const size_t blueBins = 5 * kPlot + 2 * 256;
+    for (size_t v = 0; v < 256; ++v) EXPECT_EQ(at(blueBins + v), v == 90 ? 255 : 0) << "blue bin " << v;
+    // The red parade: the highest level lit in the leftmost column lies below the one in the rightmost.
+    const auto topLit = [&](size_t column) {
+        for (size_t row = 0; row < 256; ++row)
+            if (at(kPlot + row * 256 + column) != 0) return row;
+        return size_t{256};
+    };
+    EXPECT_GT(topLit(0), topLit(95 * 256 / 96)) << "the column of the picture's last pixel";
+    auto plain = server.client().Get(server.path("api/preview?width=96&height=64&page=s&graded=0&scopes=1"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->body.size(), kPicture) << "scopes measure the graded picture only";
 }
 
 TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {
@@ -334,6 +496,11 @@ TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {
     EXPECT_EQ(server.valueOf("Key Set Color"), "\"6a4f5a\"");
     ASSERT_EQ(client.Post(server.path("api/pick?key=Hue%20vs%20Hue%20Selector&x=95&y=63"))->status, 200);
     EXPECT_EQ(server.valueOf("Hue vs Hue Selector"), "\"fcfb5a\"");
+    // An area pick averages the square around the point, within the picture: at the corner (0, 0) a 5x5
+    // square holds x 0..2 and y 0..2, so red (0 + 2 + 5) / 3 and green (0 + 3 + 7) / 3, rounded.
+    ASSERT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&x=0&y=0&area=5"))->status, 200);
+    EXPECT_EQ(server.valueOf("Key Set Color"), "\"02035a\"");
+    EXPECT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&x=0&y=0&area=4"))->status, 400);
 
     const int revision = server.revision();
     for (const char* refused : {"x=96&y=0", "x=0&y=64", "x=-1&y=0", "x=1e1&y=0", "x=4", "x=4&y=4&frame=1",
@@ -353,17 +520,17 @@ TEST(GradeServer, ShowsASequenceOneFrameAtATimeWithOneGradeAndExportsEveryFrame)
     EXPECT_NE(client.Get(server.path("api/controls"))->body.find(R"("frames":{"first":1,"last":3})"), std::string::npos);
     ASSERT_EQ(client.Post(server.path("api/set?key=Exposure&value=0.5"))->status, 200);
     const std::string first = server.preview("frame=1");
-    ASSERT_EQ(first.substr(1, 3), "PNG") << first;
+    ASSERT_EQ(first.size(), kFrameBytes) << first;
     EXPECT_EQ(server.preview(""), first) << "the first frame when none is named";
     const std::string second = server.preview("frame=2");
-    ASSERT_EQ(second.substr(1, 3), "PNG") << second;
+    ASSERT_EQ(second.size(), kFrameBytes) << second;
     EXPECT_NE(second, first);
     EXPECT_EQ(server.preview("frame=1"), first) << "one grade for every frame";
 
     for (const char* refused : {"frame=0", "frame=4", "frame=x", "frame=2.0", "frame=", "frame=%202", "frame=-1",
                                 "frame=99999999999999999999"})
         EXPECT_EQ(server.preview(refused), "status 400") << refused;
-    EXPECT_EQ(server.preview("frame=3").substr(1, 3), "PNG") << "still serving";
+    EXPECT_EQ(server.preview("frame=3").size(), kFrameBytes) << "still serving";
 
     // A pick takes the colour of the frame it is made on: pixel (2, 1) of frame 2 is (110, 30, 100).
     ASSERT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&x=2&y=1&frame=2"))->status, 200);
@@ -400,7 +567,7 @@ TEST(GradeServer, AFrameOfAnotherSizeIsRefusedWithItsReasonAndTheServerKeepsServ
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->status, 500);
     EXPECT_NE(exported->body.find("a sequence keeps one size"), std::string::npos) << "tolvar render's reason";
-    EXPECT_EQ(server.preview("frame=1").substr(1, 3), "PNG");
+    EXPECT_EQ(server.preview("frame=1").size(), kFrameBytes);
     EXPECT_EQ(server.stop(), 0);
 }
 

@@ -1,517 +1,22 @@
-// The grading page: the picture, the effect's controls, and the effect's own custom controls, all driven
-// through the tool on this machine. Every address is relative to the page's own (which holds its token).
+// The bar and the page's start.
 'use strict';
 
-const pageId = Math.random().toString(36).slice(2);
-const view = document.getElementById('view');
-const after = document.getElementById('after');
-const beforePicture = document.getElementById('beforePicture');
-const splitLine = document.getElementById('splitLine');
-const panel = document.getElementById('panel');
-const status = document.getElementById('status');
-
-const state = {
-  controls: [],          // by host index
-  widgets: new Map(),    // host index -> {row, input, number, canvas}
-  panelWidth: 320,
-  revision: 0,
-  showBefore: false,
-  split: false,
-  splitAt: 0.5,
-  frame: null,           // the frame shown of a sequence; null for a single picture
-  picking: null,         // the swatch a click on the picture picks into: {control, button}
-};
-
-function say(text) { status.textContent = text; }
-
-// Requests still on their way; the bar shows the page busy while any is. A request ends only after the
-// handlers of its answer have run (the count drops on a later turn), so work they start keeps the page
-// busy without a gap.
-let requestsOut = 0;
-function busy(change) {
-  requestsOut += change;
-  document.body.dataset.requests = String(requestsOut);
-  document.getElementById('bar').classList.toggle('busy', requestsOut > 0);
-}
-// Every answer the page asks of the tool is JSON; the request counts as out until its answer is read and
-// the handlers waiting on it have run.
-async function call(path, params, method) {
-  const query = params ? '?' + new URLSearchParams(params) : '';
-  busy(1);
-  try {
-    const response = await fetch(path + query, { method: method || 'POST', cache: 'no-store' });
-    if (!response.ok) {
-      let why = response.statusText;
-      try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
-      throw new Error(why);
-    }
-    return await response.json();
-  } finally {
-    setTimeout(() => busy(-1), 0);
-  }
-}
-
-// --- The picture -----------------------------------------------------------------------------------------
-
-// Every change asks for a new picture; the tool drops the ones a newer request has overtaken, and the page
-// never shows an answer older than the one it shows.
-const previews = {
-  graded: { asked: 0, shown: 0, inFlight: 0, again: false, img: after },
-  before: { asked: 0, shown: 0, inFlight: 0, again: false, img: beforePicture },
-};
-const kMostInFlight = 2;
-const kOtherPagesPoll = 2000;  // milliseconds
-
-function previewSize() {
-  const ratio = window.devicePixelRatio || 1;
-  return { width: Math.max(1, Math.round(view.clientWidth * ratio)), height: Math.max(1, Math.round(view.clientHeight * ratio)) };
-}
-
-function requestPreview(which) {
-  const stream = previews[which];
-  if (stream.inFlight >= kMostInFlight) { stream.again = true; return; }
-  const number = ++stream.asked;
-  stream.inFlight++;
-  const size = previewSize();
-  busy(1);
-  const params = { width: size.width, height: size.height, page: pageId, graded: which === 'graded' ? 1 : 0 };
-  if (state.frame !== null) params.frame = state.frame;
-  fetch('api/preview?' + new URLSearchParams(params), { cache: 'no-store' })
-    .then(async (response) => {
-      if (!response.ok) {
-        // A frame the tool cannot show (unreadable, or not the sequence's size) says why; the picture stays.
-        let why = response.statusText;
-        try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
-        if (number >= stream.shown) say('preview: ' + why);
-        return;
-      }
-      if (response.status !== 200 || number < stream.shown) return;
-      const blob = await response.blob();
-      if (number < stream.shown) return;
-      stream.shown = number;
-      const old = stream.img.src;
-      stream.img.src = URL.createObjectURL(blob);
-      if (old.startsWith('blob:')) URL.revokeObjectURL(old);
-      stream.img.dataset.revision = String(number);
-      const ms = response.headers.get('X-Render-Ms');
-      if (which === 'graded' && ms !== null) document.getElementById('renderTime').textContent = 'render ' + ms + ' ms';
-    })
-    .catch((error) => say('preview: ' + error.message))
-    .finally(() => {
-      setTimeout(() => busy(-1), 0);
-      stream.inFlight--;
-      if (stream.again) { stream.again = false; requestPreview(which); }
-    });
-}
-
-function showPictures() {
-  const before = state.showBefore || state.split;
-  beforePicture.hidden = !before;
-  splitLine.hidden = !state.split;
-  view.classList.toggle('split', state.split);
-  if (state.split) {
-    // The picture before the grade on the left of the line, the graded one on the right.
-    const box = pictureBox();
-    const x = box.left + box.width * state.splitAt;
-    beforePicture.style.clipPath = 'inset(0 ' + (view.clientWidth - x) + 'px 0 0)';
-    splitLine.style.left = x + 'px';
-  } else {
-    beforePicture.style.clipPath = '';
-  }
-  document.getElementById('before').setAttribute('aria-pressed', String(state.showBefore));
-}
-
-// Where the fitted picture lies in the view, in CSS pixels.
-function pictureBox() {
-  const w = view.clientWidth, h = view.clientHeight;
-  const scale = Math.min(w / state.picture.width, h / state.picture.height);
-  const width = state.picture.width * scale, height = state.picture.height * scale;
-  return { left: (w - width) / 2, top: (h - height) / 2, width, height };
-}
-
-function refreshPictures() {
-  requestPreview('graded');
-  if (state.showBefore || state.split) requestPreview('before');
-}
-
-// --- Controls --------------------------------------------------------------------------------------------
-
-function decimals(control) { return Math.max(0, Math.min(6, control.precision || 0)); }
-
-function sliderStep(control) {
-  const d = decimals(control);
-  return d === 0 ? 1 : Math.pow(10, -d);
-}
-
-// Changes of one control reach the tool one at a time, the newest value last.
-const setters = new Map();
-function setControl(key, value) {
-  let setter = setters.get(key);
-  if (!setter) { setter = { busy: false, next: null }; setters.set(key, setter); }
-  setter.next = String(value);
-  if (setter.busy) return;
-  const send = () => {
-    const value = setter.next;
-    setter.next = null;
-    setter.busy = true;
-    call('api/set', { key, value })
-      .then((values) => applyValues(values))
-      .catch((error) => say(key + ': ' + error.message))
-      .finally(() => {
-        setter.busy = false;
-        if (setter.next !== null) send();
-      });
-  };
-  send();
-}
-
-function row(control, className) {
-  const div = document.createElement('div');
-  div.className = 'control ' + className;
-  const label = document.createElement('label');
-  label.textContent = control.name;
-  label.title = control.key;
-  div.appendChild(label);
-  return { div, label };
-}
-
-function sliderRow(control) {
-  const { div, label } = row(control, 'slider');
-  const range = document.createElement('input');
-  range.type = 'range';
-  range.min = control.sliderMin;
-  range.max = control.sliderMax;
-  range.step = sliderStep(control);
-  range.dataset.key = control.key;
-  range.id = 'c' + control.index;
-  label.htmlFor = range.id;
-  const number = document.createElement('input');
-  number.type = 'number';
-  number.min = control.min;
-  number.max = control.max;
-  number.step = sliderStep(control);
-  number.setAttribute('aria-label', control.name);
-  range.addEventListener('input', () => {
-    number.value = Number(range.value).toFixed(decimals(control));
-    setControl(control.key, range.value);
-  });
-  range.addEventListener('dblclick', () => setControl(control.key, control.default));
-  number.addEventListener('change', () => setControl(control.key, number.value));
-  div.append(range, number);
-  return { row: div, input: range, number };
-}
-
-function checkboxRow(control) {
-  const { div, label } = row(control, 'checkbox');
-  const span = document.createElement('span');
-  const box = document.createElement('input');
-  box.type = 'checkbox';
-  box.dataset.key = control.key;
-  box.id = 'c' + control.index;
-  label.htmlFor = box.id;
-  box.addEventListener('change', () => setControl(control.key, box.checked ? 1 : 0));
-  span.append(box, document.createTextNode(' ' + (control.caption || '')));
-  div.appendChild(span);
-  return { row: div, input: box };
-}
-
-function popupRow(control) {
-  const { div, label } = row(control, 'popup');
-  const select = document.createElement('select');
-  select.dataset.key = control.key;
-  select.id = 'c' + control.index;
-  label.htmlFor = select.id;
-  control.choices.forEach((choice, k) => {
-    const option = document.createElement('option');
-    option.value = String(k + 1);
-    option.textContent = choice;
-    select.appendChild(option);
-  });
-  select.addEventListener('change', () => setControl(control.key, select.value));
-  div.appendChild(select);
-  return { row: div, input: select };
-}
-
-// A colour swatch: the colour picked is handed to the effect, which sets its key or selector from it. The
-// colour comes from the colour chooser, or from the picture after "Pick".
-function colorRow(control) {
-  const { div, label } = row(control, 'color');
-  const swatch = document.createElement('input');
-  swatch.type = 'color';
-  swatch.dataset.key = control.key;
-  swatch.id = 'c' + control.index;
-  label.htmlFor = swatch.id;
-  swatch.addEventListener('change', () =>
-    call('api/pick', { key: control.key, color: swatch.value.slice(1) })
-      .then(applyValues)
-      .catch((error) => say(control.name + ': ' + error.message)));
-  const pick = document.createElement('button');
-  pick.type = 'button';
-  pick.textContent = 'Pick';
-  pick.dataset.pick = control.key;
-  pick.title = 'Click the picture to pick this colour from it (Esc cancels)';
-  pick.setAttribute('aria-pressed', 'false');
-  pick.addEventListener('click', () => (state.picking && state.picking.button === pick ? stopPicking() : startPicking(control, pick)));
-  div.append(swatch, pick);
-  return { row: div, input: swatch };
-}
-
-// --- Picking a colour from the picture -------------------------------------------------------------------
-
-function startPicking(control, button) {
-  stopPicking();
-  state.picking = { control, button };
-  button.setAttribute('aria-pressed', 'true');
-  view.classList.add('picking');
-  say('click the picture to pick ' + control.name + '; Esc cancels');
-}
-
-function stopPicking() {
-  if (!state.picking) return;
-  state.picking.button.setAttribute('aria-pressed', 'false');
-  state.picking = null;
-  view.classList.remove('picking');
-  say('');
-}
-
-// The colour is the picture's as it came, taken by the tool from the full-resolution frame at the point
-// clicked, whatever the preview's size or grade.
-function pickAt(event) {
-  const { control } = state.picking;
-  const box = pictureBox();
-  const rect = view.getBoundingClientRect();
-  const x = Math.floor((event.clientX - rect.left - box.left) / box.width * state.picture.width);
-  const y = Math.floor((event.clientY - rect.top - box.top) / box.height * state.picture.height);
-  if (x < 0 || y < 0 || x >= state.picture.width || y >= state.picture.height) {
-    say('click inside the picture to pick ' + control.name + '; Esc cancels');
-    return;
-  }
-  stopPicking();
-  const params = { key: control.key, x, y };
-  if (state.frame !== null) params.frame = state.frame;
-  call('api/pick', params).then(applyValues).catch((error) => say(control.name + ': ' + error.message));
-}
-
-// The numbered LUT files as a choice for a LUT control, which holds a LUT number (0: none).
-function lutRow(control, luts) {
-  const { div, label } = row(control, 'popup');
-  const select = document.createElement('select');
-  select.dataset.key = control.key;
-  select.id = 'c' + control.index;
-  label.htmlFor = select.id;
-  const none = document.createElement('option');
-  none.value = '0';
-  none.textContent = 'None';
-  select.appendChild(none);
-  for (const lut of luts) {
-    const option = document.createElement('option');
-    option.value = String(lut.number);
-    option.textContent = lut.file;
-    select.appendChild(option);
-  }
-  select.addEventListener('change', () => setControl(control.key, select.value));
-  div.appendChild(select);
-  return { row: div, input: select, lut: true };
-}
-
-function customRow(control) {
-  const div = document.createElement('div');
-  div.className = 'custom';
-  const title = document.createElement('div');
-  title.textContent = control.name;
-  const canvas = document.createElement('canvas');
-  canvas.dataset.key = control.key;
-  canvas.setAttribute('aria-label', control.name);
-  div.append(title, canvas);
-  const widget = { row: div, canvas, height: 0, drawn: -1, drawing: false, again: false };
-  attachGestures(control, widget);
-  return widget;
-}
-
-// The effect draws its own control at the page's pixel ratio; the canvas shows it at its size in panel units.
-function drawCustom(control, widget) {
-  if (widget.row.hidden || widget.height < 1) return;
-  if (widget.drawing) { widget.again = true; return; }
-  widget.drawing = true;
-  const scale = Math.min(4, Math.max(0.5, window.devicePixelRatio || 1));
-  const revision = state.revision;
-  busy(1);
-  fetch('api/custom?' + new URLSearchParams({ index: control.index, scale }), { cache: 'no-store' })
-    .then((response) => (response.ok ? response.blob() : null))
-    .then((blob) => (blob ? createImageBitmap(blob) : null))
-    .then((bitmap) => {
-      if (!bitmap) return;
-      const canvas = widget.canvas;
-      canvas.width = bitmap.width;
-      canvas.height = bitmap.height;
-      canvas.style.width = state.panelWidth + 'px';
-      canvas.style.height = widget.height + 'px';
-      canvas.getContext('2d').drawImage(bitmap, 0, 0);
-      widget.drawn = revision;
-      canvas.dataset.revision = String(revision);
-    })
-    .catch((error) => say(control.name + ': ' + error.message))
-    .finally(() => {
-      setTimeout(() => busy(-1), 0);
-      widget.drawing = false;
-      if (widget.again) { widget.again = false; drawCustom(control, widget); }
-    });
-}
-
-// Mouse gestures go to the effect's own handling as a host sends them: the click with its count and the
-// Command/Control key, the drags while the effect asks for them, and the release.
-function attachGestures(control, widget) {
-  const canvas = widget.canvas;
-  const pointOf = (event) => {
-    const box = canvas.getBoundingClientRect();
-    return { x: Math.round((event.clientX - box.left) * state.panelWidth / box.width),
-             y: Math.round((event.clientY - box.top) * widget.height / box.height) };
-  };
-  // The gesture's events go out one at a time, in order; drags waiting behind another are merged into the
-  // newest point. The tool drops drags the effect did not ask for.
-  const queue = [];
-  let busy = false;
-  const pump = () => {
-    if (busy || queue.length === 0) return;
-    busy = true;
-    const item = queue.shift();
-    call('api/gesture', Object.assign({ kind: item.kind, index: control.index, x: item.point.x, y: item.point.y }, item.extra))
-      .then((answer) => {
-        applyValues(answer.values);
-        if (!answer.changed) drawCustom(control, widget);
-      })
-      .catch((error) => say(error.message))
-      .finally(() => {
-        busy = false;
-        if (queue.length === 0) widget.canvas.dataset.gesture = 'idle';
-        pump();
-      });
-  };
-  const post = (kind, point, extra) => {
-    const last = queue[queue.length - 1];
-    if (kind === 'drag' && last && last.kind === 'drag') last.point = point;
-    else queue.push({ kind, point, extra: extra || {} });
-    widget.canvas.dataset.gesture = 'busy';
-    pump();
-  };
-  const move = (event) => post('drag', pointOf(event));
-  const up = (event) => {
-    window.removeEventListener('mousemove', move);
-    window.removeEventListener('mouseup', up);
-    post('up', pointOf(event));
-  };
-  canvas.addEventListener('mousedown', (event) => {
-    if (event.button !== 0) return;
-    event.preventDefault();
-    const point = pointOf(event);
-    const extra = { clicks: Math.max(1, Math.min(3, event.detail || 1)), command: event.ctrlKey || event.metaKey ? 1 : 0 };
-    window.addEventListener('mousemove', move);
-    window.addEventListener('mouseup', up);
-    post('down', point, extra);
-  });
-}
-
-function buildPanel(info) {
-  state.panelWidth = info.panelWidth;
-  state.picture = info.picture;
-  document.getElementById('title').textContent = info.picture.name;
-  if (info.picture.frames) {
-    const slider = document.getElementById('frame');
-    slider.min = info.picture.frames.first;
-    slider.max = info.picture.frames.last;
-    slider.value = info.picture.frames.first;
-    state.frame = info.picture.frames.first;
-    document.getElementById('frameNumber').textContent = String(state.frame);
-    document.getElementById('frames').hidden = false;
-  }
-  document.title = info.picture.name + ' - Tolvar Color grade';
-  const stack = [panel];
-  const lutKeys = new Set(['Input LUT', 'Look']);
-  const lutGroup = document.createElement('details');
-  lutGroup.open = true;
-  lutGroup.innerHTML = '<summary>LUTs</summary>';
-  for (const control of info.controls) {
-    state.controls[control.index] = control;
-    const parent = stack[stack.length - 1];
-    let widget = null;
-    if (control.kind === 'group') {
-      const details = document.createElement('details');
-      details.open = !control.collapsed;
-      const summary = document.createElement('summary');
-      summary.textContent = control.name;
-      details.appendChild(summary);
-      parent.appendChild(details);
-      stack.push(details);
-      widget = { row: details };
-    } else if (control.kind === 'end') {
-      if (stack.length > 1) stack.pop();
-      continue;
-    } else if (lutKeys.has(control.key)) {
-      widget = lutRow(control, info.luts);
-      widget.alwaysShown = true;
-      lutGroup.appendChild(widget.row);
-    } else if (control.kind === 'slider') {
-      widget = sliderRow(control);
-    } else if (control.kind === 'checkbox') {
-      widget = checkboxRow(control);
-    } else if (control.kind === 'popup') {
-      widget = popupRow(control);
-    } else if (control.kind === 'custom') {
-      widget = customRow(control);
-    } else if (control.kind === 'color') {
-      widget = colorRow(control);
-    } else {
-      continue;
-    }
-    if (control.kind !== 'group' && !widget.alwaysShown) parent.appendChild(widget.row);
-    state.widgets.set(control.index, widget);
-  }
-  if (lutGroup.children.length > 1) panel.prepend(lutGroup);
-}
-
-function applyValues(values) {
-  if (values.revision < state.revision) return;  // an answer overtaken by a newer one
-  const hidden = new Set(values.hidden);
-  const changed = values.revision !== state.revision;
-  state.revision = values.revision;
-  for (const [index, widget] of state.widgets) {
-    const control = state.controls[index];
-    widget.row.hidden = !widget.alwaysShown && hidden.has(index);
-    const value = values.values[index];
-    if (control.kind === 'custom') {
-      const height = values.heights[String(index)] || 0;
-      widget.height = height;
-      if ((changed || widget.drawn < 0) && !widget.row.hidden) drawCustom(control, widget);
-      continue;
-    }
-    if (value === null || value === undefined || !widget.input) continue;
-    if (widget.input.type === 'color') {
-      widget.input.value = '#' + value;
-    } else if (widget.input.type === 'checkbox') {
-      widget.input.checked = value !== 0;
-    } else if (widget.input.tagName === 'SELECT') {
-      widget.input.value = String(Math.round(value));
-    } else if (document.activeElement !== widget.input && document.activeElement !== widget.number) {
-      widget.input.value = value;
-      widget.number.value = Number(value).toFixed(decimals(control));
-    }
-  }
-  document.getElementById('undo').disabled = !values.undo;
-  document.getElementById('redo').disabled = !values.redo;
-  if (changed) refreshPictures();
-}
-
-async function loadValues() {
-  applyValues(await call('api/values', null, 'GET'));
-}
-
-// --- The bar ---------------------------------------------------------------------------------------------
-
 function action(path, done) {
-  return () => call(path).then(done).catch((error) => say(error.message));
+  return () => call(path).then(done).catch((error) => complain(error.message));
 }
 
 function wire() {
+  // A scope shown asks for a picture with its scopes; the choice is remembered with the page's other habits.
+  for (const toggle of document.querySelectorAll('#scopeToggles input')) {
+    const name = toggle.dataset.scope;
+    toggle.checked = localStorage.getItem('tolvar.scope.' + name) === '1';
+    document.getElementById('scope' + name).hidden = !toggle.checked;
+    toggle.addEventListener('change', () => {
+      document.getElementById('scope' + name).hidden = !toggle.checked;
+      localStorage.setItem('tolvar.scope.' + name, toggle.checked ? '1' : '0');
+      if (toggle.checked) requestPreview('graded');
+    });
+  }
   document.getElementById('before').addEventListener('click', () => {
     state.showBefore = !state.showBefore;
     showPictures();
@@ -522,10 +27,18 @@ function wire() {
     showPictures();
     if (state.split) requestPreview('before');
   });
+  document.getElementById('wipe').addEventListener('change', (event) => {
+    state.wipe = event.target.value;
+    showPictures();
+  });
+  view.addEventListener('mousemove', readoutAt);
+  view.addEventListener('mouseleave', () => { document.getElementById('readout').textContent = ''; });
   const moveSplit = (event) => {
     const box = pictureBox();
     const rect = view.getBoundingClientRect();
-    state.splitAt = Math.max(0, Math.min(1, (event.clientX - rect.left - box.left) / box.width));
+    const along = state.wipe === 'horizontal' ? (event.clientY - rect.top - box.top) / box.height
+                                               : (event.clientX - rect.left - box.left) / box.width;
+    state.splitAt = Math.max(0, Math.min(1, along));
     showPictures();
   };
   view.addEventListener('mousedown', (event) => {
@@ -551,10 +64,27 @@ function wire() {
   document.getElementById('undo').addEventListener('click', action('api/undo', applyValues));
   document.getElementById('redo').addEventListener('click', action('api/redo', applyValues));
   document.getElementById('reset').addEventListener('click', action('api/reset', applyValues));
-  document.getElementById('save').addEventListener('click', action('api/save', (answer) => say('saved ' + answer.grade)));
+  document.getElementById('save').addEventListener('click', action('api/save', (answer) => {
+    say('saved ' + answer.grade);
+    return loadValues();
+  }));
   document.getElementById('export').addEventListener('click', () => {
+    // Show Mask is a viewing aid; an export with it on holds the mask, which is seldom meant.
+    if (state.showMask && !window.confirm('Show Mask is on: the exported picture will show the key\'s mask, not the grade. Export anyway?')) {
+      say('export cancelled: Show Mask is on');
+      return;
+    }
     say('exporting...');
-    action('api/export', (answer) => say('exported ' + answer.picture))();
+    action('api/export', (answer) => {
+      say('exported ' + answer.picture);
+      return loadValues();
+    })();
+  });
+  // Changes not saved are not lost without a word.
+  window.addEventListener('beforeunload', (event) => {
+    if (!state.unsaved) return;
+    event.preventDefault();
+    event.returnValue = '';
   });
   window.addEventListener('keydown', (event) => {
     if (event.key === 'Escape' && state.picking) {

@@ -1,0 +1,40 @@
+#include "webgrade/Resample.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace webgrade {
+
+tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int height) {
+    tolvarcli::Picture out;
+    out.width = width;
+    out.height = height;
+    out.hasAlpha = source.hasAlpha;
+    out.type = source.type;
+    const size_t samples = static_cast<size_t>(width) * height * 4;
+    if (source.eightBit()) out.bytes.resize(samples);
+    else out.floats.resize(samples);
+    for (int y = 0; y < height; ++y) {
+        const int y0 = static_cast<int>(static_cast<int64_t>(y) * source.height / height);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * source.height / height));
+        for (int x = 0; x < width; ++x) {
+            const int x0 = static_cast<int>(static_cast<int64_t>(x) * source.width / width);
+            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * source.width / width));
+            double sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const size_t at = (static_cast<size_t>(sy) * source.width + sx) * 4;
+                    for (int c = 0; c < 4; ++c) sum[c] += source.eightBit() ? source.bytes[at + c] : source.floats[at + c];
+                }
+            const double count = static_cast<double>(y1 - y0) * (x1 - x0);
+            const size_t to = (static_cast<size_t>(y) * width + x) * 4;
+            for (int c = 0; c < 4; ++c) {
+                if (source.eightBit()) out.bytes[to + c] = static_cast<uint8_t>(sum[c] / count + 0.5);
+                else out.floats[to + c] = static_cast<float>(sum[c] / count);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace webgrade

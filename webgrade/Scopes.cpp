@@ -1,0 +1,116 @@
+#include "webgrade/Scopes.h"
+
+#include "maths/Colour.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace webgrade {
+
+namespace {
+
+constexpr int kPlotCells = kScopeSize * kScopeSize;
+// Rec. 709 luma weights in 1/65536 (they sum to 65536), and the colour differences' scales
+// (Cb = (B - Y) / (2 - 2 Kb), Cr = (R - Y) / (2 - 2 Kr)).
+constexpr int kFixedOne = 65536;
+constexpr int kLumaR = static_cast<int>(tolvar::kLumaRD * kFixedOne + 0.5);
+constexpr int kLumaB = static_cast<int>(tolvar::kLumaBD * kFixedOne + 0.5);
+constexpr int kLumaG = kFixedOne - kLumaR - kLumaB;
+constexpr double kCbScale = 2 - 2 * tolvar::kLumaBD, kCrScale = 2 - 2 * tolvar::kLumaRD;
+
+// Counts in a plot, as brightness: log so that a few pixels still show beside many. `at(cell)` is the count
+// of an output cell (row by row from the top).
+template <typename Count>
+void brightness(const Count& at, char* out) {
+    uint32_t most = 0;
+    for (int cell = 0; cell < kPlotCells; ++cell) most = std::max<uint32_t>(most, at(cell));
+    if (most == 0) {
+        std::fill(out, out + kPlotCells, '\0');
+        return;
+    }
+    std::array<uint8_t, 4096> table{};  // most counts are small: look them up
+    const double scale = 255.0 / std::log1p(static_cast<double>(most));
+    const auto level = [&](uint32_t n) { return static_cast<uint8_t>(std::lround(std::log1p(static_cast<double>(n)) * scale)); };
+    for (size_t n = 0; n < table.size(); ++n) table[n] = level(static_cast<uint32_t>(n));
+    for (int cell = 0; cell < kPlotCells; ++cell) {
+        const uint32_t n = at(cell);
+        out[cell] = static_cast<char>(n < table.size() ? table[n] : level(n));
+    }
+}
+
+}  // namespace
+
+std::string scopesOf(const uint8_t* rgba, int width, int height) {
+    // The waveforms are counted column by column (a column's 256 levels side by side), so that neighbouring
+    // pixels count into neighbouring memory; the histograms are their columns' sums. A run of equal pixels
+    // in a column is counted once, so flat areas cost no chain of increments of one counter.
+    constexpr int kWaveforms = 4;  // luma, red, green, blue
+    std::vector<uint32_t> waveforms(static_cast<size_t>(kWaveforms) * kPlotCells), vector(kPlotCells);
+    std::vector<int> column(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) column[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * kScopeSize / width);
+    // Where each 8-bit difference B - Y and R - Y lands on the vectorscope's axes.
+    std::array<int, 511> cbCell{}, crCell{};
+    for (int d = -255; d <= 255; ++d) {
+        const double cb = d / 255.0 / kCbScale, cr = d / 255.0 / kCrScale;  // -0.5..0.5 for legal colours
+        cbCell[static_cast<size_t>(d + 255)] = std::clamp(static_cast<int>(std::floor((cb + 0.5) * kScopeSize)), 0, kScopeSize - 1);
+        crCell[static_cast<size_t>(d + 255)] = std::clamp(static_cast<int>(std::floor((0.5 - cr) * kScopeSize)), 0, kScopeSize - 1) * kScopeSize;
+    }
+    uint32_t* luma = waveforms.data();
+    uint32_t* red = luma + kPlotCells;
+    uint32_t* green = red + kPlotCells;
+    uint32_t* blue = green + kPlotCells;
+    uint32_t runKey = 0, run = 0;  // the run's pixel (RGB) and column, and its length
+    const auto count = [&] {
+        if (run == 0) return;
+        const int r = static_cast<int>(runKey & 255), g = static_cast<int>((runKey >> 8) & 255),
+                  b = static_cast<int>((runKey >> 16) & 255);
+        const int at = static_cast<int>(runKey >> 24) * kScopeSize;
+        const int l = (kLumaR * r + kLumaG * g + kLumaB * b + kFixedOne / 2) >> 16;
+        luma[at + l] += run;
+        red[at + r] += run;
+        green[at + g] += run;
+        blue[at + b] += run;
+        vector[static_cast<size_t>(crCell[static_cast<size_t>(r - l + 255)] + cbCell[static_cast<size_t>(b - l + 255)])] += run;
+    };
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* p = rgba + static_cast<size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x, p += 4) {
+            const uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(column[static_cast<size_t>(x)]) << 24);
+            if (key == runKey) {
+                ++run;
+                continue;
+            }
+            count();
+            runKey = key;
+            run = 1;
+        }
+    }
+    count();
+    std::string out(kScopesBytes, '\0');
+    char* to = out.data();
+    for (int k = 0; k < kWaveforms; ++k, to += kPlotCells) {
+        const uint32_t* counts = waveforms.data() + static_cast<size_t>(k) * kPlotCells;
+        // Output row 0 is the highest level.
+        brightness([&](int cell) { return counts[(cell % kScopeSize) * kScopeSize + (kScopeSize - 1 - cell / kScopeSize)]; }, to);
+    }
+    brightness([&](int cell) { return vector[static_cast<size_t>(cell)]; }, to);
+    to += kPlotCells;
+    // Red, green, blue and luma over the whole picture; heights against the fullest bin of any channel, so
+    // the channels compare.
+    std::array<std::array<uint32_t, kScopeSize>, 4> histogram{};
+    const int histogramOf[] = {1, 2, 3, 0};  // red, green, blue from the parade; luma from its waveform
+    for (int k = 0; k < 4; ++k)
+        for (int at = 0; at < kScopeSize; ++at)
+            for (int v = 0; v < kScopeSize; ++v)
+                histogram[static_cast<size_t>(k)][static_cast<size_t>(v)] +=
+                    waveforms[static_cast<size_t>(histogramOf[k]) * kPlotCells + static_cast<size_t>(at * kScopeSize + v)];
+    uint32_t most = 1;
+    for (const auto& bins : histogram) most = std::max(most, *std::max_element(bins.begin(), bins.end()));
+    for (const auto& bins : histogram)
+        for (const uint32_t n : bins) *to++ = static_cast<char>(static_cast<uint64_t>(n) * 255 / most);
+    return out;
+}
+
+}  // namespace webgrade

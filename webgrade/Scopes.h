@@ -1,0 +1,20 @@
+// The instruments of a grading screen, measured from the graded preview's RGBA: a waveform of luma and an
+// RGB parade (level against the column of the picture), a vectorscope (Rec. 709 Cb against Cr) and a
+// histogram per channel and of luma. Each is sent as 8-bit intensities the page colours and draws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace webgrade {
+
+constexpr int kScopeSize = 256;  // every plot is kScopeSize x kScopeSize; a histogram has kScopeSize bins
+
+// The scopes packed one after the other, each plot row by row from the top (the highest level or +Cr):
+// luma waveform, red, green and blue parade, vectorscope, then the histogram as 4 x kScopeSize heights
+// (red, green, blue, luma). A plot's brightness grows with the log of the pixels that fall in a cell.
+constexpr size_t kScopesBytes = 5 * kScopeSize * kScopeSize + 4 * kScopeSize;
+std::string scopesOf(const uint8_t* rgba, int width, int height);
+
+}  // namespace webgrade

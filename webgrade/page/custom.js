@@ -1,0 +1,101 @@
+// The effect's own custom controls: drawn by the effect, answering the mouse through its own handling.
+'use strict';
+
+function customRow(control) {
+  const div = document.createElement('div');
+  div.className = 'custom';
+  const title = document.createElement('div');
+  title.textContent = control.name;
+  const canvas = document.createElement('canvas');
+  canvas.dataset.key = control.key;
+  canvas.setAttribute('aria-label', control.name);
+  div.append(title, canvas);
+  const widget = { row: div, canvas, height: 0, drawn: -1, redraw: null };
+  attachGestures(control, widget);
+  return widget;
+}
+
+// The effect draws its own control at the page's pixel ratio; the canvas shows it at its size in panel units.
+// Only a shown control is drawn, one drawing in flight, the newest wish after it.
+function drawCustom(control, widget) {
+  if (widget.row.hidden || widget.height < 1) return;
+  if (!widget.redraw) widget.redraw = newestWins(() => fetchCustom(control, widget));
+  widget.redraw();
+}
+
+async function fetchCustom(control, widget) {
+  const scale = Math.min(4, Math.max(0.5, window.devicePixelRatio || 1));
+  const revision = state.revision;
+  busy(1);
+  try {
+    const response = await fetch('api/custom?' + new URLSearchParams({ index: control.index, scale }), { cache: 'no-store' });
+    if (!response.ok) return;
+    const bitmap = await createImageBitmap(await response.blob());
+    const canvas = widget.canvas;
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    canvas.style.width = state.panelWidth + 'px';
+    canvas.style.height = widget.height + 'px';
+    canvas.getContext('2d').drawImage(bitmap, 0, 0);
+    widget.drawn = revision;
+    canvas.dataset.revision = String(revision);
+  } catch (error) {
+    complain(control.name + ': ' + error.message);
+  } finally {
+    setTimeout(() => busy(-1), 0);
+  }
+}
+
+// Mouse gestures go to the effect's own handling as a host sends them: the click with its count and the
+// Command/Control key, the drags while the effect asks for them, and the release.
+function attachGestures(control, widget) {
+  const canvas = widget.canvas;
+  const pointOf = (event) => {
+    const box = canvas.getBoundingClientRect();
+    return { x: Math.round((event.clientX - box.left) * state.panelWidth / box.width),
+             y: Math.round((event.clientY - box.top) * widget.height / box.height) };
+  };
+  // The gesture's events go out one at a time, in order; drags waiting behind another are merged into the
+  // newest point. The tool drops drags the effect did not ask for.
+  const queue = [];
+  let busy = false;
+  const pump = () => {
+    if (busy || queue.length === 0) return;
+    busy = true;
+    const item = queue.shift();
+    call('api/gesture', Object.assign({ kind: item.kind, index: control.index, x: item.point.x, y: item.point.y }, item.extra))
+      .then((answer) => {
+        applyValues(answer.values);
+        if (!answer.changed) drawCustom(control, widget);
+      })
+      .catch((error) => complain(error.message))
+      .finally(() => {
+        busy = false;
+        if (queue.length === 0) widget.canvas.dataset.gesture = 'idle';
+        pump();
+      });
+  };
+  const post = (kind, point, extra) => {
+    noteInput();
+    const last = queue[queue.length - 1];
+    if (kind === 'drag' && last && last.kind === 'drag') last.point = point;
+    else queue.push({ kind, point, extra: extra || {} });
+    widget.canvas.dataset.gesture = 'busy';
+    pump();
+  };
+  const move = (event) => post('drag', pointOf(event));
+  const up = (event) => {
+    window.removeEventListener('mousemove', move);
+    window.removeEventListener('mouseup', up);
+    post('up', pointOf(event));
+  };
+  canvas.addEventListener('mousedown', (event) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    const point = pointOf(event);
+    const extra = { clicks: Math.max(1, Math.min(3, event.detail || 1)), command: event.ctrlKey || event.metaKey ? 1 : 0 };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', up);
+    post('down', point, extra);
+  });
+}

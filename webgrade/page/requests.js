@@ -1,0 +1,76 @@
+// The grading page: the picture, the effect's controls, and the effect's own custom controls, all driven
+// through the tool on this machine. Every address is relative to the page's own (which holds its token).
+// This file: the page's elements and state, its messages, and how requests reach the tool.
+'use strict';
+
+const pageId = Math.random().toString(36).slice(2);
+const view = document.getElementById('view');
+const after = document.getElementById('after');
+const beforePicture = document.getElementById('beforePicture');
+const splitLine = document.getElementById('splitLine');
+const panel = document.getElementById('panel');
+const status = document.getElementById('status');
+
+const state = {
+  controls: [],          // by host index
+  widgets: new Map(),    // host index -> {row, input, number, canvas}
+  panelWidth: 320,
+  revision: 0,
+  showBefore: false,
+  split: false,
+  splitAt: 0.5,
+  wipe: 'vertical',      // the split's line: 'vertical' (before on the left) or 'horizontal' (before above)
+  frame: null,           // the frame shown of a sequence; null for a single picture
+  picking: null,         // the swatch a click on the picture picks into: {control, button}
+};
+
+function say(text) { status.textContent = text; delete status.dataset.error; }
+// An error stays until the next request that succeeds.
+function complain(text) { status.textContent = text; status.dataset.error = '1'; }
+
+// Requests still on their way; the bar shows the page busy while any is. A request ends only after the
+// handlers of its answer have run (the count drops on a later turn), so work they start keeps the page
+// busy without a gap.
+let requestsOut = 0;
+function busy(change) {
+  requestsOut += change;
+  document.body.dataset.requests = String(requestsOut);
+  document.getElementById('bar').classList.toggle('busy', requestsOut > 0);
+}
+// Every answer the page asks of the tool is JSON; the request counts as out until its answer is read and
+// the handlers waiting on it have run.
+async function call(path, params, method) {
+  const query = params ? '?' + new URLSearchParams(params) : '';
+  busy(1);
+  try {
+    const response = await fetch(path + query, { method: method || 'POST', cache: 'no-store' });
+    if (!response.ok) {
+      let why = response.statusText;
+      try { why = (await response.json()).error; } catch (ignored) { /* not JSON */ }
+      throw new Error(why);
+    }
+    if (status.dataset.error) say('');
+    return await response.json();
+  } finally {
+    setTimeout(() => busy(-1), 0);
+  }
+}
+
+// One request of a stream out at a time; while it is out, only the newest further wish is kept, and it is
+// sent when the answer is in. Every stream of the page (previews, control changes, custom controls) goes
+// through one of these, so nothing piles up behind a slow answer and the newest always follows.
+function newestWins(send) {
+  let out = false, again = false;
+  const run = () => {
+    out = true;
+    Promise.resolve().then(send).catch(() => {}).finally(() => {
+      out = false;
+      if (again) { again = false; run(); }
+    });
+  };
+  return () => { if (out) again = true; else run(); };
+}
+
+// The first input whose picture the page has not shown yet (performance.now()), for the figure in the bar.
+let inputAt = null;
+function noteInput() { if (inputAt === null) inputAt = performance.now(); }
