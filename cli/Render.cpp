@@ -9,7 +9,7 @@
 #include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
 #include "hostsim/GpuHost.h"
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 #include "lut/CubeReader.h"
 #include "lut/LutCache.h"
 

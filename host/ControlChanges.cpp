@@ -4,7 +4,7 @@
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
 #include "diagnostics/Log.h"
-#include "host/Commands.h"
+#include "host/HostCommands.h"
 #include "maths/Clamp.h"
 #include "processor/Curves.h"
 

@@ -1,4 +1,4 @@
-#include "hostsim/Drawbot.h"
+#include "hostsim/PanelDrawing.h"
 
 #include "maths/Samples.h"
 #include "sdk/CustomUISuite.h"

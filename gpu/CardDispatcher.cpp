@@ -1,4 +1,4 @@
-#include "gpu/Dispatcher.h"
+#include "gpu/CardDispatcher.h"
 
 #include "compare/CompareLayout.h"
 #include "gpu/CardKernels.h"

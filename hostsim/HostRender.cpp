@@ -1,4 +1,4 @@
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 
 #include <cmath>
 #include <cstring>
