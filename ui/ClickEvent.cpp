@@ -320,12 +320,19 @@ void applyWheel(const Gesture& g) {
     g.redraw();
 }
 
+// A Level track takes clicks a little around it: 4.5 units on its left, 3.5 on its right, 4 above and below.
+bool inLevelReach(PanelFrame track, double px, double py) {
+    return px >= track.left - 4.5 && px <= track.left + track.width + 3.5 && py >= track.top - 4 &&
+           py <= track.top + track.height + 4;
+}
+
 void clickWheels(const Gesture& g) {
     wheelDrag = WheelDrag{};
     const PanelFrame& f = g.frame;
-    if (g.kind == CustomKind::HslWheels && std::fabs(g.py - (f.top + 8)) <= 8) {
-        const bool three = std::fabs(g.px - (f.left + 63)) <= 9;
-        if (three || std::fabs(g.px - (f.left + 34)) <= 8) {
+    const ThreeWheelsSwitch buttons = threeWheelsSwitch(f);
+    if (g.kind == CustomKind::HslWheels && std::fabs(g.py - buttons.one.y) <= 8) {
+        const bool three = std::fabs(g.px - buttons.three.x) <= 9;
+        if (three || std::fabs(g.px - buttons.one.x) <= 8) {
             constexpr int32_t threeWheelsIndex = controlIndex("HSL Three Wheels");
             setControlValue(g.params, threeWheelsIndex, three ? 1 : 0);
             g.redraw();
@@ -337,8 +344,7 @@ void clickWheels(const Gesture& g) {
         const WheelControlIndices controls = wheelControls(wheel.id);
         if (std::hypot(g.px - (wheel.x + R), g.py - (wheel.y + R)) <= kWheelReach * R) {
             wheelDrag.mode = 1;
-        } else if (wheel.hasLevel && controls.level > 0 && g.px >= wheel.x - 20 && g.px <= wheel.x - 6 &&
-                   g.py >= wheel.y - 4 && g.py <= wheel.y + wheel.size + 4) {
+        } else if (wheel.hasLevel && controls.level > 0 && inLevelReach(wheel.levelTrack(), g.px, g.py)) {
             wheelDrag.mode = 2;
             wheelDrag.startX = g.px;
             wheelDrag.startY = g.py;
