@@ -4,7 +4,7 @@
 #include "controls/ControlLookup.h"
 #include "controls/ControlValues.h"
 #include "gpu/CardKernels.h"
-#include "gpu/Dispatcher.h"
+#include "gpu/CardDispatcher.h"
 #include "processor/FrameDriver.h"
 
 #include <benchmark/benchmark.h>

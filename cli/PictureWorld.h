@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cli/Picture.h"
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 
 namespace tolvarcli {
 

@@ -12,7 +12,7 @@
 #include "cli/RenderPathLog.h"
 #include "cli/SamplePicture.h"
 #include "hostsim/GpuHost.h"
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 
 #include <unistd.h>
 

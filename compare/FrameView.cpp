@@ -26,11 +26,8 @@ FrameView frameViewOf(PixelLayout layout, const FrameBuffer& buffer) {
     view.width = buffer.width;
     view.height = buffer.height;
     view.isFloat = layout == PixelLayout::Bgra32f;
-    if (layout == PixelLayout::Argb8) {
-        view.alpha = 0, view.red = 1, view.green = 2, view.blue = 3;
-    } else {
-        view.blue = 0, view.green = 1, view.red = 2, view.alpha = 3;
-    }
+    const ChannelOrder order = channelOrderOf(layout);
+    view.red = order.red, view.green = order.green, view.blue = order.blue, view.alpha = order.alpha;
     return view;
 }
 

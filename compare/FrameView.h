@@ -2,6 +2,7 @@
 // a small picture that both snapshots and references use.
 #pragma once
 
+#include "maths/Samples.h"
 #include "processor/FrameDriver.h"
 #include "processor/PixelFunctions.h"
 
@@ -30,14 +31,6 @@ struct FrameView {
 
 // The view of a host buffer in one of the hosts' pixel layouts.
 FrameView frameViewOf(PixelLayout layout, const FrameBuffer& buffer);
-
-// A video value as a byte: v x 255 + 0.5, 0 at or below 0, 255 at or above 255, else truncated.
-inline uint8_t videoByte(float v) {
-    const float t = v * 255.0f + 0.5f;
-    if (!(t > 0)) return 0;
-    if (t >= 255.0f) return 255;
-    return static_cast<uint8_t>(t);
-}
 
 // The part of the frame that pixel (x, y) of a w x h reduction covers: columns c0 .. c1 - 1, rows r0 .. r1 - 1.
 struct SourceBox {

@@ -120,7 +120,7 @@ PackedFrame packFrame(const ProcessorSettings& s, const CardFrameShape& shape) {
     g.vtNU = kVigGridColumnN;
     g.vtNV = kVigGridRowN;
     g.vibN = kVibranceGridSize;
-    g.hueLuma = kHueLumaSat;
+    g.hueLuma = HUE_LUMA_SAT;
     g.contrastPivot = kContrastPivot;
     g.skinLo0 = kSkinNoneLow;
     g.skinLo1 = kSkinFullLow;

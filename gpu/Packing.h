@@ -1,7 +1,7 @@
 // A frame's settings as the card reads them: the pipeline block and the one table buffer it points into.
 #pragma once
 
-#include "gpu/Blocks.h"
+#include "gpu/CardInterface.h"
 #include "processor/Settings.h"
 
 #include <vector>

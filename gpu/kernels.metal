@@ -14,89 +14,13 @@
 using namespace metal;
 #endif
 
-// ---- Parameter blocks: filled byte for byte by the CPU --------------------------------------------------
+// ---- What the CPU and the card share: blocks, slots, passes and the processor's constants ----------------
 
-struct GP {
-    int w; int h; int sw; int sh;
-    int srcPitch; int dstPitch;
-    int isHalf;
-    int mode;  // 0 whole, 1 key pass, 2 finish pass
-    int rgbCurves; int basic;
-    int oSatEase; int oVib;
-    int toneOn;
-    int oFadeL;
-    int linGain; int creative; int fadeOn; int tintsOn; int hueCurves; int wheels; int hsl; int keyAll;
-    int showMask; int invert;
-    int maskMode;
-    int vignette;
-    int oDec; int oEnc;
-    int detail;
-    int tableN; int hcN; int wheelN; int vtNU;
-    int hsl3;
-    int vtNV;
-    int softR;
-    int hcOn[5];
-    int keyOn[3];
-    int oF[3];
-    int oBasic[3];
-    int oWheel[3];
-    int oHc[5];
-    int oExpo; int oTone; int oContrast; int oFade; int oHueCos; int oHueSin; int oVig; int oVigGain;
-    float gain[3];
-    float basicSat; float sharpen; float vibrance;
-    int oVibU; int oSoftW;
-    float creativeSat; float tintBal; float hslContrast; float hslSharpen;
-    float tintS[3]; float tintH[3]; float tintS2[3]; float tintH2[3];
-    float tintSP;
-    float lift[3]; float gammaPow[3]; float gainW[3];
-    float keyLo[3]; float keyHi[3]; float keyLs[3]; float keyHs[3];
-    float hslAdd[3]; float hslGain[3];
-    float hslSat;
-    float vOffX; float vOffY; float vScale; float vTauV; float vHalf; float vInv; float vK;
-    float satR; float satG; float satB;
-    int vibN;
-    float vibSkinWidth; float hslConSat; float hueLuma; float contrastPivot;
-    float skinLo0; float skinLo1; float skinHi1; float skinHi0;
-    float gamma; float wheelLo; float wheelSpan; float pad3;
-    float hslLift[3]; float hslPow[3]; float hslGainW[3]; float pad4[3];
-    int inOn; int in1; int in3; int lookOn; int look1; int look3; int lutPad0; int lutPad1;
-    float inLo1[3]; float inK1[3]; float inLo3[3]; float inK3[3];
-    float lookLo1[3]; float lookK1[3]; float lookLo3[3]; float lookK3[3];
-    float lookMix; float logMix; float midPow; float lutPad4;
-};
+#include "maths/Colour.h"
+#include "processor/StageConstants.h"
+#include "gpu/CardInterface.h"
 
-struct BP {
-    int w; int h;
-    int R;     // box radius
-    int down;  // 0 across rows, 1 down columns
-    float lo; float hi;
-    float pad0; float pad1;
-};
-
-struct CP {
-    int w; int h; int pitch; int isHalf;
-    int rw; int rh;
-    int lx; int ly; int lw; int lh;  // the box showing the reference
-    int gx; int gy; int gw; int gh;  // the box showing the frame
-    int cx; int cy;                  // the reference shows only where x < cx and y < cy
-};
-
-constant int SOFT_GROUP = 256;  // threads of a tcSoftAcross group
-constant int SOFT_REACH = 12;   // the processor's SOFT_MAX: the widest sharpen blur radius
-
-// The processor's TUNING block for the log view.
-constant float LOG_GRAY = 0.39f;
-constant float LOG_RANGE = 0.245f;
-constant float LOG_FLOOR = 0.0630957f;  // 10^-1.2
-constant float LOG_SHOW_G = 0.93f;
-constant float LOG_SHOW_A = 1.06f;
-constant float LOG_SHOW_B = 0.314f;
-constant float LOG_SAT = 1.74f;
-
-constant float GAIN_KNEE = 0.9f;     // wheel highlights roll off above this product
-constant float SATSAT_X = 1.035f;    // chroma length to the Sat vs Sat axis
-constant float HUE_LUMA_SAT = 0.3f;  // saturation at which Hue vs Luma reaches full effect (gp.hueLuma)
-constant float DIVIDER = 0.8f;       // grey of the comparison divider
+constant float DIVIDER = 0.8f;  // grey of the comparison divider
 
 // ---- Table readers ----------------------------------------------------------------------------------------
 
@@ -147,7 +71,7 @@ inline float3 toVideo(constant GP& g, device const float* T, float3 l) {
 
 // ---- Pixel functions ----------------------------------------------------------------------------------------
 
-inline float luma3(float3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+inline float luma3(float3 c) { return kLumaR * c.x + kLumaG * c.y + kLumaB * c.z; }
 
 inline float clamp01(float t) { return t > 0 ? (t < 1 ? t : 1.0f) : 0.0f; }
 
@@ -282,7 +206,7 @@ inline float3 lutApply(device const float* L, int n1, int n3, constant float* lo
 
 // A log code value to its light, shown as video (the processor samples this curve into its log table).
 inline float logShow(float v) {
-    float light = 0.18f * (pow(10.0f, (v - LOG_GRAY) / LOG_RANGE) - LOG_FLOOR) / 0.9369043f;
+    float light = LOG_GREY_LIGHT * (pow(10.0f, (v - LOG_GRAY) / LOG_RANGE) - LOG_FLOOR) / LOG_SPAN;
     if (light <= 0) return 0;
     float t = pow(light, LOG_SHOW_G);
     float shown = LOG_SHOW_A * t / (t + LOG_SHOW_B);
@@ -657,9 +581,9 @@ inline float3 softDelta(constant GP& g, device const float* T, device const floa
 
 // The sharpen blur across (softAcross): a group of SOFT_GROUP threads takes 256 columns of one source row,
 // brings them and softR columns either side into light once, then sums each column's taps.
-kernel void tcSoftAcross(device const float4* srcF [[buffer(0)]], device const half4* srcH [[buffer(1)]],
-                         device float4* soft [[buffer(2)]], constant GP& g [[buffer(4)]],
-                         device const float* T [[buffer(5)]], uint2 gid [[thread_position_in_grid]],
+kernel void tcSoftAcross(device const float4* srcF [[buffer(SOFT_SOURCE_F)]],
+                         device const half4* srcH [[buffer(SOFT_SOURCE_H)]], device float4* soft [[buffer(SOFT_OUT)]],
+                         constant GP& g [[buffer(SOFT_GP)]], device const float* T [[buffer(SOFT_TABLES)]], uint2 gid [[thread_position_in_grid]],
                          uint2 lid [[thread_position_in_threadgroup]],
                          uint2 group [[threadgroup_position_in_grid]]) {
     threadgroup float3 row[SOFT_GROUP + 2 * SOFT_REACH];
@@ -682,13 +606,14 @@ kernel void tcSoftAcross(device const float4* srcF [[buffer(0)]], device const h
     soft[y * g.sw + x] = float4(s, 0.0f);
 }
 
-// The pipeline at one output pixel: whole (mode 0), up to the key (mode 1), or from the refined key (mode 2).
-kernel void tcMain(device const float4* srcF [[buffer(0)]], device const half4* srcH [[buffer(1)]],
-                   device float4* dstF [[buffer(2)]], device half4* dstH [[buffer(3)]],
-                   constant GP& g [[buffer(4)]], device const float* T [[buffer(5)]],
-                   device float* mask [[buffer(6)]], device float4* mid [[buffer(7)]],
-                   device const float* LI [[buffer(8)]], device const float* LK [[buffer(9)]],
-                   device const float4* soft [[buffer(10)]], uint2 gid [[thread_position_in_grid]]) {
+// The pipeline at one output pixel: whole (PASS_WHOLE), up to the key (PASS_KEY), or from the refined key
+// (PASS_FINISH).
+kernel void tcMain(device const float4* srcF [[buffer(MAIN_SOURCE_F)]], device const half4* srcH [[buffer(MAIN_SOURCE_H)]],
+                   device float4* dstF [[buffer(MAIN_DEST_F)]], device half4* dstH [[buffer(MAIN_DEST_H)]],
+                   constant GP& g [[buffer(MAIN_GP)]], device const float* T [[buffer(MAIN_TABLES)]],
+                   device float* mask [[buffer(MAIN_MASK)]], device float4* mid [[buffer(MAIN_MID)]],
+                   device const float* LI [[buffer(MAIN_INPUT_LUT)]], device const float* LK [[buffer(MAIN_LOOK)]],
+                   device const float4* soft [[buffer(MAIN_SOFT)]], uint2 gid [[thread_position_in_grid]]) {
     int x = int(gid.x);
     int y = int(gid.y);
     if (x >= g.w || y >= g.h) return;
@@ -698,14 +623,14 @@ kernel void tcMain(device const float4* srcF [[buffer(0)]], device const half4* 
     if (g.detail) d = softDelta(g, T, soft, x, y, c);
     float m;
     int at = y * g.w + x;
-    if (g.mode == 2) {
+    if (g.mode == PASS_FINISH) {
         float4 a = mid[at];
         c = float3(a.x, a.y, a.z);
         m = mask[at];
     } else {
         c = stageA(g, T, LI, LK, c, d);
         m = g.hsl ? keyOf(g, c) : 1.0f;
-        if (g.mode == 1) {
+        if (g.mode == PASS_KEY) {
             mask[at] = isnan(m) ? 0.0f : m;
             mid[at] = float4(c, 0.0f);
             return;
@@ -717,8 +642,8 @@ kernel void tcMain(device const float4* srcF [[buffer(0)]], device const half4* 
 }
 
 // One direction of a box blur over the key mask; the value at the edge repeats past the edge.
-kernel void tcBlur(device const float* src [[buffer(0)]], device float* dst [[buffer(1)]],
-                   constant BP& b [[buffer(2)]], uint2 gid [[thread_position_in_grid]]) {
+kernel void tcBlur(device const float* src [[buffer(BLUR_SOURCE)]], device float* dst [[buffer(BLUR_DEST)]],
+                   constant BP& b [[buffer(MASK_BP)]], uint2 gid [[thread_position_in_grid]]) {
     int x = int(gid.x);
     int y = int(gid.y);
     if (x >= b.w || y >= b.h) return;
@@ -729,7 +654,7 @@ kernel void tcBlur(device const float* src [[buffer(0)]], device float* dst [[bu
 }
 
 // The denoised mask re-contrasted, in place.
-kernel void tcEdge(device float* m [[buffer(0)]], constant BP& b [[buffer(2)]],
+kernel void tcEdge(device float* m [[buffer(EDGE_MASK)]], constant BP& b [[buffer(MASK_BP)]],
                    uint2 gid [[thread_position_in_grid]]) {
     int x = int(gid.x);
     int y = int(gid.y);
@@ -770,9 +695,9 @@ inline float4 sampleReference(device const uchar4* ref, constant CP& q, float u,
 }
 
 // The comparison view: the reference beside (or over) the frame, a divider between them, black elsewhere.
-kernel void tcCompare(device const float4* gF [[buffer(0)]], device const half4* gH [[buffer(1)]],
-                      device float4* dF [[buffer(2)]], device half4* dH [[buffer(3)]],
-                      device const uchar4* ref [[buffer(4)]], constant CP& q [[buffer(5)]],
+kernel void tcCompare(device const float4* gF [[buffer(COMPARE_COPY_F)]], device const half4* gH [[buffer(COMPARE_COPY_H)]],
+                      device float4* dF [[buffer(COMPARE_FRAME_F)]], device half4* dH [[buffer(COMPARE_FRAME_H)]],
+                      device const uchar4* ref [[buffer(COMPARE_REFERENCE)]], constant CP& q [[buffer(COMPARE_CP)]],
                       uint2 gid [[thread_position_in_grid]]) {
     int x = int(gid.x);
     int y = int(gid.y);

@@ -1,6 +1,6 @@
 #include "host/CardTestSwitch.h"
 
-#include "gpu/Dispatcher.h"
+#include "gpu/CardDispatcher.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 #include "controls/ControlTable.h"
 #include "controls/SupervisedChange.h"
 #include "diagnostics/Log.h"
-#include "host/Commands.h"
+#include "host/HostCommands.h"
 #include "maths/Clamp.h"
 #include "processor/Curves.h"
 

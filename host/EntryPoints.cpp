@@ -1,7 +1,7 @@
 // The module's exported entry points. Nothing thrown inside may cross into the host.
 #include "controls/ControlKey.h"
-#include "host/Commands.h"
-#include "host/GpuFilter.h"
+#include "host/HostCommands.h"
+#include "host/GpuFilterEntry.h"
 #include "host/Registration.h"
 
 #include <new>

@@ -1,7 +1,7 @@
 #include "controls/ControlDescription.h"
 #include "controls/ControlTable.h"
 #include "controls/CustomSizes.h"
-#include "host/Commands.h"
+#include "host/HostCommands.h"
 #include "host/Visibility.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "host/Commands.h"
+#include "host/HostCommands.h"
 #include "host/Registration.h"
 #include "sdk/HostKind.h"
 #include "services/CursorHold.h"

@@ -4,7 +4,7 @@
 #include "controls/ControlTable.h"
 #include "controls/CustomSizes.h"
 #include "diagnostics/Log.h"
-#include "host/Commands.h"
+#include "host/HostCommands.h"
 #include "host/Visibility.h"
 #include "sdk/HostKind.h"
 

@@ -1,6 +1,7 @@
 #include "hostsim/GpuHost.h"
 
 #include "gpu/CardKernels.h"
+#include "maths/Samples.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -13,9 +14,6 @@ namespace card = tolvar::card;
 namespace {
 
 bool isHalf(PrPixelFormat format) { return format == PrPixelFormat_GPU_BGRA_4444_16f; }
-
-// Blue, green, red, alpha in memory.
-constexpr int kBlue = 0, kGreen = 1, kRed = 2, kAlpha = 3;
 
 // The suites carry no context, so the host that is calling into the filter answers them.
 std::atomic<GpuHost*> activeGpuHost{nullptr};
@@ -72,7 +70,8 @@ Rgba CardFrame::get(int x, int y) const {
         const float* p = at(x, y);
         for (int i = 0; i < 4; ++i) v[i] = p[i];
     }
-    return {v[kRed], v[kGreen], v[kBlue], v[kAlpha]};
+    const tolvar::ChannelOrder order = tolvar::kBgraOrder;
+    return {v[order.red], v[order.green], v[order.blue], v[order.alpha]};
 }
 
 void CardFrame::load(const World& world) {

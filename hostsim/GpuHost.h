@@ -4,7 +4,7 @@
 #pragma once
 
 #include "hostsim/Host.h"
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 #include "platform/card/Card.h"
 #include "sdk/GpuFilter.h"
 

@@ -2,7 +2,7 @@
 // points as After Effects or Premiere Pro would, keeping the parameter list and offering suites.
 #pragma once
 
-#include "hostsim/Drawbot.h"
+#include "hostsim/PanelDrawing.h"
 #include "sdk/EffectInterface.h"
 #include "sdk/GpuFilter.h"
 

@@ -1,10 +1,19 @@
 // The colour numbers every layer shares, each in the precision its computations state.
 #pragma once
 
+#include "maths/Shared.h"
+
+// Rec. 709 luma weights: single precision for the pixel stages and the card, double where the computation is
+// double.
+TOLVAR_SHARED_BEGIN
+TOLVAR_SHARED float kLumaR = 0.2126f;
+TOLVAR_SHARED float kLumaG = 0.7152f;
+TOLVAR_SHARED float kLumaB = 0.0722f;
+TOLVAR_SHARED_END
+
+#if !defined(__METAL_VERSION__)
 namespace tolvar {
 
-// Rec. 709 luma weights: single precision for the pixel stages, double where the computation is double.
-inline constexpr float kLumaR = 0.2126f, kLumaG = 0.7152f, kLumaB = 0.0722f;
 inline constexpr double kLumaRD = 0.2126, kLumaGD = 0.7152, kLumaBD = 0.0722;
 
 constexpr double lumaOf(double r, double g, double b) { return kLumaRD * r + kLumaGD * g + kLumaBD * b; }
@@ -18,3 +27,4 @@ inline constexpr double kInverseGamma = 0.41666665010982157;
 inline constexpr float kInverseGammaF = 0.41666666f;
 
 }  // namespace tolvar
+#endif

@@ -24,14 +24,15 @@ namespace tolvar {
 namespace {
 
 // Channel positions of a pixel format, in samples.
-template <typename SampleType, int R, int G, int B, int A>
+template <typename SampleType, PixelLayout Layout>
 struct Format {
     using Sample = SampleType;
-    static constexpr int red = R, green = G, blue = B, alpha = A;
+    static constexpr ChannelOrder order = channelOrderOf(Layout);
+    static constexpr int red = order.red, green = order.green, blue = order.blue, alpha = order.alpha;
 };
-using Argb8Format = Format<uint8_t, 1, 2, 3, 0>;
-using Bgra8Format = Format<uint8_t, 2, 1, 0, 3>;
-using Bgra32fFormat = Format<float, 2, 1, 0, 3>;
+using Argb8Format = Format<uint8_t, PixelLayout::Argb8>;
+using Bgra8Format = Format<uint8_t, PixelLayout::Bgra8>;
+using Bgra32fFormat = Format<float, PixelLayout::Bgra32f>;
 
 constexpr float kByteToUnit = 1.0f / 255.0f;
 constexpr Rgb kNoDetail = {0, 0, 0};
@@ -53,10 +54,7 @@ inline float sampleLight(const std::array<float, 256>& table, uint8_t v) { retur
 inline float sampleLight(const std::array<float, 256>&, float v) { return vigLin(v); }
 
 // 8-bit values leave through the rounding rule; a NaN leaves as 0. Float values leave unchanged.
-inline void store(uint8_t& sample, float value) {
-    const float t = value * 255.0f + 0.5f;
-    sample = t >= 255.0f ? 255 : (t > 0 ? static_cast<uint8_t>(t) : 0);
-}
+inline void store(uint8_t& sample, float value) { sample = videoByte(value); }
 inline void store(float& sample, float value) { sample = value; }
 
 template <class F>

@@ -3,6 +3,7 @@
 // each a parallel loop over rows.
 #pragma once
 
+#include "maths/Samples.h"
 #include "processor/Settings.h"
 
 #include <cstddef>
@@ -20,6 +21,9 @@ enum class PixelLayout {
 };
 
 constexpr size_t bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Bgra32f ? 16 : 4; }
+constexpr ChannelOrder channelOrderOf(PixelLayout layout) {
+    return layout == PixelLayout::Argb8 ? kArgbOrder : kBgraOrder;
+}
 
 // Host-owned pixel memory, addressed by rows of rowBytes bytes.
 struct FrameBuffer {

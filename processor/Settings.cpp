@@ -247,8 +247,8 @@ constexpr double kBlurReachInSigmas = 3;
 void fillSoftKernel(double width, double frameScale, ProcessorSettings& settings) {
     const double sigma = std::max(kLeastBlurSigma, frameScale * width);
     const double reach = std::ceil(kBlurReachInSigmas * sigma);
-    settings.softR = reach < kSoftMax ? std::max(1, static_cast<int>(reach)) : kSoftMax;
-    std::array<double, kSoftMax + 1> w{};
+    settings.softR = reach < SOFT_MAX ? std::max(1, static_cast<int>(reach)) : SOFT_MAX;
+    std::array<double, SOFT_MAX + 1> w{};
     double sideSum = 0;  // one side of the symmetric kernel, centre excluded
     for (int k = 0; k <= settings.softR; ++k) {
         w[k] = std::exp(-static_cast<double>(k * k) / (2 * sigma * sigma));

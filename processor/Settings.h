@@ -2,6 +2,8 @@
 // tables that the pixel stages read. Nothing after fillSettings looks at a control value.
 #pragma once
 
+#include "processor/StageConstants.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -37,8 +39,6 @@ using WheelTable = std::array<float, kWheelTableSize>;
 constexpr int kVigGridRowN = 216;
 constexpr int kVigGridColumnN = 384;
 using VignetteGrid = std::array<std::array<float, kVigGridColumnN + 1>, kVigGridRowN + 1>;
-
-constexpr int kSoftMax = 12;  // widest sharpen blur radius
 
 // A downsample factor as the host gives it; it counts as 1 unless num > 0 and den != 0.
 struct DownsampleFactor {
@@ -139,7 +139,7 @@ struct ProcessorSettings {
 
     Flag detail = 0;
     int32_t softR = 0;
-    std::array<float, kSoftMax + 1> softW{};
+    std::array<float, SOFT_MAX + 1> softW{};
     float softSigma = 0;
     float hslSoftSigma = 0;
 

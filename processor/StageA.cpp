@@ -7,8 +7,6 @@ namespace tolvar {
 
 namespace {
 
-constexpr float kLogSat = 1.74f;       // saturation of the log view
-constexpr float kSatSatX = 1.035f;     // chroma length to the Sat vs Sat axis
 constexpr float kWheelTableScale = static_cast<float>(kWheelTableN) / kWheelTableSpan;
 constexpr float kGreySpan = 1e-7f;       // a light spread narrower than this is grey
 constexpr float kVibranceBlack = 1e-6f;  // vibrance leaves colours this dark alone
@@ -28,7 +26,7 @@ Rgb logApply(const ProcessorSettings& s, const Rgb& c) {
     Rgb q;
     for (int ch = 0; ch < 3; ++ch) q[ch] = through(s.logTable.data(), clamp01NaNToZero(c[ch]));
     const float Y = luma3(q);
-    for (float& channel : q) channel = Y + (channel - Y) * kLogSat;
+    for (float& channel : q) channel = Y + (channel - Y) * LOG_SAT;
     return lerp(c, q, s.logMix);
 }
 
@@ -172,7 +170,7 @@ Rgb hueCurvesPx(const ProcessorSettings& s, Rgb c) {
     if (s.hcOn[SatVsSat]) {
         const float dr = c[0] - Y;
         const float db = c[2] - Y;
-        satK *= 2 * readCurve(s, SatVsSat, std::min(1.0f, kSatSatX * std::sqrt(dr * dr + db * db)), false);
+        satK *= 2 * readCurve(s, SatVsSat, std::min(1.0f, SATSAT_X * std::sqrt(dr * dr + db * db)), false);
     }
 
     if (s.hcOn[HueVsHue]) {
@@ -204,7 +202,7 @@ Rgb hueCurvesPx(const ProcessorSettings& s, Rgb c) {
     if (s.hcOn[HueVsLuma]) {
         const float y = (readCurve(s, HueVsLuma, hue, true) - kHueCurveRest) * 2;
         if (y != 0) {
-            const float delta = y * Y * std::min(1.0f, sat / kHueLumaSat);
+            const float delta = y * Y * std::min(1.0f, sat / HUE_LUMA_SAT);
             for (float& channel : c) channel += delta;
         }
     }

@@ -213,21 +213,15 @@ void buildToneTable(ProcessorSettings& settings, const ToneControls& tone) {
 }
 
 void buildLogTable(ProcessorSettings& settings) {
-    constexpr float kLogGray = 0.39f;
-    constexpr float kLogRange = 0.245f;
-    constexpr float kLogFloor = 0.0630957f;  // 10^-1.2
-    constexpr float kLogShowG = 0.93f;
-    constexpr float kLogShowA = 1.06f;
-    constexpr float kLogShowB = 0.314f;
     for (int i = 0; i < kTableN; ++i) {
         const float v = static_cast<float>(i) / kTableN;
-        const float light = 0.18f * (std::pow(10.0f, (v - kLogGray) / kLogRange) - kLogFloor) / 0.9369043f;
+        const float light = LOG_GREY_LIGHT * (std::pow(10.0f, (v - LOG_GRAY) / LOG_RANGE) - LOG_FLOOR) / LOG_SPAN;
         if (light <= 0) {
             settings.logTable[i] = 0;
             continue;
         }
-        const float t = std::pow(light, kLogShowG);
-        settings.logTable[i] = std::min(1.0f, kLogShowA * t / (t + kLogShowB));
+        const float t = std::pow(light, LOG_SHOW_G);
+        settings.logTable[i] = std::min(1.0f, LOG_SHOW_A * t / (t + LOG_SHOW_B));
     }
     settings.logTable[kTableN] = 1;
 }
@@ -275,15 +269,14 @@ void buildVibranceGrids(ProcessorSettings& settings) {
 }
 
 float wheelSlow(float lift, float gammaPow, float gainW, float x) {
-    constexpr float kGainKnee = 0.9f;  // highlights roll off above this product
     x = x + lift * (1 - x);
     if (x > 0 && gammaPow != 1) x = std::pow(x, gammaPow);
     const float y = x * gainW;
-    if (!(gainW > 1 && y > kGainKnee)) return y;
+    if (!(gainW > 1 && y > GAIN_KNEE)) return y;
     if (y >= gainW) return 1 + (y - gainW) / gainW;
-    const float room = 1 - kGainKnee;
-    const float power = (gainW - kGainKnee) / room;
-    return kGainKnee + room * (1 - std::pow(1 - (y - kGainKnee) / (gainW - kGainKnee), power));
+    const float room = 1 - GAIN_KNEE;
+    const float power = (gainW - GAIN_KNEE) / room;
+    return GAIN_KNEE + room * (1 - std::pow(1 - (y - GAIN_KNEE) / (gainW - GAIN_KNEE), power));
 }
 
 void buildWheelTables(ProcessorSettings& settings) {

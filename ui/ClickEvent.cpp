@@ -26,6 +26,7 @@ constexpr double kPointMargin = 0.001;    // a dragged point keeps this far from
 constexpr double kWheelReach = 1.04;      // clicks a little past the rim still move the marker
 constexpr double kSwatchReach = 8;
 constexpr double kButtonReach = 10;
+constexpr double kBoxReach = 2;
 constexpr double kPresetHalfWidth = 0.0805;
 constexpr double kPresetSoftness = 0.049;
 // Hue centres of key swatches 0..5; blue sits at 0.659, where the eye finds it, not at 2/3.
@@ -223,20 +224,8 @@ void clickKeyRow(const Gesture& g, const KeyBarsGeometry& geometry, int j) {
     const double tolerance = 10 / bar;
     const double c = range.centre, w = range.halfWidth, f = range.softness;
     const bool empty = range.empty();
-    double e1 = c, e2 = c, sign = -1;
-    if (!empty) {
-        if (j != KeyHue) {
-            e1 = clamp(c - w, 0, 1);
-            e2 = clamp(c - w - f, 0, 1);
-        } else if (c - w >= 0) {
-            e1 = c - w;
-            e2 = std::max(c - w - f, 0.0);
-        } else {  // a hue range through 0: its handles sit at the right end of the part left of 0
-            e1 = std::min(c + w, 1.0);
-            e2 = std::min(c + w + f, 1.0);
-            sign = 1;
-        }
-    }
+    const KeyHandles handles = empty ? KeyHandles{c, c, -1} : keyHandles(j, range);
+    const double e1 = handles.full, e2 = handles.soft, sign = handles.sign;
     int mode;
     if (dy < 14 && std::fabs(t - e1) <= tolerance) mode = 1;
     else if (dy > 26) mode = std::fabs(t - e2) <= tolerance ? 2 : empty ? 2 : 3;
@@ -264,10 +253,14 @@ void clickKeyBars(const Gesture& g) {
             return;
         }
     }
-    const double right = g.frame.left + g.frame.width;
-    const bool inBoxColumn = g.px >= right - 42 && g.px <= right - 24;
+    // The On boxes take clicks a little around them.
+    const bool inBoxColumn = g.px >= geometry.onBoxLeft - kBoxReach &&
+                             g.px <= geometry.onBoxLeft + KeyBarsGeometry::kOnBoxSize + kBoxReach;
     const bool inBarReach = g.px >= geometry.barLeft - 12 && g.px <= geometry.barRight + 12;
-    const auto inBox = [&](int j) { return g.py >= geometry.rowLine(j) - 20 && g.py <= geometry.rowLine(j) - 2; };
+    const auto inBox = [&](int j) {
+        const PanelFrame box = geometry.onBox(j);
+        return g.py >= box.top - kBoxReach && g.py <= box.top + box.height + kBoxReach;
+    };
     const auto inRow = [&](int j) { return g.py >= geometry.rowLine(j) - 31 && g.py <= geometry.rowLine(j) + 9; };
     for (int j = 0; j < kKeyChannelCount; ++j) {
         if (inBoxColumn && inBox(j)) {
@@ -327,12 +320,19 @@ void applyWheel(const Gesture& g) {
     g.redraw();
 }
 
+// A Level track takes clicks a little around it: 4.5 units on its left, 3.5 on its right, 4 above and below.
+bool inLevelReach(PanelFrame track, double px, double py) {
+    return px >= track.left - 4.5 && px <= track.left + track.width + 3.5 && py >= track.top - 4 &&
+           py <= track.top + track.height + 4;
+}
+
 void clickWheels(const Gesture& g) {
     wheelDrag = WheelDrag{};
     const PanelFrame& f = g.frame;
-    if (g.kind == CustomKind::HslWheels && std::fabs(g.py - (f.top + 8)) <= 8) {
-        const bool three = std::fabs(g.px - (f.left + 63)) <= 9;
-        if (three || std::fabs(g.px - (f.left + 34)) <= 8) {
+    const ThreeWheelsSwitch buttons = threeWheelsSwitch(f);
+    if (g.kind == CustomKind::HslWheels && std::fabs(g.py - buttons.one.y) <= 8) {
+        const bool three = std::fabs(g.px - buttons.three.x) <= 9;
+        if (three || std::fabs(g.px - buttons.one.x) <= 8) {
             constexpr int32_t threeWheelsIndex = controlIndex("HSL Three Wheels");
             setControlValue(g.params, threeWheelsIndex, three ? 1 : 0);
             g.redraw();
@@ -344,8 +344,7 @@ void clickWheels(const Gesture& g) {
         const WheelControlIndices controls = wheelControls(wheel.id);
         if (std::hypot(g.px - (wheel.x + R), g.py - (wheel.y + R)) <= kWheelReach * R) {
             wheelDrag.mode = 1;
-        } else if (wheel.hasLevel && controls.level > 0 && g.px >= wheel.x - 20 && g.px <= wheel.x - 6 &&
-                   g.py >= wheel.y - 4 && g.py <= wheel.y + wheel.size + 4) {
+        } else if (wheel.hasLevel && controls.level > 0 && inLevelReach(wheel.levelTrack(), g.px, g.py)) {
             wheelDrag.mode = 2;
             wheelDrag.startX = g.px;
             wheelDrag.startY = g.py;

@@ -3,6 +3,7 @@
 #include "controls/ControlTable.h"
 #include "controls/CustomSizes.h"
 #include "diagnostics/Log.h"
+#include "maths/Samples.h"
 #include "sdk/CustomUISuite.h"
 #include "sdk/HostKind.h"
 #include "ui/CustomEvent.h"
@@ -91,19 +92,15 @@ void drawTexts(const Drawbot& d, const TextItems& texts) {
 }  // namespace
 
 std::vector<uint8_t> canvasBytes(const Canvas& canvas, bool bgra) {
-    const auto byteOf = [](float v) -> uint8_t {
-        const float t = v * 255 + 0.5f;
-        return t <= 0 ? 0 : t >= 255 ? 255 : static_cast<uint8_t>(t);
-    };
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(canvas.width()) * canvas.height() * 4);
     for (int32_t y = 0; y < canvas.height(); ++y) {
         for (int32_t x = 0; x < canvas.width(); ++x) {
             const Rgb p = canvas.pixel(x, y);
             if (bgra)
-                bytes.insert(bytes.end(), {byteOf(p.b), byteOf(p.g), byteOf(p.r), 255});
+                bytes.insert(bytes.end(), {videoByte(p.b), videoByte(p.g), videoByte(p.r), 255});
             else
-                bytes.insert(bytes.end(), {255, byteOf(p.r), byteOf(p.g), byteOf(p.b)});
+                bytes.insert(bytes.end(), {255, videoByte(p.r), videoByte(p.g), videoByte(p.b)});
         }
     }
     return bytes;

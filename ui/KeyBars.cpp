@@ -89,33 +89,31 @@ void paintRange(Canvas& canvas, const Row& row, int channel, const KeyRange& ran
         if (plateauLeft < plateauRight)
             fillRect(canvas, palette::kKeyPlateau, plateauLeft, top, plateauRight - plateauLeft, bottom - top);
     }
-    double e1, e2;
-    if (channel != KeyHue) {
-        e1 = clamp01KeepNaN(c - w);
-        e2 = clamp01KeepNaN(c - w - f);
-    } else if (c - w >= 0) {
-        e1 = c - w;
-        e2 = std::max(c - w - f, 0.0);
-    } else {
-        e1 = std::min(c + w, 1.0);
-        e2 = std::min(c + w + f, 1.0);
-    }
-    paintHandles(canvas, row, e1, e2, palette::kKeyFlank);
+    const KeyHandles handles = keyHandles(channel, range);
+    paintHandles(canvas, row, handles.full, handles.soft, palette::kKeyFlank);
     const double tc = channel == KeyHue ? wrap01(c) : clamp01KeepNaN(c);
     fillRect(canvas, palette::kWhite, row.markerX(tc), top, 1, 15);
 }
 
-void paintOnBox(Canvas& canvas, PanelFrame frame, float line, bool on) {
-    const float right = frame.left + frame.width;
-    fillRect(canvas, palette::kKeyOnBox, right - 40, line - 18, 14, 14);
+void paintOnBox(Canvas& canvas, const KeyBarsGeometry& g, PanelFrame frame, int channel, bool on) {
+    const PanelFrame box = g.onBox(channel);
+    fillRect(canvas, palette::kKeyOnBox, box.left, box.top, box.width, box.height);
     if (!on) return;
     constexpr float kTick = 1.6f;
+    const float right = frame.left + frame.width, line = g.rowLine(channel);
     const PanelPoint corner{right - 34.5f, line - 7.3f};
     strokeSegment(canvas, palette::kKeyCheckMark, {right - 37.5f, line - 10}, corner, kTick);
     strokeSegment(canvas, palette::kKeyCheckMark, corner, {right - 29.2f, line - 15}, kTick);
 }
 
 }  // namespace
+
+KeyHandles keyHandles(int channel, const KeyRange& range) {
+    const double c = range.centre, w = range.halfWidth, f = range.softness;
+    if (channel != KeyHue) return {clamp01KeepNaN(c - w), clamp01KeepNaN(c - w - f), -1};
+    if (c - w >= 0) return {c - w, std::max(c - w - f, 0.0), -1};
+    return {std::min(c + w, 1.0), std::min(c + w + f, 1.0), 1};
+}
 
 KeyBarsGeometry keyBarsGeometry(PanelFrame frame) {
     KeyBarsGeometry g;
@@ -126,6 +124,7 @@ KeyBarsGeometry keyBarsGeometry(PanelFrame frame) {
     g.barRight = frame.left + std::max(frame.width - 60, 80.0f);
     g.columns = static_cast<int32_t>(g.barRight - g.barLeft);
     g.firstRowLine = frame.top + 49;
+    g.onBoxLeft = frame.left + frame.width - 40;
     return g;
 }
 
@@ -159,7 +158,7 @@ void paintKeyBars(Canvas& canvas, PanelFrame frame, PF_ParamDef* const* params, 
             paintHandles(canvas, row, tc, tc, palette::kKeyFlank);
             fillRect(canvas, palette::kWhite, std::floor(row.at(tc)), row.line - 19, 1, 15);
         }
-        paintOnBox(canvas, frame, row.line, range.on);
+        paintOnBox(canvas, g, frame, j, range.on);
         texts.push_back({kRowLabels[j], frame.left + 17, row.line - 7, false, palette::kKeyRowLabel});
     }
 }

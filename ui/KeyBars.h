@@ -2,6 +2,7 @@
 // handles, its centre marker and its On box.
 #pragma once
 
+#include "controls/ControlEditing.h"
 #include "sdk/EffectInterface.h"
 #include "ui/Canvas.h"
 
@@ -19,11 +20,24 @@ struct KeyBarsGeometry {
     float barRight = 0;  // x1
     int32_t columns = 0;  // the bar's width in whole units
     float firstRowLine = 0;
+    float onBoxLeft = 0;  // the On boxes' column
 
     float rowLine(int channel) const { return firstRowLine + kRowPitch * channel; }
     float swatchX(int k) const { return swatchCentre + (k - 3) * swatchSpacing; }
+    // The On box of a row, kOnBoxSize square, its top kOnBoxRise above the row's line.
+    static constexpr float kOnBoxSize = 14, kOnBoxRise = 18;
+    PanelFrame onBox(int channel) const { return {onBoxLeft, rowLine(channel) - kOnBoxRise, kOnBoxSize, kOnBoxSize}; }
 };
 KeyBarsGeometry keyBarsGeometry(PanelFrame frame);
+
+// Where a range's two handles sit along the bar (0..1): the end of its full part (upper handle) and the end of
+// its softness (lower handle), on the range's left; for a hue range through 0, at the right end of the part
+// left of 0, where dragging to the right widens it (sign 1, else -1).
+struct KeyHandles {
+    double full, soft;
+    double sign;
+};
+KeyHandles keyHandles(int channel, const KeyRange& range);
 
 void paintKeyBars(Canvas& canvas, PanelFrame frame, PF_ParamDef* const* params, TextItems& texts);
 

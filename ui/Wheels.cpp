@@ -178,9 +178,10 @@ void paintActiveLines(Canvas& canvas, const WheelItem& wheel, bool neutral, floa
 }
 
 void paintLevel(Canvas& canvas, const WheelItem& wheel, float level) {
-    fillRect(canvas, palette::kLevelTrack, wheel.x - 15.5f, wheel.y, 6, wheel.size);
+    const PanelFrame track = wheel.levelTrack();
+    fillRect(canvas, palette::kLevelTrack, track.left, track.top, track.width, track.height);
     const float yLevel = wheel.y + (1 - level) * wheel.size / 2;
-    const float x0 = wheel.x - 15.5f, y0 = yLevel - 4;
+    const float x0 = track.left, y0 = yLevel - 4;
     const PanelPoint pentagon[5] = {{x0, y0}, {x0 + 7.4f, y0}, {x0 + 9.8f, y0 + 4}, {x0 + 7.4f, y0 + 8}, {x0, y0 + 8}};
     fillPolygon(canvas, palette::kLevelMarker, pentagon);
 }
@@ -214,13 +215,18 @@ void paintWheel(Canvas& canvas, const WheelItem& wheel, WheelValues values, bool
     if (wheel.hasLevel) paintLevel(canvas, wheel, values.level);
 }
 
+ThreeWheelsSwitch threeWheelsSwitch(PanelFrame frame) {
+    return {{frame.left + 34, frame.top + 8}, {frame.left + 63, frame.top + 8}};
+}
+
 void paintThreeWheelsSwitch(Canvas& canvas, PanelFrame frame, bool threeWheels) {
-    const float L = frame.left, T = frame.top;
+    const ThreeWheelsSwitch at = threeWheelsSwitch(frame);
     using namespace palette;
-    fillDisc(canvas, threeWheels ? kSwitchOffLight : kAccentBlue, L + 34, T + 8, 0, 4.5f);
-    fillDisc(canvas, threeWheels ? kAccentBlue : kSwitchOffDark, L + 60, T + 11, 0, 3.2f);
-    fillDisc(canvas, threeWheels ? kAccentBlue : kSwitchOffDark, L + 66, T + 11, 0, 3.2f);
-    fillDisc(canvas, threeWheels ? kAccentBlue : kSwitchOffLight, L + 63, T + 5.5f, 0, 3.2f);
+    fillDisc(canvas, threeWheels ? kSwitchOffLight : kAccentBlue, at.one.x, at.one.y, 0, 4.5f);
+    // Three small discs around the three-wheel button's centre.
+    fillDisc(canvas, threeWheels ? kAccentBlue : kSwitchOffDark, at.three.x - 3, at.three.y + 3, 0, 3.2f);
+    fillDisc(canvas, threeWheels ? kAccentBlue : kSwitchOffDark, at.three.x + 3, at.three.y + 3, 0, 3.2f);
+    fillDisc(canvas, threeWheels ? kAccentBlue : kSwitchOffLight, at.three.x, at.three.y - 2.5f, 0, 3.2f);
 }
 
 }  // namespace tolvar

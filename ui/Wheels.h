@@ -18,6 +18,9 @@ struct WheelItem {
     float size = 0;  // diameter
     bool hasLevel = false;  // a Level slider stands left of the wheel
     std::string label;
+
+    // The Level slider's track, left of the wheel and as tall as it.
+    PanelFrame levelTrack() const { return {x - 15.5f, y, 6, size}; }
 };
 
 // The wheels of a wheel control (tint wheels, colour wheels, HSL wheels), in layout order.
@@ -42,7 +45,13 @@ struct WheelValues {
 // The disc from the colour table, the highlights of the active wheel, the marker and the level slider.
 void paintWheel(Canvas& canvas, const WheelItem& wheel, WheelValues values, bool active);
 
-// The HSL wheels' one-or-three switch at the frame's top left.
+// The HSL wheels' one-or-three switch at the frame's top left: the centres of its one-wheel button and of its
+// three-wheel button.
+struct ThreeWheelsSwitch {
+    PanelPoint one;
+    PanelPoint three;
+};
+ThreeWheelsSwitch threeWheelsSwitch(PanelFrame frame);
 void paintThreeWheelsSwitch(Canvas& canvas, PanelFrame frame, bool threeWheels);
 
 }  // namespace tolvar

@@ -6,7 +6,7 @@
 #include "cli/ControlAssignments.h"
 #include "cli/Picture.h"
 #include "hostsim/Host.h"
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 #include "webgrade/Frames.h"
 
 #include <cstdint>

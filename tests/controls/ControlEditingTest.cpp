@@ -1,6 +1,6 @@
 #include "controls/ControlEditing.h"
 #include "controls/ControlLookup.h"
-#include "host/Commands.h"
+#include "host/HostCommands.h"
 #include "processor/Curves.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The companion's files acting on RENDER through hostsim and the real module, in both hosts: live overrides,
 // snapshot sets from the incoming frame, reference captures of the rendered frame and the comparison view.
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 #include "tests/compare/PngDecoder.h"
 #include "tests/e2e/Cli.h"
 #include "tests/e2e/CompanionFiles.h"

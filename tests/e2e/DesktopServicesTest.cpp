@@ -3,7 +3,7 @@
 // companion's commands.
 #include "hostsim/Desktop.h"
 #include "hostsim/Host.h"
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 #include "tests/e2e/Cli.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/Xvfb.h"

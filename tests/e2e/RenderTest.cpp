@@ -1,5 +1,5 @@
 // RENDER through hostsim and the real module: formats, paths, the processed area and the 8-bit rule.
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 #include "tests/e2e/Env.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "hostsim/Host.h"
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 #include "tests/e2e/Env.h"
 
 extern "C" {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gpu/CardKernels.h"
-#include "gpu/Dispatcher.h"
+#include "gpu/CardDispatcher.h"
 #include "processor/FrameDriver.h"
 #include "processor/Settings.h"
 

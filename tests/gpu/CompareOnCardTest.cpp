@@ -1,5 +1,5 @@
 #include "compare/CompareLayout.h"
-#include "gpu/Dispatcher.h"
+#include "gpu/CardDispatcher.h"
 #include "tests/gpu/CardFrames.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "gpu/CardCaches.h"
-#include "gpu/Dispatcher.h"
+#include "gpu/CardDispatcher.h"
 #include "lut/Lut.h"
 #include "tests/gpu/CardFrames.h"
 #include "tests/processor/Grades.h"

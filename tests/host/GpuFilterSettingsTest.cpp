@@ -1,5 +1,5 @@
 // The GPU filter keeps its settings from frame to frame while the controls, the size and the scale stay.
-#include "host/GpuFilter.h"
+#include "host/GpuFilterInstance.h"
 #include "tests/processor/Grades.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "controls/ControlLookup.h"
-#include "host/Commands.h"
+#include "host/HostCommands.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/TempHome.h"
 

@@ -185,7 +185,7 @@ TEST(Settings, SharpenAndItsBlurKernel) {
     EXPECT_EQ(settingsFor(Controls().set("Sharpen", -100), fullResolution(), 1920, 1080)->softR, 8);
     HostGeometry huge = fullResolution();
     huge.downsampleX = {10, 1};
-    EXPECT_EQ(settingsFor(Controls().set("Sharpen", -100), huge)->softR, kSoftMax);
+    EXPECT_EQ(settingsFor(Controls().set("Sharpen", -100), huge)->softR, SOFT_MAX);
 
     // With Creative off, Sharpen does nothing; HSL Sharpen then owns the blur while HSL is at work.
     s = settingsFor(Controls().set("Creative On", 0).set("Sharpen", 50));

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 using namespace tolvar;
 
@@ -240,6 +242,22 @@ TEST_F(Clicks, AnOffKeyRowIgnoresClicksButItsOnBox) {
     const PF_EventExtra box = click("HSL Key", kKeyFrame, 400 - 33, 95 - 11);
     EXPECT_TRUE(handled(box));
     EXPECT_TRUE(readKeyRange(params.get(), KeySaturation).on);
+}
+
+// The On box is drawn at columns 360..374 and rows 77..91 of the saturation row; clicks reach 2 units past it.
+TEST_F(Clicks, AnOnBoxTakesClicksWhereItIsDrawnAndJustAroundIt) {
+    const KeyBarsGeometry geometry = keyBarsGeometry({0, 0, 400, 150});
+    const PanelFrame box = geometry.onBox(KeySaturation);
+    EXPECT_EQ((std::array{box.left, box.top, box.width, box.height}), (std::array{360.0f, 77.0f, 14.0f, 14.0f}));
+    const std::pair<std::pair<double, double>, bool> cases[] = {
+        {{358, 84}, true},  {{376, 84}, true},  {{367, 75}, true},  {{367, 93}, true},
+        {{357, 84}, false}, {{377, 84}, false}, {{367, 74}, false}, {{367, 94}, false},
+    };
+    for (const auto& [at, toggles] : cases) {
+        setKeyOn(params.get(), KeySaturation, false);
+        click("HSL Key", kKeyFrame, at.first, at.second);
+        EXPECT_EQ(readKeyRange(params.get(), KeySaturation).on, toggles) << at.first << ", " << at.second;
+    }
 }
 
 TEST_F(Clicks, DoubleClickCollapsesARowAndDragsMoveTheRange) {

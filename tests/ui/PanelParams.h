@@ -2,7 +2,7 @@
 #pragma once
 
 #include "controls/ControlLookup.h"
-#include "host/Commands.h"
+#include "host/HostCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The Premiere Pro GPU filter: one object per effect instance on a graphics device, rendering frames that
-// already live on the card in place, along the same frame road as the effect-interface render.
+// The Premiere Pro GPU filter's instance: one object per effect instance on a graphics device, rendering frames
+// that already live on the card in place, along the same frame road as the effect-interface render.
 #pragma once
 
 #include "controls/ControlValues.h"
@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace tcpr {
 
@@ -36,12 +37,11 @@ public:
     std::shared_ptr<const tolvar::PreparedSettings> settingsFor(const tolvar::ControlValues& values, int width,
                                                                 int height, float scale);
 
-private:
-    friend class CardFrameRenderer;
-    struct Frame;
+    // True on the instance's first frame only, whose size and kind the card log records.
+    bool firstFrame() { return !std::exchange(logged_, true); }
 
+private:
     prSuiteError renderFrame(const PrGPUFilterRenderParams& params, PPixHand handle);
-    tolvar::ControlValues readControls(PrTime time) const;
     void releaseSuites();
 
     const PrSDKGPUDeviceSuite* deviceSuite_ = nullptr;
@@ -66,10 +66,3 @@ private:
 };
 
 }  // namespace tcpr
-
-namespace tolvar {
-
-// What xGPUFilterEntry does: the five callbacks into the table, the filter index and the information record.
-prSuiteError gpuFilterEntry(int32_t* index, prBool startup, PrGPUFilter* filter, PrGPUFilterInfo* info);
-
-}  // namespace tolvar

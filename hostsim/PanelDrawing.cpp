@@ -1,5 +1,6 @@
-#include "hostsim/Drawbot.h"
+#include "hostsim/PanelDrawing.h"
 
+#include "maths/Samples.h"
 #include "sdk/CustomUISuite.h"
 
 #include <ft2build.h>
@@ -49,11 +50,6 @@ DRAWBOT_ObjectRef newObject(Object object) {
     return reinterpret_cast<DRAWBOT_ObjectRef>(new Object(object));
 }
 
-uint8_t toByte(float v) {
-    const float t = v * 255 + 0.5f;
-    return t <= 0 ? 0 : t >= 255 ? 255 : static_cast<uint8_t>(t);
-}
-
 void blend(PanelPicture& picture, int x, int y, const uint8_t rgb[3], float a) {
     y -= picture.firstRow;
     if (x < 0 || y < 0 || x >= picture.width || y >= picture.height || !(a > 0)) return;
@@ -97,7 +93,8 @@ void drawPanelText(PanelPicture& picture, const std::string& text, float x, floa
         if (FT_Load_Char(face, ch, FT_LOAD_DEFAULT) == 0) advance += face->glyph->advance.x / 64.0f;
     float penX = x * picture.scale - (centred ? advance / 2 : 0);
     const float baselineY = baseline * picture.scale;
-    const uint8_t rgb[3] = {toByte(colour.red), toByte(colour.green), toByte(colour.blue)};
+    const uint8_t rgb[3] = {tolvar::videoByte(colour.red), tolvar::videoByte(colour.green),
+                            tolvar::videoByte(colour.blue)};
     for (unsigned char ch : text) {
         if (FT_Load_Char(face, ch, FT_LOAD_RENDER) != 0) continue;
         const FT_GlyphSlot glyph = face->glyph;

@@ -1,4 +1,4 @@
-#include "gpu/Dispatcher.h"
+#include "gpu/CardDispatcher.h"
 
 #include "compare/CompareLayout.h"
 #include "gpu/CardKernels.h"
@@ -16,7 +16,6 @@ namespace tolvar {
 
 namespace {
 
-constexpr uint32_t kSoftGroup = 256;  // threads of a tcSoftAcross group, one row of 256 columns
 constexpr size_t kPlaceholderBytes = 64;
 constexpr size_t kSoftBytesPerPixel = 16;
 
@@ -114,8 +113,8 @@ public:
         const card::BufferRef across = block(BP{w, h, radius, 0, 0.0f, 1.0f, 0, 0});
         const card::BufferRef down = block(BP{w, h, radius, 1, 0.0f, 1.0f, 0, 0});
         for (int application = 0; application < 2; ++application)
-            if (!dispatchOver(kernels.blur, w, h, {{0, mask}, {1, temporary}, {2, across}}) ||
-                !dispatchOver(kernels.blur, w, h, {{0, temporary}, {1, mask}, {2, down}}))
+            if (!dispatchOver(kernels.blur, w, h, {{BLUR_SOURCE, mask}, {BLUR_DEST, temporary}, {MASK_BP, across}}) ||
+                !dispatchOver(kernels.blur, w, h, {{BLUR_SOURCE, temporary}, {BLUR_DEST, mask}, {MASK_BP, down}}))
                 return false;
         return true;
     }
@@ -134,7 +133,7 @@ bool renderFrameOnCard(card::Device& device, card::CommandQueue* queue, const Pr
     if (shape.sw < 1 || shape.sh < 1 || !holdsFrame(*source, shape.srcPitch, shape.sw, shape.sh, shape.isHalf) ||
         !holdsFrame(*source, shape.srcPitch, shape.w, shape.h, shape.isHalf) ||
         !holdsFrame(*destination, shape.dstPitch, shape.w, shape.h, shape.isHalf) || s.softR < 0 ||
-        s.softR > kSoftMax)
+        s.softR > SOFT_MAX)
         return false;
 
     const PackedFrame packed = packFrame(s, shape);
@@ -169,43 +168,53 @@ bool renderFrameOnCard(card::Device& device, card::CommandQueue* queue, const Pr
     if (!encoder) return false;
     FrameEncoder frame(device, *encoder);
 
-    const auto passBlock = [&](int mode) {
+    const auto passBlock = [&](PassMode mode) {
         GP gp = packed.gp;
         gp.mode = mode;
         return frame.block(gp);
     };
-    const auto mainPass = [&](int mode) {
+    const auto mainPass = [&](PassMode mode) {
         return frame.dispatchOver(kernels->main, shape.w, shape.h,
-                                  {{0, source}, {1, source}, {2, destination}, {3, destination}, {4, passBlock(mode)},
-                                   {5, tables}, {6, mask}, {7, mid}, {8, inputLut}, {9, look}, {10, soft}});
+                                  {{MAIN_SOURCE_F, source},
+                                   {MAIN_SOURCE_H, source},
+                                   {MAIN_DEST_F, destination},
+                                   {MAIN_DEST_H, destination},
+                                   {MAIN_GP, passBlock(mode)},
+                                   {MAIN_TABLES, tables},
+                                   {MAIN_MASK, mask},
+                                   {MAIN_MID, mid},
+                                   {MAIN_INPUT_LUT, inputLut},
+                                   {MAIN_LOOK, look},
+                                   {MAIN_SOFT, soft}});
     };
 
     if (s.detail) {
-        const card::BufferRef gp = passBlock(0);
+        const card::BufferRef gp = passBlock(PASS_WHOLE);
         if (!gp) return false;
-        encoder->setBuffer(source, 0, 0);
-        encoder->setBuffer(source, 0, 1);
-        encoder->setBuffer(soft, 0, 2);
-        encoder->setBuffer(gp, 0, 4);
-        encoder->setBuffer(tables, 0, 5);
+        encoder->setBuffer(source, 0, SOFT_SOURCE_F);
+        encoder->setBuffer(source, 0, SOFT_SOURCE_H);
+        encoder->setBuffer(soft, 0, SOFT_OUT);
+        encoder->setBuffer(gp, 0, SOFT_GP);
+        encoder->setBuffer(tables, 0, SOFT_TABLES);
         encoder->setComputePipelineState(kernels->soft);
-        const auto groupsAcross = static_cast<uint32_t>((shape.sw + kSoftGroup - 1) / kSoftGroup);
-        encoder->dispatchThreadgroups({groupsAcross, static_cast<uint32_t>(shape.sh), 1}, {kSoftGroup, 1, 1});
+        const auto groupsAcross = static_cast<uint32_t>((shape.sw + SOFT_GROUP - 1) / SOFT_GROUP);
+        encoder->dispatchThreadgroups({groupsAcross, static_cast<uint32_t>(shape.sh), 1},
+                                      {static_cast<uint32_t>(SOFT_GROUP), 1, 1});
     }
     if (!s.maskPass) {
-        if (!mainPass(0)) return false;
+        if (!mainPass(PASS_WHOLE)) return false;
     } else {
-        if (!mainPass(1)) return false;
+        if (!mainPass(PASS_KEY)) return false;
         if (s.keyDenoisePasses >= 1) {
             for (int pass = 0; pass < s.keyDenoisePasses; ++pass)
                 if (!frame.blur(*kernels, mask, temporary, shape.w, shape.h, 1)) return false;
             const float e = s.keyDenoiseEdge;
             const card::BufferRef edge = frame.block(BP{shape.w, shape.h, 0, 0, e / 2, 1 - e / 2, 0, 0});
-            if (!frame.dispatchOver(kernels->edge, shape.w, shape.h, {{0, mask}, {2, edge}})) return false;
+            if (!frame.dispatchOver(kernels->edge, shape.w, shape.h, {{EDGE_MASK, mask}, {MASK_BP, edge}})) return false;
         }
         if (s.keyBlurRadius >= 1 && !frame.blur(*kernels, mask, temporary, shape.w, shape.h, s.keyBlurRadius))
             return false;
-        if (!mainPass(2)) return false;
+        if (!mainPass(PASS_FINISH)) return false;
     }
     encoder->endEncoding();
 
@@ -248,7 +257,13 @@ bool compareFrameOnCard(card::Device& device, card::CommandQueue* queue, const c
     const std::shared_ptr<card::ComputeCommandEncoder> encoder = commands->computeCommandEncoder();
     if (!encoder) return false;
     FrameEncoder(device, *encoder)
-        .dispatchOver(kernels->compare, w, h, {{0, copy}, {1, copy}, {2, frame}, {3, frame}, {4, picture}, {5, block}});
+        .dispatchOver(kernels->compare, w, h,
+                      {{COMPARE_COPY_F, copy},
+                       {COMPARE_COPY_H, copy},
+                       {COMPARE_FRAME_F, frame},
+                       {COMPARE_FRAME_H, frame},
+                       {COMPARE_REFERENCE, picture},
+                       {COMPARE_CP, block}});
     encoder->endEncoding();
     commands->commit();
     if (wait) {

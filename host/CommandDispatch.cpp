@@ -1,5 +1,5 @@
-#include "host/Commands.h"
-#include "host/Render.h"
+#include "host/HostCommands.h"
+#include "host/RenderCommand.h"
 #include "ui/CustomEvent.h"
 
 namespace tolvar {

@@ -1,4 +1,4 @@
-#include "hostsim/Render.h"
+#include "hostsim/HostRender.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,11 +9,6 @@ namespace hostsim {
 namespace {
 
 size_t pixelBytes(PixelKind kind) { return kind == PixelKind::Bgra32f ? 16 : 4; }
-
-uint8_t toByte(float v) {
-    const float t = v * 255.0f + 0.5f;
-    return t >= 255.0f ? 255 : (t > 0 ? static_cast<uint8_t>(t) : 0);
-}
 
 }  // namespace
 
@@ -37,18 +32,19 @@ float* World::pixelFloat(int x, int y) {
 const float* World::pixelFloat(int x, int y) const { return const_cast<World*>(this)->pixelFloat(x, y); }
 
 void World::set(int x, int y, const Rgba& c) {
-    const int r = redIndex(kind_), g = greenIndex(kind_), b = blueIndex(kind_), a = alphaIndex(kind_);
+    const auto [r, g, b, a] = channelOrder(kind_);
     if (kind_ == PixelKind::Bgra32f) {
         float* p = pixelFloat(x, y);
         p[r] = c.r, p[g] = c.g, p[b] = c.b, p[a] = c.a;
     } else {
         uint8_t* p = pixel8(x, y);
-        p[r] = toByte(c.r), p[g] = toByte(c.g), p[b] = toByte(c.b), p[a] = toByte(c.a);
+        p[r] = tolvar::videoByte(c.r), p[g] = tolvar::videoByte(c.g), p[b] = tolvar::videoByte(c.b),
+        p[a] = tolvar::videoByte(c.a);
     }
 }
 
 Rgba World::get(int x, int y) const {
-    const int r = redIndex(kind_), g = greenIndex(kind_), b = blueIndex(kind_), a = alphaIndex(kind_);
+    const auto [r, g, b, a] = channelOrder(kind_);
     if (kind_ == PixelKind::Bgra32f) {
         const float* p = pixelFloat(x, y);
         return {p[r], p[g], p[b], p[a]};

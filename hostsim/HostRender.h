@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hostsim/Host.h"
+#include "maths/Samples.h"
 
 #include <cstddef>
 #include <optional>
@@ -40,10 +41,13 @@ public:
     Rgba get(int x, int y) const;
     void fill(const Rgba& colour);
 
-    static int redIndex(PixelKind kind) { return kind == PixelKind::Argb8 ? 1 : 2; }
-    static int greenIndex(PixelKind kind) { return kind == PixelKind::Argb8 ? 2 : 1; }
-    static int blueIndex(PixelKind kind) { return kind == PixelKind::Argb8 ? 3 : 0; }
-    static int alphaIndex(PixelKind kind) { return kind == PixelKind::Argb8 ? 0 : 3; }
+    static tolvar::ChannelOrder channelOrder(PixelKind kind) {
+        return kind == PixelKind::Argb8 ? tolvar::kArgbOrder : tolvar::kBgraOrder;
+    }
+    static int redIndex(PixelKind kind) { return channelOrder(kind).red; }
+    static int greenIndex(PixelKind kind) { return channelOrder(kind).green; }
+    static int blueIndex(PixelKind kind) { return channelOrder(kind).blue; }
+    static int alphaIndex(PixelKind kind) { return channelOrder(kind).alpha; }
 
 private:
     PixelKind kind_;

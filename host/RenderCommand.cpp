@@ -1,4 +1,4 @@
-#include "host/Render.h"
+#include "host/RenderCommand.h"
 
 #include "controls/ControlEditing.h"
 #include "host/Frame.h"

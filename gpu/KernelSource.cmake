@@ -1,0 +1,21 @@
+# The card's source text: gpu/kernels.metal with every header it includes from this tree written in its place,
+# each once, so that the blocks and constants the C++ reads are the very ones the card compiles.
+function(tolvar_assemble_source path result)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${path})
+  file(READ ${CMAKE_SOURCE_DIR}/${path} text)
+  string(REPLACE "#pragma once\n" "" text "${text}")
+  string(REGEX MATCHALL "#include \"[^\"]+\"" includes "${text}")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" header "${line}")
+    get_property(assembled GLOBAL PROPERTY TOLVAR_ASSEMBLED_HEADERS)
+    set(inner "")
+    if(NOT header IN_LIST assembled)
+      set_property(GLOBAL APPEND PROPERTY TOLVAR_ASSEMBLED_HEADERS ${header})
+      tolvar_assemble_source(${header} inner)
+    endif()
+    string(REPLACE "${line}\n" "${inner}" text "${text}")
+  endforeach()
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+tolvar_assemble_source(gpu/kernels.metal TOLVAR_KERNEL_SOURCE)
