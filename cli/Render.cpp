@@ -1,5 +1,6 @@
 // tolvar render: pictures and picture sequences through the effect module, as a host renders them.
 #include "cli/Commands.h"
+#include "cli/CompanionHome.h"
 #include "cli/ControlAssignments.h"
 #include "cli/FramePattern.h"
 #include "cli/Interruption.h"
@@ -52,6 +53,7 @@ struct Options {
     std::optional<std::pair<long, long>> frames;
     bool quiet = false;
     bool onCard = false;  // --gpu: the module's diagnostic card switch, on 32-bit float frames
+    bool companion = false;  // --companion: the user's own cache folder, as in a host
 };
 
 struct Failure {
@@ -87,6 +89,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             else fail("--host takes ae, premiere or card, not \"" + name + "\"");
         } else if (arg == "--frames") {
             options.frames = parseFrames(value());
+        } else if (arg == "--companion") {
+            options.companion = true;
         } else if (arg == "--gpu") {
             options.onCard = true;
         } else if (arg == "-q" || arg == "--quiet") {
@@ -247,7 +251,10 @@ private:
 class RenderPathLog {
 public:
     explicit RenderPathLog(const fs::path& cacheFolder) : file_(cacheFolder / "render-paths.txt") {
-        std::ofstream(cacheFolder / "count-renders", std::ios::binary) << "tolvar render\n";
+        std::error_code absent;
+        if (!fs::exists(cacheFolder / "count-renders", absent))  // a user's own marker is left as it is
+            std::ofstream(cacheFolder / "count-renders", std::ios::binary) << "tolvar render\n";
+        if (std::ifstream log{file_, std::ios::binary | std::ios::ate}) offset_ = log.tellg();  // lines before this run
     }
 
     // The path of the frame rendered last: the line appended since the previous call.
@@ -508,7 +515,7 @@ int runRender(const std::vector<std::string>& args) {
         PreparedLutFolder luts(options, assignments);
         keepUserLutFolder();
         chooseRenderer(options);
-        const PrivateHome home("render");
+        const RenderHome home(options.companion);
         RenderPathLog pathLog(home.cacheFolder());
         Hosts hosts(assignments, luts, options.gpuFilter);
         // Control names and values are checked before any picture is read.

@@ -44,6 +44,8 @@ const Command kCommands[] = {
      "      --gpu                  renders on the graphics card through the effect's diagnostic switch\n"
      "                             (TOLVAR_GPU_TEST) as Premiere Pro 32-bit float (8-bit pictures are\n"
      "                             converted); the summary says whether the card or the CPU rendered\n"
+     "      --companion            works with the companion as a host does: reads and writes live.txt,\n"
+     "                             compare.txt, snapshot, reference and pick requests in your cache folder\n"
      "      -q                     no summary line\n"},
     {"pick", tolvarcli::runPick, "tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json] [--grade-out FILE]",
      "  pick the colour A,R,G,B (each 0..255) into the swatch control KEY (\"Key Set Color\",\n"
@@ -78,7 +80,8 @@ const Command kCommands[] = {
     {"pick-color", tolvarcli::runPickColor, "tolvar pick-color [--wait SECONDS]",
      "  asks the effect, in whichever host renders a frame with it next, to let you pick a colour on the\n"
      "  screen; prints \"color R G B device R G B\" (sRGB, then the screen's own), \"cancel\" or \"cancel busy\".\n"
-     "  Waits 5 seconds for a host to take the request, then SECONDS (default 120) for the pick.\n"},
+     "  Waits 5 seconds for a host or tolvar render --companion to take the request, then SECONDS\n"
+     "  (default 120) for the pick.\n"},
     {"faces", tolvarcli::runFaces, "tolvar faces IMAGE",
      "  loads the effect as Premiere Pro and asks it for the faces in IMAGE; prints \"faces N\" and N lines\n"
      "  X Y WIDTH HEIGHT, fractions of the picture from its top-left corner (at most 16 faces)\n"},
