@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <exception>
+#include <fstream>
 #include <system_error>
 
 namespace tolvarcli {
@@ -14,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRenderMarker = "count-renders";
+// The marker first: taken out first, so the module stops logging before the logs are cut back.
 constexpr const char* kBookkeeping[] = {kRenderMarker, "renders.txt", "render-paths.txt"};
 constexpr auto kMainThreadPeriod = std::chrono::milliseconds(20);
 constexpr auto kPickPatience = std::chrono::seconds(120);  // as long as tolvar pick-color waits by default
@@ -32,14 +34,15 @@ std::set<std::string> startedPicks(const fs::path& folder) {
 
 }  // namespace
 
-CompanionHome::CompanionHome() : folder_(companionFolder()) {
+CompanionHome::CompanionHome(bool countRenders) : folder_(companionFolder()) {
     std::error_code error;
-    userCounting_ = fs::exists(folder_ / kRenderMarker, error);
     for (const char* name : kBookkeeping) {
         const fs::path path = folder_ / name;
         const std::uintmax_t size = fs::file_size(path, error);
         bookkeeping_.emplace_back(path, error ? std::nullopt : std::optional(size));
     }
+    if (countRenders && !bookkeeping_.front().second)
+        madeMarker_ = static_cast<bool>(std::ofstream(folder_ / kRenderMarker, std::ios::binary) << "tolvar render\n");
     picksBefore_ = startedPicks(folder_);
     mainThread_ = std::jthread([](std::stop_token stop) {
         while (!stop.stop_requested()) {
@@ -76,7 +79,7 @@ bool CompanionHome::pickOpen() const {
 }
 
 void CompanionHome::takeOutBookkeeping() const {
-    if (userCounting_) return;
+    if (!madeMarker_) return;
     for (const auto& [path, sizeBefore] : bookkeeping_) {
         std::error_code ignored;
         if (sizeBefore) fs::resize_file(path, *sizeBefore, ignored);
@@ -84,9 +87,9 @@ void CompanionHome::takeOutBookkeeping() const {
     }
 }
 
-RenderHome::RenderHome(bool companion) {
-    if (companion) companion_.emplace();
-    else private_.emplace("render");
+RenderHome::RenderHome(const std::string& purpose, bool companion, bool countRenders) {
+    if (companion) companion_.emplace(countRenders);
+    else private_.emplace(purpose);
 }
 
 fs::path RenderHome::cacheFolder() const { return companion_ ? companion_->cacheFolder() : private_->cacheFolder(); }

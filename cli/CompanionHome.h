@@ -4,9 +4,10 @@
 // plays the host's main thread so a claimed pick starts and answers.
 //
 // The tool's bookkeeping (the count-renders marker, renders.txt and render-paths.txt it reads back) has to sit
-// in that same folder while frames render, since the module keeps it there; it is taken out again when the run
-// ends: a file the run made is removed, a file that was there is cut back to its length. While the user's own
-// marker exists the user is counting renders, and those files are theirs: this run's frames count as a host's do.
+// in that same folder while frames render, since the module keeps it there; a run that made the marker takes
+// it out again when it ends: a file the run made is removed, a file that was there is cut back to its length.
+// While the user's own marker exists the user is counting renders, and those files are theirs: this run's frames
+// count as a host's do.
 #pragma once
 
 #include "cli/PrivateHome.h"
@@ -24,7 +25,8 @@ namespace tolvarcli {
 
 class CompanionHome {
 public:
-    CompanionHome();  // throws when HOME is not set
+    // `countRenders`: the run reads back the path of each frame, so the marker is made when missing.
+    explicit CompanionHome(bool countRenders);  // throws when HOME is not set
     // Waits for a colour pick this run claimed to be answered, unless the run is failing; then takes the
     // bookkeeping out.
     ~CompanionHome();
@@ -38,7 +40,7 @@ private:
     void takeOutBookkeeping() const;
 
     std::filesystem::path folder_;
-    bool userCounting_ = false;
+    bool madeMarker_ = false;
     std::vector<std::pair<std::filesystem::path, std::optional<std::uintmax_t>>> bookkeeping_;  // size before
     std::set<std::string> picksBefore_;
     std::jthread mainThread_;
@@ -46,8 +48,9 @@ private:
 
 class RenderHome {
 public:
-    // `companion`: the user's own cache folder; otherwise a private HOME made before the module runs.
-    explicit RenderHome(bool companion);
+    // `companion`: the user's own cache folder; otherwise a private HOME, named by `purpose`, made before the
+    // module runs. `countRenders` as for CompanionHome.
+    RenderHome(const std::string& purpose, bool companion, bool countRenders);
     std::filesystem::path cacheFolder() const;
 
 private:

@@ -515,7 +515,7 @@ int runRender(const std::vector<std::string>& args) {
         PreparedLutFolder luts(options, assignments);
         keepUserLutFolder();
         chooseRenderer(options);
-        const RenderHome home(options.companion);
+        const RenderHome home("render", options.companion, true);
         RenderPathLog pathLog(home.cacheFolder());
         Hosts hosts(assignments, luts, options.gpuFilter);
         // Control names and values are checked before any picture is read.

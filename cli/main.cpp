@@ -88,7 +88,8 @@ const Command kCommands[] = {
     {"gear", tolvarcli::runGear, "tolvar gear G1 [G2]",
      "  makes the next left-button drag in Premiere Pro move G1 times the mouse (G2 while Shift is held),\n"
      "  when pressed within 2.5 seconds; each gear above 0.01 and at most 4\n"},
-    {"grade", tolvarcli::runGrade, "tolvar grade IN [--frames A-B] [--grade FILE] [--port N] [--no-browser]",
+    {"grade", tolvarcli::runGrade,
+     "tolvar grade IN [--frames A-B] [--grade FILE] [--port N] [--no-browser] [--companion]",
      "  grades the picture IN in the browser: serves a page on 127.0.0.1 with the picture, graded live as the\n"
      "  controls move, and the effect's own wheels, key bars and curve editors; prints the page's address\n"
      "  (which holds a secret token: only that address reaches the page) and opens it. Ctrl-C stops.\n"
@@ -101,7 +102,8 @@ const Command kCommands[] = {
      "                             (default: IN with the extension .grade; for frames, the name before\n"
      "                             the frame number: shot.grade)\n"
      "      --port N               listens on port N (default: a free port)\n"
-     "      --no-browser           only prints the address\n"},
+     "      --no-browser           only prints the address\n"
+     "      --companion            works with the companion as a host does (see tolvar render --help)\n"},
 };
 
 const Command* commandNamed(const std::string& name) {

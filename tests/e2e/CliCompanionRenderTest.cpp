@@ -137,9 +137,9 @@ TEST(CliCompanionRender, TheCompanionsFilesReachTheRenderOnlyWithTheOption) {
         for (const bool companion : {true, false}) {
             SCOPED_TRACE(companion ? "with --companion" : "without --companion");
             const UserHome user;
-            e2e::writeFile(user.cache() / "reference-700.ppm", "P6\n4 1\n255\n" + std::string("\0\xff\0", 3) +
-                                                                   std::string("\0\xff\0", 3) + std::string("\0\xff\0", 3) +
-                                                                   std::string("\0\xff\0", 3));
+            std::string green;  // a 4 x 1 reference picture the comparison view stretches over the frame
+            for (int i = 0; i < 4; ++i) green += std::string("\0\xff\0", 3);
+            e2e::writeFile(user.cache() / "reference-700.ppm", "P6\n4 1\n255\n" + green);
             for (const std::string& command : c.companion) {
                 const auto run = user.tolvar(command);
                 ASSERT_EQ(run.status, 0) << command << ": " << run.output;
@@ -213,7 +213,8 @@ TEST(CliCompanionRender, TheUsersOwnRenderLogIsLeftAsItWas) {
         e2e::writeFile(user.cache() / "render-paths.txt", "1 old 0 copy\n");
         const auto run = user.tolvar("render in.ppm out.ppm --companion --set Exposure=1");
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("full pipeline"), std::string::npos) << run.output;  // this run's line, not the old one
+        // The path read back is this run's line, not the old one.
+        EXPECT_NE(run.output.find("full pipeline"), std::string::npos) << run.output;
         EXPECT_EQ(readText(user.cache() / "count-renders"), "mine\n");
         const std::string renders = readText(user.cache() / "renders.txt");
         EXPECT_EQ(std::count(renders.begin(), renders.end(), '\n'), 1) << renders;
@@ -243,7 +244,8 @@ TEST(CliCompanionRender, ASequenceFollowsALiveValueWrittenDuringTheRun) {
     const std::vector<uint8_t> plain = rendered(user, ""), graded = rendered(user, "--set Exposure=1");
     EXPECT_EQ(pixelsOf(user.home / "out.1.ppm"), plain);
     int followed = 0;
-    for (int frame = 2; frame <= kFrames; ++frame) followed += pixelsOf(user.home / ("out." + std::to_string(frame) + ".ppm")) == graded;
+    for (int frame = 2; frame <= kFrames; ++frame)
+        followed += pixelsOf(user.home / ("out." + std::to_string(frame) + ".ppm")) == graded;
     EXPECT_GT(followed, 0) << "no frame after the live value was written took it";
     user.expectNoBookkeeping();
 }
