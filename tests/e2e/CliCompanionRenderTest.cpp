@@ -4,6 +4,7 @@
 #include "tests/compare/PngDecoder.h"
 #include "tests/e2e/Cli.h"
 #include "tests/e2e/CompanionFiles.h"
+#include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,20 @@ struct UserHome {
         e2e::writeFile(home / name, bytes);
     }
 
-    // The tool with this HOME and no display, in the HOME folder.
-    e2e::CliRun tolvar(const std::string& arguments) const {
-        return e2e::runCommand("cd '" + home.string() + "' && env -u DISPLAY HOME='" + home.string() + "' " +
-                               TOLVAR_CLI_PATH + " " + arguments);
+    // The tool with this HOME, in the HOME folder; with no display unless `display`.
+    e2e::CliRun tolvar(const std::string& arguments, bool display = false) const {
+        return e2e::runCommand("cd '" + home.string() + "' && env " + (display ? "" : "-u DISPLAY ") + "HOME='" +
+                               home.string() + "' " + TOLVAR_CLI_PATH + " " + arguments);
+    }
+
+    // tolvar pick-color, once its request is in the folder.
+    std::future<e2e::CliRun> pickColor() const {
+        auto pick = std::async(std::launch::async, [this] { return tolvar("pick-color --wait 30"); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!fs::exists(cache() / "pick-request.txt") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(fs::exists(cache() / "pick-request.txt"));
+        return pick;
     }
 
     // The names in the cache folder with their contents.
@@ -162,12 +173,7 @@ TEST(CliCompanionRender, TheCompanionsFilesReachTheRenderOnlyWithTheOption) {
 
 TEST(CliCompanionRender, ThePicksRequestIsClaimedAndTheSamplerCancelsWithoutADisplay) {
     const UserHome user;
-    auto pick = std::async(std::launch::async, [&] { return user.tolvar("pick-color --wait 30"); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!fs::exists(user.cache() / "pick-request.txt") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(user.cache() / "pick-request.txt"));
-
+    auto pick = user.pickColor();
     const auto render = user.tolvar("render in.ppm out.ppm -q --companion");
     ASSERT_EQ(render.status, 0) << render.output;
     ASSERT_EQ(pick.wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -184,6 +190,32 @@ TEST(CliCompanionRender, ThePicksRequestIsClaimedAndTheSamplerCancelsWithoutADis
     EXPECT_EQ(started, 1);
     EXPECT_EQ(results, 1);
     EXPECT_FALSE(fs::exists(user.cache() / "pick-request.txt"));
+    user.expectNoBookkeeping();
+}
+
+TEST(CliCompanionRender, UnderADisplayTheRenderWaitsForTheClickThatPicks) {
+    SKIP_WITHOUT_TOOL("Xvfb");
+    SKIP_WITHOUT_TOOL("xdotool");
+    SKIP_WITHOUT_TOOL("xsetroot");
+    const testsupport::Xvfb display;
+    ASSERT_TRUE(display.ok());
+    ASSERT_TRUE(testsupport::run("xsetroot -solid '#ff8000'"));
+    const UserHome user;
+    auto pick = user.pickColor();
+    auto render = std::async(std::launch::async, [&] { return user.tolvar("render in.ppm out.ppm -q --companion", true); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (render.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : fs::directory_iterator(user.cache()))
+            if (entry.path().filename().string().starts_with("pick-started-"))
+                testsupport::run("xdotool mousemove 300 200 click 1");
+    }
+    ASSERT_EQ(render.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the render never finished";
+    const e2e::CliRun rendered = render.get();
+    EXPECT_EQ(rendered.status, 0) << rendered.output;
+    const e2e::CliRun answer = pick.get();
+    EXPECT_EQ(answer.status, 0) << answer.output;
+    EXPECT_EQ(answer.output, "color 1.00000 0.50196 0.00000 device 1.00000 0.50196 0.00000\n");
     user.expectNoBookkeeping();
 }
 
