@@ -1,6 +1,7 @@
 #include "cli/CompanionHome.h"
 
 #include "cli/CompanionExchange.h"
+#include "cli/Interruption.h"
 #include "hostsim/Desktop.h"
 
 #include <chrono>
@@ -56,11 +57,11 @@ CompanionHome::~CompanionHome() {
     mainThread_.request_stop();
     mainThread_.join();
     // A pick the run claimed is answered on the main thread, which this thread now plays, as a host keeps
-    // running until the user has picked; a failing run leaves at once.
+    // running until the user has picked; a failing or interrupted run leaves at once.
     if (std::uncaught_exceptions() == 0) {
         const auto deadline = std::chrono::steady_clock::now() + kPickPatience;
         hostsim::drainMainQueue();
-        while (pickOpen() && std::chrono::steady_clock::now() < deadline) {
+        while (pendingSignal() == 0 && pickOpen() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(kMainThreadPeriod);
             hostsim::drainMainQueue();
         }

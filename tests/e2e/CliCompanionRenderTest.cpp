@@ -202,7 +202,8 @@ TEST(CliCompanionRender, UnderADisplayTheRenderWaitsForTheClickThatPicks) {
     ASSERT_TRUE(testsupport::run("xsetroot -solid '#ff8000'"));
     const UserHome user;
     auto pick = user.pickColor();
-    auto render = std::async(std::launch::async, [&] { return user.tolvar("render in.ppm out.ppm -q --companion", true); });
+    auto render =
+        std::async(std::launch::async, [&] { return user.tolvar("render in.ppm out.ppm -q --companion", true); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (render.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready &&
            std::chrono::steady_clock::now() < deadline) {
