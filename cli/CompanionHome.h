@@ -12,6 +12,7 @@
 
 #include "cli/PrivateHome.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>

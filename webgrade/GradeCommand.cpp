@@ -1,11 +1,11 @@
 // tolvar grade: a picture graded in the browser, on a page served from this machine to this machine only.
 #include "cli/Commands.h"
+#include "cli/CompanionHome.h"
 #include "cli/ControlAssignments.h"
 #include "cli/FramePattern.h"
 #include "cli/Interruption.h"
 #include "cli/NumberText.h"
 #include "cli/Picture.h"
-#include "cli/CompanionHome.h"
 #include "cli/PrivateHome.h"
 #include "webgrade/Server.h"
 
