@@ -51,7 +51,8 @@ int runPickColor(const std::vector<std::string>& args) {
             std::error_code ignored;
             fs::remove(request, ignored);
             throw std::runtime_error(
-                "no copy of the effect took the request within 5 seconds; a host must be rendering a frame with it");
+                "no render with --companion (or host) took the request within 5 seconds: run tolvar render "
+                "--companion, or render a frame with the effect in a host");
         }
         const auto answer = waitForFile(result, std::chrono::seconds(waitSeconds));
         if (!answer) throw std::runtime_error("no colour was picked within " + std::to_string(waitSeconds) + " seconds");

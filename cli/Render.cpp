@@ -1,5 +1,6 @@
 // tolvar render: pictures and picture sequences through the effect module, as a host renders them.
 #include "cli/Commands.h"
+#include "cli/CompanionHome.h"
 #include "cli/ControlAssignments.h"
 #include "cli/FileIdentity.h"
 #include "cli/FramePattern.h"
@@ -45,6 +46,7 @@ struct Options {
     std::optional<std::pair<long, long>> frames;
     bool quiet = false;
     bool onCard = false;  // --gpu: the module's diagnostic card switch, on 32-bit float frames
+    bool companion = false;  // --companion: the user's own cache folder, as in a host
 };
 
 struct Failure {
@@ -85,6 +87,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             const auto pixels = numberFromText<uint64_t>(text);
             if (!pixels || *pixels < 1) fail("--max-pixels takes a whole number of pixels, not \"" + text + "\"");
             setLargestPicture(*pixels);
+        } else if (arg == "--companion") {
+            options.companion = true;
         } else if (arg == "--gpu") {
             options.onCard = true;
         } else if (arg == "-q" || arg == "--quiet") {
@@ -417,7 +421,7 @@ int runRender(const std::vector<std::string>& args) {
         PreparedLutFolder luts(options.inputLut, options.look, assignments);
         keepUserLutFolder();
         chooseRenderer(options);
-        const PrivateHome home("render");
+        const RenderHome home("render", options.companion, true);
         RenderPathLog pathLog(home.cacheFolder());
         Hosts hosts(assignments, luts, options.gpuFilter);
         // Control names and values are checked before any picture is read.

@@ -6,7 +6,10 @@
 namespace tolvarcli {
 
 RenderPathLog::RenderPathLog(const std::filesystem::path& cacheFolder) : file_(cacheFolder / "render-paths.txt") {
-    std::ofstream(cacheFolder / "count-renders", std::ios::binary) << "tolvar render\n";
+    std::error_code absent;
+    if (!std::filesystem::exists(cacheFolder / "count-renders", absent))  // a user's own marker is left as it is
+        std::ofstream(cacheFolder / "count-renders", std::ios::binary) << "tolvar render\n";
+    if (std::ifstream log{file_, std::ios::binary | std::ios::ate}) offset_ = log.tellg();  // lines before this run
 }
 
 std::string RenderPathLog::next() {

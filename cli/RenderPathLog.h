@@ -9,7 +9,8 @@ namespace tolvarcli {
 
 class RenderPathLog {
 public:
-    // Switches the render counter on in the effect's cache folder.
+    // Switches the render counter on in the effect's cache folder (a marker already there is left as it is);
+    // the lines written before this run are not this run's.
     explicit RenderPathLog(const std::filesystem::path& cacheFolder);
 
     // The path of the frame rendered last: the line appended since the previous call.

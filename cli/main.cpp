@@ -46,6 +46,8 @@ const Command kCommands[] = {
      "                             converted); the summary says whether the card or the CPU rendered\n"
      "      --max-pixels N         refuses pictures whose header claims more than N pixels (default\n"
      "                             268435456, 2^28), before anything is read\n"
+     "      --companion            works with the companion as a host does: reads and writes live.txt,\n"
+     "                             compare.txt, snapshot, reference and pick requests in your cache folder\n"
      "      -q                     no summary line\n"},
     {"pick", tolvarcli::runPick, "tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json] [--grade-out FILE]",
      "  pick the colour A,R,G,B (each 0..255) into the swatch control KEY (\"Key Set Color\",\n"
@@ -80,14 +82,16 @@ const Command kCommands[] = {
     {"pick-color", tolvarcli::runPickColor, "tolvar pick-color [--wait SECONDS]",
      "  asks the effect, in whichever host renders a frame with it next, to let you pick a colour on the\n"
      "  screen; prints \"color R G B device R G B\" (sRGB, then the screen's own), \"cancel\" or \"cancel busy\".\n"
-     "  Waits 5 seconds for a host to take the request, then SECONDS (default 120) for the pick.\n"},
+     "  Waits 5 seconds for a host or tolvar render --companion to take the request, then SECONDS\n"
+     "  (default 120) for the pick.\n"},
     {"faces", tolvarcli::runFaces, "tolvar faces IMAGE",
      "  loads the effect as Premiere Pro and asks it for the faces in IMAGE; prints \"faces N\" and N lines\n"
      "  X Y WIDTH HEIGHT, fractions of the picture from its top-left corner (at most 16 faces)\n"},
     {"gear", tolvarcli::runGear, "tolvar gear G1 [G2]",
      "  makes the next left-button drag in Premiere Pro move G1 times the mouse (G2 while Shift is held),\n"
      "  when pressed within 2.5 seconds; each gear above 0.01 and at most 4\n"},
-    {"grade", tolvarcli::runGrade, "tolvar grade IN [--frames A-B] [--grade FILE] [--port N] [--no-browser]",
+    {"grade", tolvarcli::runGrade,
+     "tolvar grade IN [--frames A-B] [--grade FILE] [--port N] [--no-browser] [--companion]",
      "  grades the picture IN in the browser: serves a page on 127.0.0.1 with the picture, graded live as the\n"
      "  controls move, and the effect's own wheels, key bars and curve editors; prints the page's address\n"
      "  (which holds a secret token: only that address reaches the page) and opens it. Ctrl-C stops.\n"
@@ -100,7 +104,8 @@ const Command kCommands[] = {
      "                             (default: IN with the extension .grade; for frames, the name before\n"
      "                             the frame number: shot.grade)\n"
      "      --port N               listens on port N (default: a free port)\n"
-     "      --no-browser           only prints the address\n"},
+     "      --no-browser           only prints the address\n"
+     "      --companion            works with the companion as a host does (see tolvar render --help)\n"},
 };
 
 const Command* commandNamed(const std::string& name) {

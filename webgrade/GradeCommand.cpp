@@ -1,5 +1,6 @@
 // tolvar grade: a picture graded in the browser, on a page served from this machine to this machine only.
 #include "cli/Commands.h"
+#include "cli/CompanionHome.h"
 #include "cli/ControlAssignments.h"
 #include "cli/FramePattern.h"
 #include "cli/Interruption.h"
@@ -67,6 +68,7 @@ struct GradeOptions {
     std::optional<std::pair<long, long>> frames;  // the picture is a frame number pattern
     int port = 0;
     bool openBrowser = true;
+    bool companion = false;  // the user's own cache folder, as in a host
 };
 
 GradeOptions parseArguments(const std::vector<std::string>& args) {
@@ -88,6 +90,8 @@ GradeOptions parseArguments(const std::vector<std::string>& args) {
             options.port = *port;
         } else if (arg == "--frames") {
             options.frames = parseFrames(next());
+        } else if (arg == "--companion") {
+            options.companion = true;
         } else if (arg == "--no-browser") {
             options.openBrowser = false;
         } else if (arg.rfind("--", 0) == 0) {
@@ -202,7 +206,7 @@ int grade(const GradeOptions& options) {
 
     keepUserLutFolder();
     const char* lutFolder = std::getenv("TOLVAR_LUT_DIR");
-    const PrivateHome home("grade");
+    const RenderHome home("grade", options.companion, false);
     webgrade::Session session(*frames, assignments);
     const std::string exported = exportPath(options);
     webgrade::Server server(session, {fs::absolute(options.picture).string(), fs::absolute(options.grade).string(),

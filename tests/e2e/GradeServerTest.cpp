@@ -1,5 +1,6 @@
 // tolvar grade's server from outside, as a browser or another local program meets it.
 #include "tests/e2e/Cli.h"
+#include "tests/e2e/CompanionFiles.h"
 #include "webgrade/NewestWins.h"
 
 #include <gtest/gtest.h>
@@ -593,6 +594,23 @@ TEST(GradeCommand, RefusesWhatItCannotOpen) {
         EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
     }
+}
+
+TEST(GradeServer, WithTheCompanionOptionTheUsersLiveValuesReachThePicture) {
+    const fs::path grade = e2e::testHome() / "server-test.grade";
+    for (const bool companion : {true, false}) {
+        e2e::writeFile(grade, "Snapshot=42\n");
+        std::vector<std::string> arguments = {testPicture().string()};
+        if (companion) arguments.push_back("--companion");
+        GradeServer server(arguments);
+        const std::string plain = server.preview("");
+        e2e::writeLive(42, "Exposure=1\n");
+        const std::string live = server.preview("");
+        fs::remove(e2e::cacheDir() / "live.txt");
+        EXPECT_EQ(live != plain, companion) << (companion ? "with" : "without") << " --companion";
+        EXPECT_EQ(server.stop(), 0);
+    }
+    fs::remove(grade);
 }
 
 }  // namespace
