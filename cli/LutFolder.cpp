@@ -1,6 +1,6 @@
 #include "cli/LutFolder.h"
 
-#include "cli/FileIdentity.h"
+#include "cli/NamedFile.h"
 #include "cli/WholeFile.h"
 #include "lut/CubeRefusal.h"
 #include "lut/LutCache.h"

@@ -1,5 +1,5 @@
 #include "cli/Picture.h"
-#include "cli/FileIdentity.h"
+#include "cli/NamedFile.h"
 #include "cli/WholeFile.h"
 
 #include <OpenImageIO/filesystem.h>

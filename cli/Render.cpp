@@ -2,7 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/CompanionHome.h"
 #include "cli/ControlAssignments.h"
-#include "cli/FileIdentity.h"
+#include "cli/NamedFile.h"
 #include "cli/FramePattern.h"
 #include "cli/Interruption.h"
 #include "cli/LutFolder.h"

@@ -1,4 +1,4 @@
-#include "cli/FileIdentity.h"
+#include "cli/NamedFile.h"
 
 #include <sys/stat.h>
 
