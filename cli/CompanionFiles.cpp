@@ -159,14 +159,7 @@ int compare(const std::vector<std::string>& args) {
 }
 
 int reported(const char* command, int (*run)(const std::vector<std::string>&), const std::vector<std::string>& args) {
-    return runWatched(command, [&] {
-        try {
-            return run(args);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "tolvar %s: %s\n", command, error.what());
-            return 2;
-        }
-    });
+    return runWatched(command, [&] { return run(args); });
 }
 
 }  // namespace

@@ -26,32 +26,27 @@ constexpr const char* kToken = "1";
 
 int runFaces(const std::vector<std::string>& args) {
     return runWatched("faces", [&] {
-        try {
-            if (args.size() != 1 || args[0].empty() || args[0].rfind("--", 0) == 0)
-                throw std::invalid_argument("give one picture file");
-            std::error_code error;
-            const fs::path picture = fs::absolute(args[0], error);
-            if (error || !fs::is_regular_file(picture, error))
-                throw std::invalid_argument("the picture \"" + args[0] + "\" is not a file that can be read");
-            const std::string path = picture.string();
-            if (path.find_last_not_of(" \r\n") != path.size() - 1)
-                throw std::invalid_argument("the picture's name \"" + args[0] + "\" ends in a space or a line end, "
-                                            "which a face request cannot carry");
+        if (args.size() != 1 || args[0].empty() || args[0].rfind("--", 0) == 0)
+            throw std::invalid_argument("give one picture file");
+        std::error_code error;
+        const fs::path picture = fs::absolute(args[0], error);
+        if (error || !fs::is_regular_file(picture, error))
+            throw std::invalid_argument("the picture \"" + args[0] + "\" is not a file that can be read");
+        const std::string path = picture.string();
+        if (path.find_last_not_of(" \r\n") != path.size() - 1)
+            throw std::invalid_argument("the picture's name \"" + args[0] + "\" ends in a space or a line end, "
+                                        "which a face request cannot carry");
 
-            PrivateHome home("faces");
-            ::unsetenv("TOLVAR_COLOR_FACE");  // this process's effect starts its own face finder
-            hostsim::Host host(hostsim::HostApp::Premiere);
-            host.start();
-            writeWhole(home.cacheFolder() / "face-request.txt", std::string("TCF1 ") + kToken + " " + path + "\n");
-            const auto answer = waitForFile(home.cacheFolder() / (std::string("face-result-") + kToken + ".txt"),
-                                            kAnswerPatience);
-            if (!answer) throw std::runtime_error("the effect gave no answer for \"" + args[0] + "\"");
-            std::fputs(answer->c_str(), stdout);
-            return 0;
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "tolvar faces: %s\n", error.what());
-            return 2;
-        }
+        PrivateHome home("faces");
+        ::unsetenv("TOLVAR_COLOR_FACE");  // this process's effect starts its own face finder
+        hostsim::Host host(hostsim::HostApp::Premiere);
+        host.start();
+        writeWhole(home.cacheFolder() / "face-request.txt", std::string("TCF1 ") + kToken + " " + path + "\n");
+        const auto answer = waitForFile(home.cacheFolder() / (std::string("face-result-") + kToken + ".txt"),
+                                        kAnswerPatience);
+        if (!answer) throw std::runtime_error("the effect gave no answer for \"" + args[0] + "\"");
+        std::fputs(answer->c_str(), stdout);
+        return 0;
     });
 }
 

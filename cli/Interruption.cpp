@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iterator>
 
 namespace tolvarcli {
@@ -50,6 +51,8 @@ int runWatched(const char* command, const std::function<int()>& body) {
     try {
         status = body();
     } catch (const Interrupted&) {
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tolvar %s: %s\n", command, error.what());
     }
     if (pendingSignal() == 0) return status;
     std::fprintf(stderr, "\ntolvar %s: interrupted\n", command);

@@ -29,7 +29,8 @@ struct Interrupted {
 [[noreturn]] void endByPendingSignal();
 
 // Runs a command's body under a watch: a signal ends it at the body's next stopIfInterrupted() or at its
-// end, after its private folder and temporary files are removed, with one line naming the command.
+// end, after its private folder and temporary files are removed, with one line naming the command. An error
+// the body throws is that one line, "tolvar COMMAND: why", and status 2.
 int runWatched(const char* command, const std::function<int()>& body);
 
 }  // namespace tolvarcli

@@ -305,14 +305,7 @@ int panel(const PanelRequest& request) {
 }  // namespace
 
 int runPanel(const std::vector<std::string>& args) {
-    return runWatched("panel", [&] {
-        try {
-            return panel(parseArguments(args));
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "tolvar panel: %s\n", error.what());
-            return 2;
-        }
-    });
+    return runWatched("panel", [&] { return panel(parseArguments(args)); });
 }
 
 }  // namespace tolvarcli

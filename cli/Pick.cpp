@@ -163,14 +163,7 @@ int pick(const PickRequest& request) {
 }  // namespace
 
 int runPick(const std::vector<std::string>& args) {
-    return runWatched("pick", [&] {
-        try {
-            return pick(parseArguments(args));
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "tolvar pick: %s\n", error.what());
-            return 2;
-        }
-    });
+    return runWatched("pick", [&] { return pick(parseArguments(args)); });
 }
 
 }  // namespace tolvarcli
