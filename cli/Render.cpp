@@ -7,6 +7,7 @@
 #include "cli/Interruption.h"
 #include "cli/LutFolder.h"
 #include "cli/NumberText.h"
+#include "cli/OptionReader.h"
 #include "cli/Picture.h"
 #include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
@@ -55,51 +56,44 @@ struct Failure {
 
 [[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
 
+constexpr OptionRule kRenderOptions[] = {
+    {"--set", true, true}, {"--grade", true, true}, {"--input-lut", true}, {"--look", true},
+    {"--host", true},      {"--frames", true},      {"--max-pixels", true}, {"--companion"},
+    {"--gpu"},             {"--quiet", false, false, "-q"},
+};
+
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) fail(arg + " needs a value");
-            return args[++i];
-        };
-        if (arg == "--set") {
-            const std::string& text = value();
-            const auto parsed = parseAssignment(text, "--set");
-            if (!parsed) fail("--set takes \"NAME=VALUE\", not \"" + text + "\"");
-            options.sets.push_back(*parsed);
-        } else if (arg == "--grade") {
-            options.grades.push_back(value());
-        } else if (arg == "--input-lut" || arg == "--look") {
-            const std::string& file = value();
-            if (file.empty()) fail(arg + " needs the name of a Cube file, not an empty text");
-            (arg == "--look" ? options.look : options.inputLut) = file;
-        } else if (arg == "--host") {
-            const std::string& name = value();
-            if (name == "ae") options.host = HostApp::AfterEffects;
-            else if (name == "premiere") options.host = HostApp::Premiere;
-            else if (name == "card") options.gpuFilter = true;
-            else fail("--host takes ae, premiere or card, not \"" + name + "\"");
-        } else if (arg == "--frames") {
-            options.frames = parseFrames(value());
-        } else if (arg == "--max-pixels") {
-            const std::string& text = value();
-            const auto pixels = numberFromText<uint64_t>(text);
-            if (!pixels || *pixels < 1) fail("--max-pixels takes a whole number of pixels, not \"" + text + "\"");
+    const GivenOptions given = readOptions(args, {"render", kRenderOptions, 2, "IN and OUT"});
+    options.paths = given.arguments;
+    for (const auto& [option, value] : given.options) {
+        if (option == "--set") {
+            options.sets.push_back(assignmentOption(option, value));
+        } else if (option == "--grade") {
+            options.grades.push_back(value);
+        } else if (option == "--input-lut" || option == "--look") {
+            if (value.empty()) fail(std::string(option) + " needs the name of a Cube file, not an empty text");
+            (option == "--look" ? options.look : options.inputLut) = value;
+        } else if (option == "--host") {
+            if (value == "ae") options.host = HostApp::AfterEffects;
+            else if (value == "premiere") options.host = HostApp::Premiere;
+            else if (value == "card") options.gpuFilter = true;
+            else fail("--host takes ae, premiere or card, not \"" + value + "\"");
+        } else if (option == "--frames") {
+            options.frames = parseFrames(value);
+        } else if (option == "--max-pixels") {
+            const auto pixels = numberFromText<uint64_t>(value);
+            if (!pixels || *pixels < 1) fail("--max-pixels takes a whole number of pixels, not \"" + value + "\"");
             setLargestPicture(*pixels);
-        } else if (arg == "--companion") {
+        } else if (option == "--companion") {
             options.companion = true;
-        } else if (arg == "--gpu") {
+        } else if (option == "--gpu") {
             options.onCard = true;
-        } else if (arg == "-q" || arg == "--quiet") {
+        } else if (option == "--quiet") {
             options.quiet = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            fail("unknown option \"" + arg + "\"; see tolvar --help");
-        } else {
-            options.paths.push_back(arg);
         }
     }
-    if (options.paths.size() == 1 || options.paths.size() > 2) fail("render takes IN and OUT, or nothing for the demo");
+    if (options.paths.size() == 1) fail("render takes IN and OUT, or nothing for the demo");
     if (options.paths.empty() && options.frames) fail("--frames needs IN and OUT patterns");
     if (options.onCard && options.host == HostApp::AfterEffects)
         fail("--gpu renders Premiere Pro 32-bit float frames; it does not combine with --host ae");
