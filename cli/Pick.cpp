@@ -6,6 +6,7 @@
 #include "cli/Interruption.h"
 #include "cli/Json.h"
 #include "cli/NumberText.h"
+#include "cli/OptionReader.h"
 #include "cli/PrivateHome.h"
 #include "cli/WholeFile.h"
 #include "grade/NearestNames.h"
@@ -53,28 +54,17 @@ PF_Pixel parseColor(const std::string& text) {
     return PF_Pixel{channels[0], channels[1], channels[2], channels[3]};
 }
 
+constexpr OptionRule kPickOptions[] = {{"--json"}, {"--set", true, true}, {"--grade-out", true}};
+
 PickRequest parseArguments(const std::vector<std::string>& args) {
     PickRequest request;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--json") {
-            request.json = true;
-        } else if (arg == "--set") {
-            if (i + 1 == args.size()) throw std::invalid_argument("--set needs NAME=VALUE after it");
-            const std::string& setting = args[++i];
-            const auto assignment = parseAssignment(setting, "--set");
-            if (!assignment) throw std::invalid_argument("the setting \"" + setting + "\" is not NAME=VALUE");
-            request.settings.push_back(*assignment);
-        } else if (arg == "--grade-out") {
-            if (i + 1 == args.size()) throw std::invalid_argument("--grade-out needs a file name after it");
-            request.gradeOut = args[++i];
-        } else if (arg.rfind("--", 0) == 0) {
-            throw std::invalid_argument("unknown option \"" + arg + "\"");
-        } else {
-            positional.push_back(arg);
-        }
+    const GivenOptions given = readOptions(args, {"pick", kPickOptions, 2, "a KEY and a colour A,R,G,B"});
+    for (const auto& [option, value] : given.options) {
+        if (option == "--json") request.json = true;
+        else if (option == "--set") request.settings.push_back(assignmentOption(option, value));
+        else if (option == "--grade-out") request.gradeOut = value;
     }
+    const std::vector<std::string>& positional = given.arguments;
     if (positional.size() != 2) throw std::invalid_argument("give a swatch control's key and a colour A,R,G,B");
     request.key = positional[0];
     request.color = parseColor(positional[1]);
