@@ -5,6 +5,7 @@
 #include "cli/ControlAssignments.h"
 #include "cli/Interruption.h"
 #include "cli/NumberText.h"
+#include "cli/OptionReader.h"
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
@@ -110,37 +111,24 @@ Gesture parseDrag(const std::string& text) {
     return g;
 }
 
+constexpr OptionRule kPanelOptions[] = {
+    {"--width", true}, {"--scale", true}, {"--click", true, true}, {"--drag", true, true}, {"--layout"},
+    {"--set", true, true},
+};
+
 PanelRequest parseArguments(const std::vector<std::string>& args) {
     PanelRequest request;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto next = [&]() -> const std::string& {
-            if (i + 1 == args.size()) throw std::invalid_argument(arg + " needs a value after it");
-            return args[++i];
-        };
-        if (arg == "--width") {
-            request.width = wholeNumber(arg, next(), kNarrowest, kWidest);
-        } else if (arg == "--scale") {
-            request.scale = wholeNumber(arg, next(), 1, 4);
-        } else if (arg == "--click") {
-            request.gestures.push_back(parseClick(next()));
-        } else if (arg == "--drag") {
-            request.gestures.push_back(parseDrag(next()));
-        } else if (arg == "--layout") {
-            request.layout = true;
-        } else if (arg == "--set") {
-            const std::string& setting = next();
-            const auto assignment = parseAssignment(setting, "--set");
-            if (!assignment) throw std::invalid_argument("the setting \"" + setting + "\" is not NAME=VALUE");
-            request.settings.push_back(*assignment);
-        } else if (arg.rfind("--", 0) == 0) {
-            throw std::invalid_argument("unknown option \"" + arg + "\"");
-        } else {
-            positional.push_back(arg);
-        }
+    const GivenOptions given = readOptions(args, {"panel", kPanelOptions, 1, "one OUT picture"});
+    for (const auto& [option, value] : given.options) {
+        if (option == "--width") request.width = wholeNumber("--width", value, kNarrowest, kWidest);
+        else if (option == "--scale") request.scale = wholeNumber("--scale", value, 1, 4);
+        else if (option == "--click") request.gestures.push_back(parseClick(value));
+        else if (option == "--drag") request.gestures.push_back(parseDrag(value));
+        else if (option == "--layout") request.layout = true;
+        else if (option == "--set") request.settings.push_back(assignmentOption(option, value));
     }
-    if (positional.size() != 1) throw std::invalid_argument("give one output picture, for example panel.png");
+    const std::vector<std::string>& positional = given.arguments;
+    if (positional.empty()) throw std::invalid_argument("give one output picture, for example panel.png");
     if (request.width * request.scale > kWidestPicture)
         throw std::invalid_argument("--width " + std::to_string(request.width) + " at --scale " +
                                     std::to_string(request.scale) + " is " +
