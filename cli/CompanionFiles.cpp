@@ -5,6 +5,7 @@
 #include "cli/CompanionExchange.h"
 #include "cli/ControlAssignments.h"
 #include "cli/Interruption.h"
+#include "cli/OptionReader.h"
 #include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
 
@@ -52,11 +53,6 @@ long long wholeArgument(const std::string& text, const std::string& what, long l
     return value;
 }
 
-const std::string& valueAfter(const std::vector<std::string>& args, size_t& i) {
-    if (i + 1 == args.size()) throw std::invalid_argument(args[i] + " needs a value after it");
-    return args[++i];
-}
-
 double keyArgument(const std::string& text) {
     constexpr double kLargestKey = 1000000000;  // the "Snapshot" control's range
     const double key = numberArgument(text, "the instance key");
@@ -85,29 +81,26 @@ std::string liveLines(const std::vector<Assignment>& assignments, const std::str
     return lines;
 }
 
+constexpr OptionRule kLiveOptions[] = {{"--key", true},      {"--set", true, true},  {"--probe", true, true},
+                                       {"--snapshot", true}, {"--look-preview", true}, {"--reference", true}};
+
 int live(const std::vector<std::string>& args) {
     bool haveKey = false;
     double key = 0;
     std::vector<Assignment> overrides, probes;
     std::string requests;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--key") {
-            key = keyArgument(valueAfter(args, i));
+    for (const auto& [option, value] : readOptions(args, {"live", kLiveOptions}).options) {
+        if (option == "--key") {
+            key = keyArgument(value);
             haveKey = true;
-        } else if (arg == "--set" || arg == "--probe") {
-            const std::string& text = valueAfter(args, i);
-            const auto assignment = parseAssignment(text, arg);
-            if (!assignment) throw std::invalid_argument("the setting \"" + text + "\" is not NAME=VALUE");
-            (arg == "--set" ? overrides : probes).push_back(*assignment);
-        } else if (arg == "--snapshot") {
-            requests += "Snapshot Request=" + std::to_string(wholeArgument(valueAfter(args, i), "the snapshot number", 1)) + "\n";
-        } else if (arg == "--look-preview") {
-            requests += "Look Preview=" + std::to_string(wholeArgument(valueAfter(args, i), "the look preview", 0)) + "\n";
-        } else if (arg == "--reference") {
-            requests += "Reference Request=" + std::to_string(wholeArgument(valueAfter(args, i), "the reference number", 1)) + "\n";
-        } else {
-            throw std::invalid_argument("unknown option \"" + arg + "\"");
+        } else if (option == "--set" || option == "--probe") {
+            (option == "--set" ? overrides : probes).push_back(assignmentOption(option, value));
+        } else if (option == "--snapshot") {
+            requests += "Snapshot Request=" + std::to_string(wholeArgument(value, "the snapshot number", 1)) + "\n";
+        } else if (option == "--look-preview") {
+            requests += "Look Preview=" + std::to_string(wholeArgument(value, "the look preview", 0)) + "\n";
+        } else if (option == "--reference") {
+            requests += "Reference Request=" + std::to_string(wholeArgument(value, "the reference number", 1)) + "\n";
         }
     }
     if (!haveKey) throw std::invalid_argument("give the instance key with --key (the effect's \"Snapshot\" value)");
@@ -118,8 +111,12 @@ int live(const std::vector<std::string>& args) {
     return 0;
 }
 
+constexpr OptionRule kCompareOptions[] = {{"--keys", true}, {"--reference", true}, {"--mode", true}, {"--off"}};
+
 int compare(const std::vector<std::string>& args) {
-    if (args.size() == 1 && args[0] == "--off") {
+    const GivenOptions given = readOptions(args, {"compare", kCompareOptions});
+    if (given.has("--off")) {
+        if (given.options.size() > 1) throw std::invalid_argument("--off stands alone");
         std::error_code error;
         fs::remove(companionFolder() / "compare.txt", error);
         if (error) throw std::runtime_error("cannot remove compare.txt: " + error.message());
@@ -128,26 +125,20 @@ int compare(const std::vector<std::string>& args) {
     std::vector<double> keys;
     long long reference = 0;
     long long mode = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--keys") {
-            const std::string& list = valueAfter(args, i);
+    for (const auto& [option, value] : given.options) {
+        if (option == "--keys") {
             for (size_t start = 0;;) {
-                const size_t comma = list.find(',', start);
-                keys.push_back(keyArgument(list.substr(start, comma == std::string::npos ? comma : comma - start)));
+                const size_t comma = value.find(',', start);
+                keys.push_back(keyArgument(value.substr(start, comma == std::string::npos ? comma : comma - start)));
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
-        } else if (arg == "--reference") {
-            reference = wholeArgument(valueAfter(args, i), "the reference number", 1);
-        } else if (arg == "--mode") {
-            mode = wholeArgument(valueAfter(args, i), "the layout mode", 0);
+        } else if (option == "--reference") {
+            reference = wholeArgument(value, "the reference number", 1);
+        } else if (option == "--mode") {
+            mode = wholeArgument(value, "the layout mode", 0);
             if (mode < 0 || mode > 2)
                 throw std::invalid_argument("the layout mode must be 0 (side by side), 1 (left and right) or 2 (top and bottom)");
-        } else if (arg == "--off") {
-            throw std::invalid_argument("--off stands alone");
-        } else {
-            throw std::invalid_argument("unknown option \"" + arg + "\"");
         }
     }
     if (keys.empty()) throw std::invalid_argument("give the instances with --keys K[,K...]");
