@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/CompanionExchange.h"
 #include "cli/Interruption.h"
+#include "cli/OptionReader.h"
 #include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
 
@@ -26,15 +27,16 @@ constexpr const char* kToken = "1";
 
 int runFaces(const std::vector<std::string>& args) {
     return runWatched("faces", [&] {
-        if (args.size() != 1 || args[0].empty() || args[0].rfind("--", 0) == 0)
-            throw std::invalid_argument("give one picture file");
+        const GivenOptions given = readOptions(args, {"faces", {}, 1, "one picture file"});
+        if (given.arguments.empty() || given.arguments[0].empty()) throw std::invalid_argument("give one picture file");
+        const std::string& name = given.arguments[0];
         std::error_code error;
-        const fs::path picture = fs::absolute(args[0], error);
+        const fs::path picture = fs::absolute(name, error);
         if (error || !fs::is_regular_file(picture, error))
-            throw std::invalid_argument("the picture \"" + args[0] + "\" is not a file that can be read");
+            throw std::invalid_argument("the picture \"" + name + "\" is not a file that can be read");
         const std::string path = picture.string();
         if (path.find_last_not_of(" \r\n") != path.size() - 1)
-            throw std::invalid_argument("the picture's name \"" + args[0] + "\" ends in a space or a line end, "
+            throw std::invalid_argument("the picture's name \"" + name + "\" ends in a space or a line end, "
                                         "which a face request cannot carry");
 
         PrivateHome home("faces");
@@ -44,7 +46,7 @@ int runFaces(const std::vector<std::string>& args) {
         writeWhole(home.cacheFolder() / "face-request.txt", std::string("TCF1 ") + kToken + " " + path + "\n");
         const auto answer = waitForFile(home.cacheFolder() / (std::string("face-result-") + kToken + ".txt"),
                                         kAnswerPatience);
-        if (!answer) throw std::runtime_error("the effect gave no answer for \"" + args[0] + "\"");
+        if (!answer) throw std::runtime_error("the effect gave no answer for \"" + name + "\"");
         std::fputs(answer->c_str(), stdout);
         return 0;
     });

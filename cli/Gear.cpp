@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/CompanionExchange.h"
 #include "cli/NumberText.h"
+#include "cli/OptionReader.h"
 
 #include <cstdio>
 #include <exception>
@@ -27,9 +28,10 @@ double parseGear(const std::string& text) {
 
 int runGear(const std::vector<std::string>& args) {
     try {
-        if (args.empty() || args.size() > 2) throw std::invalid_argument("give one gear, or two (the second with Shift)");
+        const GivenOptions given = readOptions(args, {"gear", {}, 2, "two gears"});
+        if (given.arguments.empty()) throw std::invalid_argument("give one gear, or two (the second with Shift)");
         std::string text = "GEAR";
-        for (const std::string& arg : args) {
+        for (const std::string& arg : given.arguments) {
             parseGear(arg);
             text += " " + arg;
         }

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/CompanionExchange.h"
 #include "cli/NumberText.h"
+#include "cli/OptionReader.h"
 
 #include <unistd.h>
 
@@ -22,12 +23,15 @@ namespace fs = std::filesystem;
 constexpr auto kClaimPatience = std::chrono::milliseconds(5000);  // the effect ignores older requests
 constexpr int kDefaultWaitSeconds = 120;
 
+constexpr OptionRule kPickColorOptions[] = {{"--wait", true}};
+
 int parseWait(const std::vector<std::string>& args) {
-    if (args.empty()) return kDefaultWaitSeconds;
-    const std::invalid_argument refused("the only option is --wait SECONDS, a whole number of seconds from 1");
-    if (args.size() != 2 || args[0] != "--wait") throw refused;
-    const auto seconds = numberFromText<int>(args[1]);
-    if (!seconds || *seconds < 1) throw refused;
+    const GivenOptions given = readOptions(args, {"pick-color", kPickColorOptions});
+    if (given.options.empty()) return kDefaultWaitSeconds;
+    const std::string& text = given.options.front().second;
+    const auto seconds = numberFromText<int>(text);
+    if (!seconds || *seconds < 1)
+        throw std::invalid_argument("--wait takes a whole number of seconds from 1, not \"" + text + "\"");
     return *seconds;
 }
 
