@@ -1,10 +1,12 @@
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/OptionReader.h"
 #include "hostsim/Host.h"
 
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 namespace tolvarcli {
@@ -80,26 +82,21 @@ std::string lowered(std::string text) {
     return text;
 }
 
+constexpr OptionRule kControlsOptions[] = {{"--json"}, {"--visible"}};
+
 }  // namespace
 
 int runControls(const std::vector<std::string>& args) {
     bool json = false, visibleOnly = false;
     std::string filter;  // rows whose key or shown name holds it, in any case
-    for (const auto& arg : args) {
-        if (arg == "--json") {
-            json = true;
-        } else if (arg == "--visible") {
-            visibleOnly = true;
-        } else if (!arg.empty() && arg[0] != '-' && filter.empty()) {
-            filter = lowered(arg);
-        } else if (!arg.empty() && arg[0] != '-') {
-            std::fprintf(stderr, "tolvar controls: one FILTER at most, and \"%s\" is a second (quote a filter that "
-                                 "holds spaces)\n", arg.c_str());
-            return 2;
-        } else {
-            std::fprintf(stderr, "tolvar controls: unknown option \"%s\"\n", arg.c_str());
-            return 2;
-        }
+    try {
+        const GivenOptions given = readOptions(args, {"controls", kControlsOptions, 1, "one FILTER"});
+        json = given.has("--json");
+        visibleOnly = given.has("--visible");
+        if (!given.arguments.empty()) filter = lowered(given.arguments[0]);
+    } catch (const std::invalid_argument& refused) {
+        std::fprintf(stderr, "tolvar controls: %s\n", refused.what());
+        return 2;
     }
     try {
         hostsim::Host host;
