@@ -5,6 +5,7 @@
 #include "cli/FramePattern.h"
 #include "cli/Interruption.h"
 #include "cli/NumberText.h"
+#include "cli/OptionReader.h"
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
 #include "webgrade/Server.h"
@@ -71,36 +72,30 @@ struct GradeOptions {
     bool companion = false;  // the user's own cache folder, as in a host
 };
 
+constexpr tolvarcli::OptionRule kGradeOptions[] = {
+    {"--grade", true}, {"--port", true}, {"--frames", true}, {"--companion"}, {"--no-browser"}};
+
 GradeOptions parseArguments(const std::vector<std::string>& args) {
     GradeOptions options;
-    std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto next = [&]() -> const std::string& {
-            if (i + 1 == args.size()) throw std::invalid_argument(arg + " needs a value after it");
-            return args[++i];
-        };
-        if (arg == "--grade") {
-            options.grade = next();
-        } else if (arg == "--port") {
-            const std::string& text = next();
-            const auto port = tolvarcli::numberFromText<int>(text);
+    const tolvarcli::GivenOptions given = tolvarcli::readOptions(args, {"grade", kGradeOptions, 1, "one picture"});
+    for (const auto& [option, value] : given.options) {
+        if (option == "--grade") {
+            options.grade = value;
+        } else if (option == "--port") {
+            const auto port = tolvarcli::numberFromText<int>(value);
             if (!port || *port < 0 || *port > 65535)
-                throw std::invalid_argument("--port takes a port number from 0 to 65535, not \"" + text + "\"");
+                throw std::invalid_argument("--port takes a port number from 0 to 65535, not \"" + value + "\"");
             options.port = *port;
-        } else if (arg == "--frames") {
-            options.frames = parseFrames(next());
-        } else if (arg == "--companion") {
+        } else if (option == "--frames") {
+            options.frames = parseFrames(value);
+        } else if (option == "--companion") {
             options.companion = true;
-        } else if (arg == "--no-browser") {
+        } else if (option == "--no-browser") {
             options.openBrowser = false;
-        } else if (arg.rfind("--", 0) == 0) {
-            throw std::invalid_argument("unknown option \"" + arg + "\"; see tolvar grade --help");
-        } else {
-            positional.push_back(arg);
         }
     }
-    if (positional.size() != 1) throw std::invalid_argument("give one picture to grade");
+    const std::vector<std::string>& positional = given.arguments;
+    if (positional.empty()) throw std::invalid_argument("give one picture to grade");
     options.picture = positional[0];
     // A '#' is a plain character in a single picture's name.
     const FramePattern pattern(options.picture, options.frames.has_value());
