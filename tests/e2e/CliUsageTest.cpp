@@ -71,3 +71,37 @@ TEST(CliUsage, PickSuggestsKeysAndItsGradeRendersTheSame) {
                                               (e2e::testHome() / "pick-out.ppm").string() + " --grade " + grade.string());
     EXPECT_EQ(render.status, 0) << render.output;
 }
+
+TEST(CliUsage, EveryCommandRefusesItsOptionsInTheSameWords) {
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"render in.ppm out.ppm --fram 1-2", "tolvar render: unknown option \"--fram\" (the nearest is \"--frames\"); "
+                                              "see tolvar render --help"},
+        {"panel p.png --widht 60", "tolvar panel: unknown option \"--widht\" (the nearest is \"--width\")"},
+        {"grade --no-browser --prot 1 in.ppm", "tolvar grade: unknown option \"--prot\" (the nearest is \"--port\")"},
+        {"gear --fast", "tolvar gear: tolvar gear takes no options, not \"--fast\""},
+        {"render in.ppm out.ppm --host", "tolvar render: --host needs a value"},
+        {"pick-color --wait", "tolvar pick-color: --wait needs a value"},
+        {"live --key 5 --key 6", "tolvar live: --key is given twice; it is taken once"},
+        {"panel p.png --width 60 --width 70", "tolvar panel: --width is given twice; it is taken once"},
+        {"render a b c", "tolvar render: IN and OUT at most, and \"c\" is a third"},
+        {"faces a b", "tolvar faces: one picture file at most, and \"b\" is a second"},
+        {"compare --keys 5 stray", "tolvar compare: \"stray\" is not an option of tolvar compare"},
+        {"pick-color --wait 0", "tolvar pick-color: --wait takes a whole number of seconds from 1, not \"0\""},
+    };
+    for (const auto& c : cases) {
+        const e2e::CliRun run = e2e::runTolvar(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments;
+        EXPECT_EQ(run.output.rfind(c.message, 0), 0u) << c.arguments << "\n" << run.output;
+    }
+    // --set is read the same way by every command that takes it.
+    for (const char* command : {"render in.ppm out.ppm", "pick 'Key Set Color' 255,1,2,3", "panel p.png",
+                                "live --key 5"}) {
+        const e2e::CliRun run = e2e::runTolvar(std::string(command) + " --set Exposure");
+        EXPECT_EQ(run.status, 2) << command;
+        EXPECT_NE(run.output.find(": --set takes \"NAME=VALUE\", not \"Exposure\"\n"), std::string::npos)
+            << command << "\n" << run.output;
+    }
+}
