@@ -1,5 +1,6 @@
 // tolvar render: pictures and picture sequences through the effect module, as a host renders them.
 #include "cli/Commands.h"
+#include "cli/CardRender.h"
 #include "cli/CompanionHome.h"
 #include "cli/ControlAssignments.h"
 #include "cli/NamedFile.h"
@@ -11,7 +12,9 @@
 #include "cli/Picture.h"
 #include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
+#include "cli/RenderHosts.h"
 #include "cli/RenderPathLog.h"
+#include "cli/RenderReport.h"
 #include "cli/SamplePicture.h"
 #include "hostsim/GpuHost.h"
 #include "hostsim/HostRender.h"
@@ -24,8 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <memory>
-#include <set>
 
 namespace tolvarcli {
 
@@ -102,110 +103,6 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-const char* formatName(PixelKind kind) {
-    switch (kind) {
-        case PixelKind::Argb8: return "After Effects 8-bit ARGB";
-        case PixelKind::Bgra8: return "Premiere Pro 8-bit BGRA";
-        case PixelKind::Bgra32f: return "Premiere Pro 32-bit float BGRA";
-    }
-    return "";
-}
-
-// The hosts this run needs, started on first use with every assignment applied.
-class Hosts {
-public:
-    Hosts(const std::vector<Assignment>& assignments, PreparedLutFolder& luts, bool throughFilter)
-        : assignments_(assignments), luts_(luts), throughFilter_(throughFilter) {}
-
-    // Every picture goes through the GPU filter.
-    bool throughFilter() const { return throughFilter_; }
-    // Premiere Pro's GPU host with one filter instance on its card.
-    hostsim::GpuHost& filterHost() {
-        if (!card_) {
-            auto gpu = std::make_unique<hostsim::GpuHost>();
-            std::string error;
-            if (!applyAssignments(gpu->effectHost(), assignments_, error)) fail(error);
-            luts_.activate(gpu->effectHost());
-            if (const prSuiteError result = gpu->start(); result != suiteError_NoError)
-                fail("the effect's GPU filter entry refused to start (error " + std::to_string(result) + ")");
-            if (const prSuiteError result = gpu->createInstance(); result != suiteError_NoError)
-                fail("the effect's GPU filter refused an instance on the card (error " + std::to_string(result) +
-                     "); its reason is in gpu-log.txt");
-            card_ = std::move(gpu);
-        }
-        return *card_;
-    }
-
-    hostsim::Host& get(HostApp app) {
-        auto& slot = hosts_[app];
-        if (!slot) {
-            auto host = std::make_unique<hostsim::Host>(app);
-            host->start();
-            std::string error;
-            if (!applyAssignments(*host, assignments_, error)) fail(error);
-            luts_.activate(*host);
-            slot = std::move(host);
-        }
-        return *slot;
-    }
-
-private:
-    const std::vector<Assignment>& assignments_;
-    PreparedLutFolder& luts_;
-    std::map<HostApp, std::unique_ptr<hostsim::Host>> hosts_;
-    bool throughFilter_;
-    std::unique_ptr<hostsim::GpuHost> card_;
-};
-
-struct FrameReport {
-    std::set<std::pair<SampleType, bool>> depths;  // of the pictures read, and whether they had alpha
-    std::set<PixelKind> kinds;                     // the pixel formats they went through
-    std::map<std::string, int> paths;
-    double milliseconds = 0;
-    long onCard = 0;  // frames the card rendered under --gpu
-};
-
-// A picture's pixels as a frame on the card, 32-bit floats; 8-bit values leave through the rounding rule.
-constexpr int kLargestCardSide = 32767;  // the host's frame bounds are 16-bit
-
-uint8_t byteOf(float v) {
-    const float t = v * 255.0f + 0.5f;
-    return !(t > 0) ? 0 : t >= 255.0f ? 255 : static_cast<uint8_t>(t);
-}
-
-void renderPictureOnCard(hostsim::GpuHost& gpu, RenderPathLog& pathLog, Picture& picture, long time,
-                         FrameReport& report) {
-    if (picture.width > kLargestCardSide || picture.height > kLargestCardSide)
-        fail("the card takes frames of at most 32767 x 32767 pixels, not " + std::to_string(picture.width) + " x " +
-             std::to_string(picture.height));
-    hostsim::CardFrame frame(gpu.device(), PrPixelFormat_GPU_BGRA_4444_32f, picture.width, picture.height);
-    const bool bytes = picture.eightBit();
-    const auto value = [&](size_t i) { return bytes ? picture.bytes[i] / 255.0f : picture.floats[i]; };
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
-            frame.set(x, y, {value(i), value(i + 1), value(i + 2), value(i + 3)});
-        }
-    hostsim::GpuRenderCall call;
-    call.clipTime = time;
-    const auto start = std::chrono::steady_clock::now();
-    const prSuiteError result = gpu.render(frame, call);
-    report.milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (result != suiteError_NoError)
-        fail("the effect's GPU filter refused the frame (error " + std::to_string(result) + ")");
-    ++report.paths[pathLog.next()];
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const size_t i = (static_cast<size_t>(y) * picture.width + x) * 4;
-            const hostsim::Rgba c = frame.get(x, y);
-            const float channels[4] = {c.r, c.g, c.b, c.a};
-            for (size_t k = 0; k < 4; ++k) {
-                if (bytes) picture.bytes[i + k] = byteOf(channels[k]);
-                else picture.floats[i + k] = channels[k];
-            }
-        }
-}
-
 // Under --gpu the module's card switch is on for this process; otherwise it is off, so a plain render is
 // always the CPU's whatever the caller's environment holds. A value already set ("half", "inplace") is kept.
 void chooseRenderer(const Options& options) {
@@ -214,7 +111,7 @@ void chooseRenderer(const Options& options) {
 }
 
 // Renders one picture in place through the module.
-void renderPicture(const Options& options, Hosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture,
+void renderPicture(const Options& options, RenderHosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture,
                    long time, FrameReport& report) {
     report.depths.insert({picture.type, picture.hasAlpha});
     if (hosts.throughFilter()) {
@@ -240,73 +137,6 @@ void renderPicture(const Options& options, Hosts& hosts, RenderPathLog& pathLog,
     report.kinds.insert(kind);
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void showProgress(long done, long total, double seconds) {
-    constexpr int kBarWidth = 40;
-    const int filled = static_cast<int>(kBarWidth * done / total);
-    const double perSecond = seconds > 0 ? done / seconds : 0;
-    std::fprintf(stderr, "\r[%s%s] %ld/%ld frames, %.1f fps, %.0f s left ", std::string(filled, '#').c_str(),
-                 std::string(kBarWidth - filled, ' ').c_str(), done, total, perSecond,
-                 perSecond > 0 ? (total - done) / perSecond : 0.0);
-    if (done == total) std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
-
-// Under --gpu the line says which renderer drew the frames: the card takes only frames of the full pipeline
-// and leaves any frame it fails on to the CPU.
-std::string describePaths(const Options& options, const FrameReport& report, long frames) {
-    std::string text;
-    for (const auto& [name, count] : report.paths) {
-        if (!text.empty()) text += ", ";
-        text += name;
-        if (frames > 1) text += " x" + std::to_string(count);
-    }
-    if (!options.onCard) return text;
-    if (report.onCard == frames) return text + (frames == 1 ? ", rendered on the card" : ", all rendered on the card");
-    if (report.onCard == 0)
-        return text + (frames == 1 ? ", rendered on the CPU: the card did not take the frame"
-                                   : ", all rendered on the CPU: the card took no frame");
-    return text + ", " + std::to_string(report.onCard) + " rendered on the card and " +
-           std::to_string(frames - report.onCard) + " on the CPU";
-}
-
-// Several items as one phrase: "A", "A and B", "A, B and C".
-template <typename Items, typename Name>
-std::string listed(const Items& items, Name name) {
-    std::string text;
-    size_t i = 0;
-    for (const auto& item : items) {
-        if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
-        text += name(item);
-        ++i;
-    }
-    return text;
-}
-
-// The render time counts the effect alone; the wall time counts reading and writing too. A sequence of
-// frames of several depths says so.
-void summarise(const Options& options, long frames, const Picture& picture, const FrameReport& report,
-               double wallSeconds, const std::string& written) {
-    if (options.quiet) return;
-    char rate[48] = "";
-    if (frames > 1 && wallSeconds > 0) std::snprintf(rate, sizeof rate, ", %.1f fps", frames / wallSeconds);
-    const std::string depths = listed(report.depths,
-                                      [](const std::pair<SampleType, bool>& depth) {
-                                          return std::string(sampleTypeName(depth.first)) +
-                                                 (depth.second ? " with alpha" : "");
-                                      }) +
-                               (report.depths.size() > 1 ? " frames" : "");
-    const std::string formats =
-        options.gpuFilter ? "the Premiere Pro GPU filter on the card (32-bit float BGRA)"
-                          : listed(report.kinds, [](PixelKind kind) { return std::string(formatName(kind)); });
-    std::printf("tolvar render: %ld frame%s, %dx%d, %s through %s, %s, render %.1f ms, wall %.2f s%s: %s\n", frames,
-                frames == 1 ? "" : "s", picture.width, picture.height, depths.c_str(), formats.c_str(),
-                describePaths(options, report, frames).c_str(), report.milliseconds, wallSeconds, rate, written.c_str());
-}
-
 void writeOrFail(OutputBatch& batch, const std::string& path, const Picture& picture) {
     std::string error;
     if (!batch.write(path, picture, error)) fail(error);
@@ -318,7 +148,7 @@ void commitOrFail(OutputBatch& batch) {
     if (!batch.commit(error)) fail(error);
 }
 
-int renderDemo(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
+int renderDemo(const Options& options, RenderHosts& hosts, RenderPathLog& pathLog) {
     const auto start = std::chrono::steady_clock::now();
     std::error_code made;
     fs::create_directories(kDemoFolder, made);
@@ -333,12 +163,13 @@ int renderDemo(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
     writeOrFail(batch, graded, after);
     writeOrFail(batch, both, sideBySide(before, after));
     commitOrFail(batch);
-    summarise(options, 1, after, report, secondsSince(start),
-              graded + " and " + both + " (demo grade on the sample picture)");
+    if (!options.quiet)
+        summarise({options.onCard, options.gpuFilter}, 1, after, report, secondsSince(start),
+                  graded + " and " + both + " (demo grade on the sample picture)");
     return 0;
 }
 
-int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
+int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathLog) {
     const auto start = std::chrono::steady_clock::now();
     const bool hashes = options.frames.has_value();  // a '#' is a plain character in a single picture's name
     const FramePattern in(options.paths[0], hashes), out(options.paths[1], hashes);
@@ -395,8 +226,9 @@ int renderFiles(const Options& options, Hosts& hosts, RenderPathLog& pathLog) {
         last_picture = std::move(*picture);
     }
     commitOrFail(batch);
-    summarise(options, total, last_picture, report, secondsSince(start),
-              total == 1 ? out.at(first) : out.at(first) + " .. " + out.at(last));
+    if (!options.quiet)
+        summarise({options.onCard, options.gpuFilter}, total, last_picture, report, secondsSince(start),
+                  total == 1 ? out.at(first) : out.at(first) + " .. " + out.at(last));
     return 0;
 }
 
@@ -417,7 +249,7 @@ int runRender(const std::vector<std::string>& args) {
         chooseRenderer(options);
         const RenderHome home("render", options.companion, true);
         RenderPathLog pathLog(home.cacheFolder());
-        Hosts hosts(assignments, luts, options.gpuFilter);
+        RenderHosts hosts(assignments, luts, options.gpuFilter);
         // Control names and values are checked before any picture is read.
         if (options.gpuFilter) hosts.filterHost();
         else hosts.get(options.onCard ? HostApp::Premiere : options.host.value_or(HostApp::AfterEffects));
