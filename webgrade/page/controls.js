@@ -170,8 +170,8 @@ function stopPicking() {
   say('');
 }
 
-// The colour is the picture's as it came, taken by the tool from the full-resolution frame at the point
-// clicked, whatever the preview's size or grade.
+// The colour is the picture's as it came, or as the key sees it after the primary corrections, taken by the
+// tool from the full-resolution frame at the point clicked, whatever the preview's size.
 function pickAt(event) {
   const { control } = state.picking;
   const box = pictureBox();
@@ -183,7 +183,8 @@ function pickAt(event) {
     return;
   }
   stopPicking();
-  const params = { key: control.key, x, y, area: document.getElementById('pickArea').value };
+  const params = { key: control.key, x, y, area: document.getElementById('pickArea').value,
+                   afterPrimaries: document.getElementById('pickAfterPrimaries').checked ? 1 : 0 };
   if (state.frame !== null) params.frame = state.frame;
   call('api/pick', params).then(applyValues).catch((error) => complain(control.name + ': ' + error.message));
 }
