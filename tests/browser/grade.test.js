@@ -319,6 +319,35 @@ test('a colour wheel drag moves its marker and the picture; a double click puts 
   assert.strictEqual(await shownPixels('#after'), picture, 'the picture is back');
 });
 
+test('the colour wheels\' X, Y and Level are reached from the keyboard', async () => {
+  await openGroup('Color Wheels & Match');
+  await settled();
+  const drawn = await canvasPixels('Color Wheels');
+  const picture = await shownPixels('#after');
+  const number = page.locator('input[type="number"][aria-label="Midtones Wheel X"]');
+  await number.scrollIntoViewIfNeeded();
+  await number.focus();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('0.2');
+  await page.keyboard.press('Enter');
+  await settled();
+  assert.match(await gradeText(), /^Midtones Wheel X=0\.2$/m);
+  assert.notStrictEqual(await canvasPixels('Color Wheels'), drawn, 'the wheel\'s marker moved');
+  assert.notStrictEqual(await shownPixels('#after'), picture, 'the picture moved');
+  // Each value's slider, focused, answers the arrow keys.
+  for (const [key, press] of [['Midtones Wheel Y', 'ArrowRight'], ['Highlights Wheel Level', 'ArrowLeft']]) {
+    const slider = page.locator(`input[type="range"][data-key="${key}"]`);
+    await slider.focus();
+    await page.keyboard.press(press);
+    await settled();
+    assert.match(await gradeText(), new RegExp('^' + key + '=' + (press === 'ArrowLeft' ? '-' : '') + '0\\.\\d+$', 'm'));
+  }
+  for (let k = 0; k < 3; k++) await page.locator('#undo').click();
+  await settled();
+  assert.doesNotMatch(await gradeText(), /Wheel/);
+  assert.strictEqual(await shownPixels('#after'), picture, 'the picture is back');
+});
+
 test('Export gives exactly what tolvar render makes of the saved grade, and a reload keeps the grade', async () => {
   await openGroup('Basic Correction');
   await page.locator('input[type="range"][data-key="Basic Saturation"]').fill('140');
