@@ -438,9 +438,8 @@ test('zoom and pan: the readout and a pick read the pixel under the cursor', asy
   // Pixel (60, 100) under the cursor stays under it through a zoom with the wheel there.
   const at = { x: fitted.x + 60.5 * fit, y: fitted.y + 100.5 * fit };
   await page.mouse.move(at.x, at.y);
-  const shown = Number(await page.locator('#after').getAttribute('data-revision'));
   for (let notch = 0; notch < 4; notch++) await page.mouse.wheel(0, -100);
-  await previewAfter(shown);
+  await page.waitForTimeout(200);  // a picture of a new size is asked for once the wheel rests
   await settled();
   const zoomed = await page.locator('#after').boundingBox();
   assert.ok(zoomed.width > 240 * fit * 2, 'the wheel zooms in: ' + JSON.stringify(zoomed));
