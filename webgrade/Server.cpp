@@ -288,7 +288,7 @@ std::string Server::framesText() const {
 }
 
 // A colour picked from the picture: the point is in the full picture's pixels, and the colour is the frame's
-// as it came, whatever the preview shows.
+// as it came (or, asked, as the key sees it after the primary corrections), whatever the preview shows.
 void Server::answerPickFromPicture(const httplib::Request& request, httplib::Response& response) {
     const Frames& frames = session_.frames();
     const auto x = wholeParam(request, "x", 0, frames.width() - 1);
@@ -297,9 +297,11 @@ void Server::answerPickFromPicture(const httplib::Request& request, httplib::Res
     const std::string area = request.has_param("area") ? request.get_param_value("area") : "1";
     if (!x || !y) return refuse(response, 400, "a pick needs a colour RRGGBB, or a point x, y in the picture");
     if (area != "1" && area != "3" && area != "5") return refuse(response, 400, "a pick's area is 1, 3 or 5 pixels across");
+    const std::string after = request.has_param("afterPrimaries") ? request.get_param_value("afterPrimaries") : "0";
+    if (after != "0" && after != "1") return refuse(response, 400, "afterPrimaries is 0 or 1");
     if (!frame) return refuse(response, 400, framesText());
     try {
-        if (!session_.pickFromPicture(request.get_param_value("key"), *frame, *x, *y, std::stoi(area)))
+        if (!session_.pickFromPicture(request.get_param_value("key"), *frame, *x, *y, std::stoi(area), after == "1"))
             return refuse(response, 400, "no shown colour swatch has that key");
     } catch (const FrameRefused& refused) {
         return refuse(response, 422, refused.what());

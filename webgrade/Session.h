@@ -62,7 +62,9 @@ public:
     // The colour of the frame as it came, at pixel (x, y) of the full picture, picked into a swatch; false when
     // the key names no shown swatch or the point lies outside the picture. Throws FrameRefused.
     // `area` (1, 3 or 5) is the side of the square around the point whose colours are averaged, within the picture.
-    bool pickFromPicture(const std::string& key, long frame, int x, int y, int area = 1);
+    // `afterPrimaries` takes the colour as the HSL key sees it: after the primary corrections, before the
+    // key's own correction.
+    bool pickFromPicture(const std::string& key, long frame, int x, int y, int area = 1, bool afterPrimaries = false);
 
     // The custom control at this host index drawn by the effect, kPanelWidth units wide at `scale` device
     // pixels per unit; nothing when the index names no shown custom control.
@@ -98,6 +100,7 @@ private:
     void afterChange();
     void forgetRecords();
     bool pickLocked(const std::string& key, PF_Pixel color);
+    tolvarcli::Picture keyInputLocked(const tolvarcli::Picture& frame, long time);
     const PF_ParamDef* shownCustom(int index);
     PF_Rect frameOf(int index);
 

@@ -319,6 +319,35 @@ test('a colour wheel drag moves its marker and the picture; a double click puts 
   assert.strictEqual(await shownPixels('#after'), picture, 'the picture is back');
 });
 
+test('the colour wheels\' X, Y and Level are reached from the keyboard', async () => {
+  await openGroup('Color Wheels & Match');
+  await settled();
+  const drawn = await canvasPixels('Color Wheels');
+  const picture = await shownPixels('#after');
+  const number = page.locator('input[type="number"][aria-label="Midtones Wheel X"]');
+  await number.scrollIntoViewIfNeeded();
+  await number.focus();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('0.2');
+  await page.keyboard.press('Enter');
+  await settled();
+  assert.match(await gradeText(), /^Midtones Wheel X=0\.2$/m);
+  assert.notStrictEqual(await canvasPixels('Color Wheels'), drawn, 'the wheel\'s marker moved');
+  assert.notStrictEqual(await shownPixels('#after'), picture, 'the picture moved');
+  // Each value's slider, focused, answers the arrow keys.
+  for (const [key, press] of [['Midtones Wheel Y', 'ArrowRight'], ['Highlights Wheel Level', 'ArrowLeft']]) {
+    const slider = page.locator(`input[type="range"][data-key="${key}"]`);
+    await slider.focus();
+    await page.keyboard.press(press);
+    await settled();
+    assert.match(await gradeText(), new RegExp('^' + key + '=' + (press === 'ArrowLeft' ? '-' : '') + '0\\.\\d+$', 'm'));
+  }
+  for (let k = 0; k < 3; k++) await page.locator('#undo').click();
+  await settled();
+  assert.doesNotMatch(await gradeText(), /Wheel/);
+  assert.strictEqual(await shownPixels('#after'), picture, 'the picture is back');
+});
+
 test('Export gives exactly what tolvar render makes of the saved grade, and a reload keeps the grade', async () => {
   await openGroup('Basic Correction');
   await page.locator('input[type="range"][data-key="Basic Saturation"]').fill('140');
@@ -373,6 +402,120 @@ test('Pick takes a key colour from the picture as it came; Esc cancels a pick', 
   assert.strictEqual(await swatch.inputValue(), expected);
   assert.strictEqual(await pick.getAttribute('aria-pressed'), 'false', 'one click picks once');
   assert.match(await gradeText(), /^Key /m, 'the effect set its key from the colour');
+
+  // After the primary corrections the pick takes the colour the key sees: here, with only Exposure graded,
+  // the graded picture's (the preview is the whole picture at full size).
+  await openGroup('Basic Correction');
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('1');
+  await settled();
+  await page.mouse.move(at(60, 100).x, at(60, 100).y);
+  await page.mouse.move(at(60, 100).x + 0.2, at(60, 100).y);
+  const graded = (await page.locator('#readout').textContent()).match(/after (\d+) (\d+) (\d+)$/).slice(1).map(Number);
+  await page.locator('#pickAfterPrimaries').check();
+  await pick.scrollIntoViewIfNeeded();
+  await pick.click();
+  await page.mouse.click(at(60, 100).x, at(60, 100).y);
+  await settled();
+  assert.strictEqual(await swatch.inputValue(), '#' + graded.map(hex).join(''));
+  assert.notStrictEqual(await swatch.inputValue(), expected);
+  await page.locator('#pickAfterPrimaries').uncheck();
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('0');
+  await settled();
+});
+
+test('zoom and pan: the readout and a pick read the pixel under the cursor', async () => {
+  const view = await page.locator('#view').boundingBox();
+  const fit = Math.min(view.width / 240, view.height / 135);
+  const fitted = { x: view.x + (view.width - 240 * fit) / 2, y: view.y + (view.height - 135 * fit) / 2 };
+  const readPixel = async (x, y) => {
+    await page.mouse.move(x, y);
+    await page.mouse.move(x + 0.2, y);
+    const text = await page.locator('#readout').textContent();
+    const found = text.match(/^x (\d+) y (\d+) ·/);
+    assert.ok(found, text);
+    return [Number(found[1]), Number(found[2])];
+  };
+  // Pixel (60, 100) under the cursor stays under it through a zoom with the wheel there.
+  const at = { x: fitted.x + 60.5 * fit, y: fitted.y + 100.5 * fit };
+  await page.mouse.move(at.x, at.y);
+  for (let notch = 0; notch < 4; notch++) await page.mouse.wheel(0, -100);
+  await page.waitForTimeout(200);  // a picture of a new size is asked for once the wheel rests
+  await settled();
+  const zoomed = await page.locator('#after').boundingBox();
+  assert.ok(zoomed.width > 240 * fit * 2, 'the wheel zooms in: ' + JSON.stringify(zoomed));
+  assert.match(await page.locator('#zoomLevel').textContent(), /^\d+%$/);
+  assert.deepStrictEqual(await readPixel(at.x, at.y), [60, 100], 'the point under the wheel stays');
+  assert.strictEqual(await page.locator('#after').evaluate((c) => c.width), 240, 'zoomed in, the preview is the whole picture');
+
+  // A drag moves the picture with the mouse: the pixel follows the cursor.
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  await page.mouse.move(at.x - 40, at.y - 30, { steps: 4 });
+  await page.mouse.up();
+  const scale = zoomed.width / 240;
+  assert.deepStrictEqual(await readPixel(at.x - 40, at.y - 30), [60, 100], 'the pixel moved with the drag');
+  assert.deepStrictEqual(await readPixel(at.x - 40 + 10 * scale, at.y - 30), [70, 100]);
+
+  // A pick on the zoomed, moved picture takes the pixel under the cursor.
+  await openGroup('HSL Secondary');
+  await openGroup('Key');
+  const pick = page.locator('button[data-pick="Key Set Color"]');
+  await pick.scrollIntoViewIfNeeded();
+  await pick.click();
+  await page.mouse.click(at.x - 40, at.y - 30);
+  await settled();
+  const t = 60 / 239;
+  const hex = (v) => Math.trunc(v).toString(16).padStart(2, '0');
+  assert.strictEqual(await page.locator('input[type="color"][data-key="Key Set Color"]').inputValue(),
+    '#' + hex(200 * (1 - t) + 30) + hex(120) + hex(60 + 150 * t));
+  await page.locator('#undo').click();
+  await settled();
+
+  // 1:1 shows a picture pixel on a screen pixel; Fit brings the whole picture back, centred.
+  await page.locator('#actualSize').click();
+  await settled();
+  const ratio = await page.evaluate(() => window.devicePixelRatio);
+  assert.ok(Math.abs((await page.locator('#after').boundingBox()).width - 240 / ratio) < 0.5);
+  assert.strictEqual(await page.locator('#zoomLevel').textContent(), '100%');
+  await page.locator('#fit').click();
+  await settled();
+  // The bar's lines may have wrapped anew, moving the view: the picture is fitted into the view as it is now.
+  const now = await page.locator('#view').boundingBox();
+  const refit = Math.min(now.width / 240, now.height / 135);
+  const back = await page.locator('#after').boundingBox();
+  assert.ok(Math.abs(back.x - (now.x + (now.width - 240 * refit) / 2)) < 0.5 &&
+            Math.abs(back.y - (now.y + (now.height - 135 * refit) / 2)) < 0.5 && Math.abs(back.width - 240 * refit) < 0.5,
+            JSON.stringify(back));
+  assert.deepStrictEqual(await readPixel(back.x + 60.5 * refit, back.y + 100.5 * refit), [60, 100]);
+});
+
+test('a tall picture fits the view whole, nothing cut off at the bottom', async () => {
+  const tall = path.join(folder, 'tall.ppm');
+  const pixels = Buffer.alloc(60 * 400 * 3);
+  for (let i = 0; i < pixels.length; i += 3) pixels.set(i / 3 >= 60 * 390 ? [250, 250, 250] : [40, 40, 40], i);
+  fs.writeFileSync(tall, Buffer.concat([Buffer.from('P6\n60 400\n255\n'), pixels]));
+  const portrait = await startGrade([tall, '--grade', path.join(folder, 'tall.grade')]);
+  const main = page;
+  page = await context.newPage();
+  try {
+    await page.goto(portrait.address);
+    await page.waitForSelector('#after[data-revision]');
+    await settled();
+    const view = await page.locator('#view').boundingBox();
+    const shown = await page.locator('#after').boundingBox();
+    assert.ok(shown.y >= view.y - 0.5 && shown.y + shown.height <= view.y + view.height + 0.5,
+      'the picture lies inside the view: ' + JSON.stringify({ view, shown }));
+    assert.ok(Math.abs(shown.height - view.height) < 1, 'and fills its height');
+    // The bright bottom rows are on the screen, just above the view's bottom edge.
+    const bottom = { x: shown.x + shown.width / 2, y: shown.y + shown.height - 2 };
+    await page.mouse.move(bottom.x, bottom.y);
+    await page.mouse.move(bottom.x + 0.2, bottom.y);
+    assert.match(await page.locator('#readout').textContent(), /^x \d+ y 39\d · before .* · after 250 250 250$/);
+  } finally {
+    await page.close();
+    page = main;
+    assert.strictEqual(await stopGrade(portrait.child), 0);
+  }
 });
 
 test('the frame slider of a sequence shows another frame under the same grade', async () => {

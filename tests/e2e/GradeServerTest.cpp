@@ -514,6 +514,31 @@ TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {
     EXPECT_EQ(server.revision(), revision) << "a refused pick changes nothing";
 }
 
+TEST(GradeServer, APickAfterThePrimaryCorrectionsTakesTheColourTheKeySees) {
+    GradeServer server;
+    auto client = server.client();
+    const auto pixelAt = [&](int x, int y) {
+        auto answer = client.Get(server.path("api/preview?width=96&height=64&page=p&graded=1"));
+        EXPECT_TRUE(answer && answer->status == 200);
+        char hex[16];
+        const size_t at = (static_cast<size_t>(y) * 96 + x) * 4;
+        std::snprintf(hex, sizeof hex, "\"%02x%02x%02x\"", static_cast<uint8_t>(answer->body.at(at)),
+                      static_cast<uint8_t>(answer->body.at(at + 1)), static_cast<uint8_t>(answer->body.at(at + 2)));
+        return std::string(hex);
+    };
+    // The key sees the picture after Exposure, and before the vignette that follows it.
+    ASSERT_EQ(client.Post(server.path("api/set?key=Exposure&value=1"))->status, 200);
+    const std::string primaries = pixelAt(2, 2);
+    ASSERT_EQ(client.Post(server.path("api/set?key=Vignette%20Amount&value=-5"))->status, 200);
+    ASSERT_NE(pixelAt(2, 2), primaries) << "the vignette darkens the corner";
+    ASSERT_EQ(client.Post(server.path("api/pick?key=Hue%20vs%20Hue%20Selector&x=2&y=2&afterPrimaries=1"))->status, 200);
+    EXPECT_EQ(server.valueOf("Hue vs Hue Selector"), primaries);
+    const std::string grade = client.Get(server.path("api/grade"))->body;
+    EXPECT_NE(grade.find("\nVignette Amount=-5\n"), std::string::npos) << grade;
+    EXPECT_EQ(grade.find("On=0"), std::string::npos) << "the steps after the key are on again: " << grade;
+    EXPECT_EQ(client.Post(server.path("api/pick?key=Key%20Set%20Color&x=2&y=2&afterPrimaries=2"))->status, 400);
+}
+
 TEST(GradeServer, ShowsASequenceOneFrameAtATimeWithOneGradeAndExportsEveryFrame) {
     const std::string pattern = writeSequence("shot", {1, 2, 3});
     GradeServer server({pattern, "--frames", "1-3"});

@@ -170,8 +170,8 @@ function stopPicking() {
   say('');
 }
 
-// The colour is the picture's as it came, taken by the tool from the full-resolution frame at the point
-// clicked, whatever the preview's size or grade.
+// The colour is the picture's as it came, or as the key sees it after the primary corrections, taken by the
+// tool from the full-resolution frame at the point clicked, whatever the preview's size.
 function pickAt(event) {
   const { control } = state.picking;
   const box = pictureBox();
@@ -183,7 +183,8 @@ function pickAt(event) {
     return;
   }
   stopPicking();
-  const params = { key: control.key, x, y, area: document.getElementById('pickArea').value };
+  const params = { key: control.key, x, y, area: document.getElementById('pickArea').value,
+                   afterPrimaries: document.getElementById('pickAfterPrimaries').checked ? 1 : 0 };
   if (state.frame !== null) params.frame = state.frame;
   call('api/pick', params).then(applyValues).catch((error) => complain(control.name + ': ' + error.message));
 }
@@ -210,6 +211,8 @@ function lutRow(control, luts) {
   return { row: div, input: select, lut: true };
 }
 
+const kColorWheelValue = /^(Shadows|Midtones|Highlights) Wheel (X|Y|Level)$/;
+
 function buildPanel(info) {
   state.panelWidth = info.panelWidth;
   state.picture = info.picture;
@@ -229,6 +232,7 @@ function buildPanel(info) {
   state.showMaskIndex = showMask ? showMask.index : -1;
   const stack = [panel];
   const lutKeys = new Set(['Input LUT', 'Look']);
+  let colorWheels = null;
   const lutGroup = document.createElement('details');
   lutGroup.open = true;
   lutGroup.innerHTML = '<summary>LUTs</summary>';
@@ -257,12 +261,16 @@ function buildPanel(info) {
       lutGroup.appendChild(widget.row);
     } else if (control.kind === 'slider') {
       widget = sliderRow(control);
+      // The colour wheels' own values, which the effect keeps hidden behind its wheels, stay shown with the
+      // wheels: the keyboard reaches X, Y and Level through them.
+      if (colorWheels && kColorWheelValue.test(control.key)) widget.shownWith = colorWheels;
     } else if (control.kind === 'checkbox') {
       widget = checkboxRow(control);
     } else if (control.kind === 'popup') {
       widget = popupRow(control);
     } else if (control.kind === 'custom') {
       widget = customRow(control);
+      if (control.key === 'Color Wheels') colorWheels = control.index;
     } else if (control.kind === 'button') {
       widget = buttonRow(control);
     } else if (control.kind === 'color') {
@@ -283,7 +291,7 @@ function applyValues(values) {
   state.revision = values.revision;
   for (const [index, widget] of state.widgets) {
     const control = state.controls[index];
-    widget.row.hidden = !widget.alwaysShown && hidden.has(index);
+    widget.row.hidden = !widget.alwaysShown && hidden.has(widget.shownWith ?? index);
     const value = values.values[index];
     if (control.kind === 'custom') {
       const height = values.heights[String(index)] || 0;

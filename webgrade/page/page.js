@@ -5,6 +5,27 @@ function action(path, done) {
   return () => call(path).then(done).catch((error) => complain(error.message));
 }
 
+const kWheelStep = 1.25;  // one notch of the wheel zooms by this much
+const kMostZoom = 32;     // picture pixels this many screen pixels wide at most
+
+// A drag moves the zoomed picture with the mouse.
+function panWith(event) {
+  event.preventDefault();
+  let last = { x: event.clientX, y: event.clientY };
+  view.classList.add('panning');
+  const move = (moved) => {
+    panBy(moved.clientX - last.x, moved.clientY - last.y);
+    last = { x: moved.clientX, y: moved.clientY };
+  };
+  const stop = () => {
+    view.classList.remove('panning');
+    window.removeEventListener('mousemove', move);
+    window.removeEventListener('mouseup', stop);
+  };
+  window.addEventListener('mousemove', move);
+  window.addEventListener('mouseup', stop);
+}
+
 function wire() {
   // A scope shown asks for a picture with its scopes; the choice is remembered with the page's other habits.
   for (const toggle of document.querySelectorAll('#scopeToggles input')) {
@@ -48,12 +69,35 @@ function wire() {
       pickAt(event);
       return;
     }
-    if (!state.split) return;
+    if (!state.split) {
+      if (state.zoom !== null) panWith(event);
+      return;
+    }
     moveSplit(event);
     const stop = () => { window.removeEventListener('mousemove', moveSplit); window.removeEventListener('mouseup', stop); };
     window.addEventListener('mousemove', moveSplit);
     window.addEventListener('mouseup', stop);
   });
+  // The middle button moves a zoomed picture even while the split's line takes the left one.
+  view.addEventListener('auxclick', (event) => event.preventDefault());
+  view.addEventListener('mousedown', (event) => {
+    if (event.button === 1 && state.zoom !== null) panWith(event);
+  });
+  const viewPoint = (event) => {
+    const rect = view.getBoundingClientRect();
+    return { x: event.clientX - rect.left, y: event.clientY - rect.top };
+  };
+  view.addEventListener('wheel', (event) => {
+    event.preventDefault();
+    const ratio = window.devicePixelRatio || 1;
+    const now = state.zoom === null ? fitScale() * ratio : state.zoom;
+    const at = viewPoint(event);
+    const next = Math.min(kMostZoom, now * Math.pow(kWheelStep, -Math.sign(event.deltaY)));
+    // The wheel zooms out no further than the fit, and there the picture fits again.
+    zoomTo(next / ratio <= fitScale() * 1.0001 ? null : next, at.x, at.y);
+  }, { passive: false });
+  document.getElementById('fit').addEventListener('click', () => zoomTo(null, 0, 0));
+  document.getElementById('actualSize').addEventListener('click', () => zoomTo(1, view.clientWidth / 2, view.clientHeight / 2));
   // One grade for every frame: another frame is only another preview.
   document.getElementById('frame').addEventListener('input', (event) => {
     state.frame = Number(event.target.value);
@@ -100,11 +144,16 @@ function wire() {
       document.getElementById('before').click();
     }
   });
+  // The view changes size with the window and with the bar, whose lines wrap as its texts change: the picture
+  // is placed again at once, and a picture of the new size asked for once the size rests.
   let resizeTimer = 0;
-  window.addEventListener('resize', () => {
+  new ResizeObserver(() => {
+    if (!state.picture) return;
+    clampPan();
+    showPictures();
     clearTimeout(resizeTimer);
-    resizeTimer = setTimeout(() => { showPictures(); refreshPictures(); }, 100);
-  });
+    resizeTimer = setTimeout(refreshPicturesOfNewSize, 100);
+  }).observe(view);
 }
 
 async function start() {

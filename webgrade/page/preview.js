@@ -9,9 +9,14 @@ const previews = {
 };
 const kOtherPagesPoll = 2000;  // milliseconds
 
+const kLargestPreviewSide = 4096;  // a zoomed preview larger than this is drawn magnified
+
+// The preview is the whole picture at the size it is shown, so panning needs no new picture.
 function previewSize() {
   const ratio = window.devicePixelRatio || 1;
-  return { width: Math.max(1, Math.round(view.clientWidth * ratio)), height: Math.max(1, Math.round(view.clientHeight * ratio)) };
+  const box = pictureBox();
+  const side = (shown, full) => Math.max(1, Math.min(full, kLargestPreviewSide, Math.round(shown * ratio)));
+  return { width: side(box.width, state.picture.width), height: side(box.height, state.picture.height) };
 }
 
 async function fetchPreview(which) {
@@ -19,6 +24,7 @@ async function fetchPreview(which) {
   const number = ++stream.asked;
   const input = inputAt;
   const size = previewSize();
+  stream.size = size;
   const params = { width: size.width, height: size.height, page: pageId, graded: which === 'graded' ? 1 : 0 };
   const withScopes = which === 'graded' && scopesShown();
   if (withScopes) params.scopes = 1;
@@ -67,6 +73,10 @@ const previewQueues = { graded: newestWins(() => fetchPreview('graded')), before
 function requestPreview(which) { previewQueues[which](); }
 
 function showPictures() {
+  const placed = pictureBox();
+  for (const canvas of [after, beforePicture])
+    Object.assign(canvas.style, { left: placed.left + 'px', top: placed.top + 'px', width: placed.width + 'px', height: placed.height + 'px' });
+  view.classList.toggle('zoomed', state.zoom !== null);
   const before = state.showBefore || state.split;
   beforePicture.hidden = !before;
   splitLine.hidden = !state.split;
@@ -77,17 +87,17 @@ function showPictures() {
   if (state.split) {
     // The picture before the grade left of (or above) the line, the graded one right of (or below) it; the
     // line and the halves' names stay inside the picture.
-    const box = pictureBox();
+    const box = shownBox();
     const [beforeLabel, afterLabel] = labels;
     if (state.wipe === 'horizontal') {
-      const y = box.top + box.height * state.splitAt;
-      beforePicture.style.clipPath = 'inset(0 0 ' + (view.clientHeight - y) + 'px 0)';
+      const y = placed.top + placed.height * state.splitAt;
+      beforePicture.style.clipPath = 'inset(0 0 ' + (placed.top + placed.height - y) + 'px 0)';
       Object.assign(splitLine.style, { left: box.left + 'px', top: y + 'px', width: box.width + 'px', height: '1px' });
       Object.assign(beforeLabel.style, { left: box.left + 6 + 'px', top: box.top + 6 + 'px' });
       Object.assign(afterLabel.style, { left: box.left + 6 + 'px', top: box.top + box.height - afterLabel.offsetHeight - 6 + 'px' });
     } else {
-      const x = box.left + box.width * state.splitAt;
-      beforePicture.style.clipPath = 'inset(0 ' + (view.clientWidth - x) + 'px 0 0)';
+      const x = placed.left + placed.width * state.splitAt;
+      beforePicture.style.clipPath = 'inset(0 ' + (placed.left + placed.width - x) + 'px 0 0)';
       Object.assign(splitLine.style, { left: x + 'px', top: box.top + 'px', width: '1px', height: box.height + 'px' });
       Object.assign(beforeLabel.style, { left: box.left + 6 + 'px', top: box.top + 6 + 'px' });
       Object.assign(afterLabel.style, { left: box.left + box.width - afterLabel.offsetWidth - 6 + 'px', top: box.top + 6 + 'px' });
@@ -98,12 +108,67 @@ function showPictures() {
   document.getElementById('before').setAttribute('aria-pressed', String(state.showBefore));
 }
 
-// Where the fitted picture lies in the view, in CSS pixels.
+// The scale that fits the whole picture in the view, in CSS pixels per picture pixel.
+function fitScale() {
+  return Math.min(view.clientWidth / state.picture.width, view.clientHeight / state.picture.height);
+}
+
+// Where the picture lies in the view, in CSS pixels: fitted and centred, or zoomed and moved by the pan.
 function pictureBox() {
   const w = view.clientWidth, h = view.clientHeight;
-  const scale = Math.min(w / state.picture.width, h / state.picture.height);
+  const scale = state.zoom === null ? fitScale() : state.zoom / (window.devicePixelRatio || 1);
   const width = state.picture.width * scale, height = state.picture.height * scale;
-  return { left: (w - width) / 2, top: (h - height) / 2, width, height };
+  return { left: (w - width) / 2 + state.pan.x, top: (h - height) / 2 + state.pan.y, width, height };
+}
+
+// The part of the picture inside the view, where the split's line and labels stay.
+function shownBox() {
+  const box = pictureBox();
+  const left = Math.max(0, box.left), top = Math.max(0, box.top);
+  const right = Math.min(view.clientWidth, box.left + box.width), bottom = Math.min(view.clientHeight, box.top + box.height);
+  return { left, top, width: right - left, height: bottom - top };
+}
+
+// A pan moves the picture freely, but a strip of it always stays in the view.
+const kKeptInView = 40;  // CSS pixels
+function clampPan() {
+  const box = pictureBox();
+  const reach = (size, room) => Math.max(0, (size + room) / 2 - Math.min(kKeptInView, size, room));
+  const x = reach(box.width, view.clientWidth), y = reach(box.height, view.clientHeight);
+  state.pan = { x: Math.max(-x, Math.min(x, state.pan.x)), y: Math.max(-y, Math.min(y, state.pan.y)) };
+}
+
+// Zoom to `zoom` picture pixels per screen pixel (null: fit), keeping the picture's point under (atX, atY) of the
+// view where it is.
+let zoomPreviewTimer = 0;
+function zoomTo(zoom, atX, atY) {
+  const old = pictureBox();
+  const u = (atX - old.left) / old.width, v = (atY - old.top) / old.height;
+  state.zoom = zoom;
+  state.pan = { x: 0, y: 0 };
+  if (zoom !== null) {
+    const centred = pictureBox();
+    state.pan = { x: atX - u * centred.width - centred.left, y: atY - v * centred.height - centred.top };
+    clampPan();
+  }
+  document.getElementById('zoomLevel').textContent = zoom === null ? 'fit' : Math.round(zoom * 100) + '%';
+  document.getElementById('fit').setAttribute('aria-pressed', String(zoom === null));
+  showPictures();
+  // The new size's picture is asked for once the wheel rests.
+  clearTimeout(zoomPreviewTimer);
+  zoomPreviewTimer = setTimeout(refreshPicturesOfNewSize, 80);
+}
+
+function panBy(dx, dy) {
+  state.pan = { x: state.pan.x + dx, y: state.pan.y + dy };
+  clampPan();
+  showPictures();
+}
+
+// A new size of the view asks for new pictures only if they would differ in size from those asked for.
+function refreshPicturesOfNewSize() {
+  const size = previewSize(), asked = previews.graded.size;
+  if (!asked || asked.width !== size.width || asked.height !== size.height) refreshPictures();
 }
 
 function refreshPictures() {

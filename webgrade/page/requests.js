@@ -19,6 +19,8 @@ const state = {
   showBefore: false,
   split: false,
   splitAt: 0.5,
+  zoom: null,            // picture pixels per screen pixel; null: the picture fits the view
+  pan: { x: 0, y: 0 },   // how far a zoomed picture is moved from the view's centre, in CSS pixels
   wipe: 'vertical',      // the split's line: 'vertical' (before on the left) or 'horizontal' (before above)
   frame: null,           // the frame shown of a sequence; null for a single picture
   picking: null,         // the swatch a click on the picture picks into: {control, button}
