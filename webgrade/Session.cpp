@@ -62,33 +62,37 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
     const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), *source);
     if (!scaled_ || scaled_->frame != frame || scaled_->picture.width != width || scaled_->picture.height != height) {
         scaled_.reset();
-        Picture small = fitted(*source, width, height);
-        hostsim::World world = tolvarcli::worldOf(small, kind);
-        scaled_ = Scaled{frame, std::move(small), std::move(world)};
+        scaled_.emplace();
+        scaled_->frame = frame;
+        scaled_->picture = fitted(*source, width, height);
+        scaled_->world = tolvarcli::worldOf(scaled_->picture, kind);
     }
     PreviewPicture out;
     out.width = width;
     out.height = height;
-    Picture shown = scaled_->picture;
-    if (graded) {
-        // Rendered as a host renders a reduced-resolution preview: the layer keeps its size and the
-        // downsample factors say how much smaller the frames are.
-        hostsim::World output(kind, width, height);
-        hostsim::RenderCall call;
-        call.time = static_cast<A_long>(frame);  // as tolvar render numbers the frames it renders
-        call.layerWidth = fullWidth;
-        call.layerHeight = fullHeight;
-        call.downsampleX = {width, static_cast<A_u_long>(fullWidth)};
-        call.downsampleY = {height, static_cast<A_u_long>(fullHeight)};
-        const auto start = std::chrono::steady_clock::now();
-        const PF_Err result = hostsim::render(host_, *scaled_->world, output, call);
-        out.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (result != PF_Err_NONE)
-            throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
-        tolvarcli::copyBack(output, shown);
+    if (!graded) {
+        out.rgba = rgbaOf(scaled_->picture);
+        return out;
     }
-    lock.unlock();
-    out.rgba = rgbaOf(shown);
+    // Rendered as a host renders a reduced-resolution preview: the layer keeps its size and the
+    // downsample factors say how much smaller the frames are.
+    if (!scaled_->output) {
+        scaled_->output.emplace(kind, width, height);
+        scaled_->graded = scaled_->picture;
+    }
+    hostsim::RenderCall call;
+    call.time = static_cast<A_long>(frame);  // as tolvar render numbers the frames it renders
+    call.layerWidth = fullWidth;
+    call.layerHeight = fullHeight;
+    call.downsampleX = {width, static_cast<A_u_long>(fullWidth)};
+    call.downsampleY = {height, static_cast<A_u_long>(fullHeight)};
+    const auto start = std::chrono::steady_clock::now();
+    const PF_Err result = hostsim::render(host_, *scaled_->world, *scaled_->output, call);
+    out.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (result != PF_Err_NONE)
+        throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
+    tolvarcli::copyBack(*scaled_->output, scaled_->graded);
+    out.rgba = rgbaOf(scaled_->graded);
     return out;
 }
 

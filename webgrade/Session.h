@@ -114,11 +114,14 @@ private:
     PF_Point gesturePoint_{};   // where the click was
     bool gestureDoubled_ = false;  // the click was a double click and the mouse has not moved since
 
-    // The frame at the last preview size, kept while the frame and the size stay.
+    // The frame at the last preview size, kept while the frame and the size stay, with the buffers its graded
+    // previews are rendered into: a slider drag renders into memory already in use rather than fresh pages.
     struct Scaled {
         long frame = 0;
         tolvarcli::Picture picture;
         std::optional<hostsim::World> world;
+        std::optional<hostsim::World> output;
+        tolvarcli::Picture graded;
     };
     std::optional<Scaled> scaled_;
 };
