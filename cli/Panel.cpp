@@ -29,7 +29,6 @@ constexpr int kWidest = 4000;
 constexpr int kWidestPicture = 8192;
 constexpr float kTitleHeight = 22;  // the control's name above it
 constexpr float kGap = 6;
-constexpr uint8_t kPanelGray = 38;
 constexpr uint8_t kTitleGray = 50;
 constexpr DRAWBOT_ColorRGBA kTitleText{0.8f, 0.8f, 0.8f, 1};
 constexpr float kTitleFontSize = 11;
@@ -254,7 +253,8 @@ int panel(const PanelRequest& request) {
         const bool last = next + 1 >= placed.size();
         const int bandBottom = last ? height : placed[next].frame.bottom;
         // The effect draws at the control's place in the whole panel, as in a host's panel.
-        hostsim::PanelPicture band(request.width, bandBottom - bandTop, static_cast<float>(request.scale), kPanelGray);
+        hostsim::PanelPicture band(request.width, bandBottom - bandTop, static_cast<float>(request.scale),
+                                   hostsim::kPanelGray);
         band.firstRow = bandTop * request.scale;
         if (next < placed.size()) {
             const Placed& control = placed[next];

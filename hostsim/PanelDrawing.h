@@ -11,6 +11,9 @@
 
 namespace hostsim {
 
+// The grey of the host's effect controls panel behind the custom controls.
+constexpr uint8_t kPanelGray = 38;
+
 // A picture of the effect's panel: RGB bytes, scale device pixels per panel unit, panel origin at (0, 0).
 struct PanelPicture {
     PanelPicture(int widthUnits, int heightUnits, float scale, uint8_t background);

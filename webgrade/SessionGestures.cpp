@@ -11,7 +11,6 @@ namespace webgrade {
 namespace {
 
 constexpr A_long kCommandKey = 0x100;
-constexpr uint8_t kPanelGray = 38;
 constexpr float kSmallestScale = 0.5f;
 constexpr float kLargestScale = 4;
 
@@ -31,7 +30,7 @@ std::optional<std::string> Session::drawCustom(int index, float scale) {
     const std::lock_guard lock(mutex_);
     if (shownCustom(index) == nullptr || !(scale >= kSmallestScale && scale <= kLargestScale)) return std::nullopt;
     const PF_Rect frame = frameOf(index);
-    hostsim::PanelPicture picture(frame.right, frame.bottom, scale, kPanelGray);
+    hostsim::PanelPicture picture(frame.right, frame.bottom, scale, hostsim::kPanelGray);
     host_.drawing.target = &picture;
     host_.drawing.screenScale = scale;
     host_.drawControl(index, frame);
