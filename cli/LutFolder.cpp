@@ -5,11 +5,9 @@
 #include "lut/CubeRefusal.h"
 #include "lut/LutCache.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
@@ -44,12 +42,9 @@ PreparedLutFolder::PreparedLutFolder(const std::string& inputLut, const std::str
          {std::pair{inputLut, kInputLutNumber}, std::pair{look, kLookNumber}})
         if (!file.empty()) files.emplace_back(std::to_string(number) + ".lut", cubeFileBytes(file));
     folder_.make("tolvar-luts");
-    for (const auto& [name, bytes] : files) {
-        const int descriptor = makeNewFile((folder_.path() / name).string());
-        std::string why = descriptor < 0 ? std::strerror(errno) : "";
-        if (descriptor < 0 || !closeOnDisk(descriptor, writeAt(descriptor, bytes.data(), bytes.size(), 0), why))
-            throw std::runtime_error("cannot write a LUT file into " + folder_.path().string() + ": " + why);
-    }
+    for (const auto& [name, bytes] : files)
+        if (std::string error; !replaceFile((folder_.path() / name).string(), bytes, error))
+            throw std::runtime_error(error);
     if (!inputLut.empty())
         assignments.push_back({"Input LUT", std::to_string(kInputLutNumber), inputLut});
     if (!look.empty()) assignments.push_back({"Look", std::to_string(kLookNumber), look});
