@@ -1,5 +1,5 @@
-// Clicks and drags on the custom controls: wheel positions and levels, the HSL three-wheels switch, the HSL
-// key ranges and presets, and the curve points. Every gesture is handled under one process-wide lock.
+// Clicks and drags on the custom controls, each handed to its control's mouse handling beside its painter.
+// Every gesture is handled under one process-wide lock.
 #pragma once
 
 #include "sdk/EffectInterface.h"

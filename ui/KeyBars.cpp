@@ -163,4 +163,121 @@ void paintKeyBars(Canvas& canvas, PanelFrame frame, PF_ParamDef* const* params, 
     }
 }
 
+
+// --- Mouse handling -----------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kSwatchReach = 8;
+constexpr double kBoxReach = 2;
+constexpr double kPresetHalfWidth = 0.0805;
+constexpr double kPresetSoftness = 0.049;
+// Hue centres of key swatches 0..5; blue sits at 0.659, where the eye finds it, not at 2/3.
+constexpr double kPresetHues[6] = {0, 1.0 / 6, 1.0 / 3, 0.5, 0.659, 5.0 / 6};
+constexpr int kNeutralPreset = 6;
+
+// What a drag on a row changes: the range's half width (its upper handle), its softness (its lower handle),
+// or where the whole range sits.
+enum class KeyDragMode { None, HalfWidth, Softness, Range };
+
+struct KeyDrag {
+    KeyDragMode mode = KeyDragMode::None;
+    int channel = 0;
+    double t0 = 0;  // where along the bar the drag began
+    double centre = 0, halfWidth = 0, softness = 0;  // the range then
+    double sign = -1;
+};
+
+// Lives across the events of one gesture, shared by every instance of the effect (one mouse).
+KeyDrag keyDrag;
+
+void applyPreset(const Gesture& g, int k) {
+    if (k == kNeutralPreset) {
+        setKeyOn(g.params, KeyHue, false);
+        setKeyOn(g.params, KeySaturation, false);
+        setKeyOn(g.params, KeyLuma, true);
+        setKeyRange(g.params, KeyLuma, 0.5, 0, 0);
+    } else {
+        for (int j = 0; j < kKeyChannelCount; ++j) setKeyOn(g.params, j, true);
+        setKeyRange(g.params, KeyHue, kPresetHues[k], kPresetHalfWidth, kPresetSoftness);
+        setKeyRange(g.params, KeySaturation, 0.5, 0.5, 0);
+        setKeyRange(g.params, KeyLuma, 0.5, 0.5, 0);
+    }
+    selectedKeyPreset().exchange(k);
+}
+
+// A click in row j's area: a double click collapses the range, any other click starts a drag whose mode
+// depends on where in the row it lies.
+void clickKeyRow(const Gesture& g, const KeyBarsGeometry& geometry, int j) {
+    const KeyRange range = readKeyRange(g.params, j);
+    if (!range.on) return;
+    if (g.clicks >= 2) {
+        setKeyRange(g.params, j, 0.5, 0, 0);
+        g.redraw();
+        return;
+    }
+    const double t = geometry.valueAt(g.px);
+    const double dy = g.py - (geometry.rowLine(j) - 31);
+    const double tolerance = 10 / geometry.barSpan();
+    const double c = range.centre, w = range.halfWidth, f = range.softness;
+    const bool empty = range.empty();
+    const KeyHandles handles = empty ? KeyHandles{c, c, -1} : keyHandles(j, range);
+    const double e1 = handles.full, e2 = handles.soft, sign = handles.sign;
+    using enum KeyDragMode;
+    KeyDragMode mode;
+    if (dy < 14 && std::fabs(t - e1) <= tolerance) mode = HalfWidth;
+    else if (dy > 26) mode = std::fabs(t - e2) <= tolerance ? Softness : empty ? Softness : Range;
+    else mode = !empty ? Range : dy < 20 ? HalfWidth : Softness;
+    keyDrag = {mode, j, t, c, w, f, sign};
+    g.askForDrags();
+}
+
+}  // namespace
+
+void clickKeyBars(const Gesture& g) {
+    keyDrag = KeyDrag{};
+    const KeyBarsGeometry geometry = keyBarsGeometry(g.frame);
+    if (std::fabs(g.py - geometry.swatchY) <= kSwatchReach) {
+        for (int k = 0; k < KeyBarsGeometry::kSwatchCount; ++k) {
+            if (std::fabs(g.px - geometry.swatchX(k)) > kSwatchReach) continue;
+            applyPreset(g, k);
+            g.redraw();
+            return;
+        }
+    }
+    // The On boxes take clicks a little around them.
+    const bool inBoxColumn = g.px >= geometry.onBoxLeft - kBoxReach &&
+                             g.px <= geometry.onBoxLeft + KeyBarsGeometry::kOnBoxSize + kBoxReach;
+    const bool inBarReach = g.px >= geometry.barLeft - 12 && g.px <= geometry.barRight + 12;
+    const auto inBox = [&](int j) {
+        const PanelFrame box = geometry.onBox(j);
+        return g.py >= box.top - kBoxReach && g.py <= box.top + box.height + kBoxReach;
+    };
+    const auto inRow = [&](int j) { return g.py >= geometry.rowLine(j) - 31 && g.py <= geometry.rowLine(j) + 9; };
+    for (int j = 0; j < kKeyChannelCount; ++j) {
+        if (inBoxColumn && inBox(j)) {
+            setKeyOn(g.params, j, !readKeyRange(g.params, j).on);
+            g.redraw();
+            return;
+        }
+        // In the box column the rows count only where the bar reaches it too (narrow controls).
+        if (inBarReach && inRow(j)) {
+            clickKeyRow(g, geometry, j);
+            return;
+        }
+    }
+}
+
+void dragKeyBars(const Gesture& g) {
+    const KeyDrag& k = keyDrag;
+    if (k.mode == KeyDragMode::None) return;
+    const double d = keyBarsGeometry(g.frame).valueAt(g.px) - k.t0;
+    switch (k.mode) {
+        case KeyDragMode::HalfWidth: setKeyRange(g.params, k.channel, k.centre, k.halfWidth + k.sign * d, k.softness); break;
+        case KeyDragMode::Softness: setKeyRange(g.params, k.channel, k.centre, k.halfWidth, k.softness + k.sign * d); break;
+        default: setKeyRange(g.params, k.channel, k.centre + d, k.halfWidth, k.softness); break;
+    }
+    g.redraw();
+}
+
 }  // namespace tolvar

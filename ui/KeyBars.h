@@ -1,10 +1,13 @@
 // The HSL key bars: preset swatches, and for hue, saturation and luma a bar with the key's range, its
-// handles, its centre marker and its On box.
+// handles, its centre marker and its On box; painted and clicked through one geometry.
 #pragma once
 
 #include "controls/ControlEditing.h"
 #include "sdk/EffectInterface.h"
 #include "ui/Canvas.h"
+#include "ui/Gesture.h"
+
+#include <algorithm>
 
 namespace tolvar {
 
@@ -23,6 +26,9 @@ struct KeyBarsGeometry {
     float onBoxLeft = 0;  // the On boxes' column
 
     float rowLine(int channel) const { return firstRowLine + kRowPitch * channel; }
+    // The bar's length, and the value (0..1 inside the bar) under a panel x: the painter's columns read back.
+    double barSpan() const { return std::max(static_cast<double>(barRight - barLeft), 2.0); }
+    double valueAt(double px) const { return (px - barLeft - 0.5) / (barSpan() - 1); }
     float swatchX(int k) const { return swatchCentre + (k - 3) * swatchSpacing; }
     // The On box of a row, kOnBoxSize square, its top kOnBoxRise above the row's line.
     static constexpr float kOnBoxSize = 14, kOnBoxRise = 18;
@@ -40,5 +46,10 @@ struct KeyHandles {
 KeyHandles keyHandles(int channel, const KeyRange& range);
 
 void paintKeyBars(Canvas& canvas, PanelFrame frame, PF_ParamDef* const* params, TextItems& texts);
+
+// A click on a swatch applies its preset, on an On box switches the row, on a row grabs a handle or the range
+// (double: collapses it); a drag moves what the click took.
+void clickKeyBars(const Gesture& g);
+void dragKeyBars(const Gesture& g);
 
 }  // namespace tolvar

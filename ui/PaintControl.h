@@ -7,9 +7,6 @@
 
 namespace tolvar {
 
-// The "HSL Three Wheels" switch, read once per paint and per click.
-bool threeWheelsOn(PF_ParamDef* const* params);
-
 // Paints the control of this kind over the canvas and adds its labels.
 void paintCustomControl(Canvas& canvas, CustomKind kind, PanelFrame frame, PF_ParamDef* const* params,
                         TextItems& texts);

@@ -1,6 +1,8 @@
 #include "ui/Wheels.h"
 
 #include "controls/ControlDescription.h"
+#include "controls/ControlEditing.h"
+#include "ui/Highlights.h"
 #include "ui/Palette.h"
 
 #include <algorithm>
@@ -227,6 +229,129 @@ void paintThreeWheelsSwitch(Canvas& canvas, PanelFrame frame, bool threeWheels) 
     fillDisc(canvas, threeWheels ? kAccentBlue : kSwitchOffDark, at.three.x - 3, at.three.y + 3, 0, 3.2f);
     fillDisc(canvas, threeWheels ? kAccentBlue : kSwitchOffDark, at.three.x + 3, at.three.y + 3, 0, 3.2f);
     fillDisc(canvas, threeWheels ? kAccentBlue : kSwitchOffLight, at.three.x, at.three.y - 2.5f, 0, 3.2f);
+}
+
+bool threeWheelsOn(PF_ParamDef* const* params) {
+    constexpr int32_t index = controlIndex("HSL Three Wheels");
+    return controlValue(params, index) != 0;
+}
+
+void paintWheelControl(Canvas& canvas, CustomKind kind, PanelFrame frame, PF_ParamDef* const* params,
+                       TextItems& texts) {
+    const bool threeWheels = kind == CustomKind::HslWheels && threeWheelsOn(params);
+    const int32_t active = activeWheel().load();
+    for (const WheelItem& wheel : layoutWheels(kind, frame, threeWheels)) {
+        const WheelControlIndices controls = wheelControls(wheel.id);
+        const WheelValues values{static_cast<float>(controlValue(params, controls.x)),
+                                 static_cast<float>(controlValue(params, controls.y)),
+                                 static_cast<float>(controlValue(params, controls.level))};
+        paintWheel(canvas, wheel, values, wheel.id == active);
+        if (!wheel.label.empty())
+            texts.push_back({wheel.label, wheel.x + wheel.size / 2, -(wheel.y + wheel.size + 1), true,
+                             palette::kWheelLabel});
+    }
+    if (kind == CustomKind::HslWheels) paintThreeWheelsSwitch(canvas, frame, threeWheels);
+}
+
+
+// --- Mouse handling -----------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kWheelReach = 1.04;  // clicks a little past the rim still move the marker
+
+enum class WheelDragMode { None, Position, Level };
+
+struct WheelDrag {
+    int kind = -1;
+    int id = -1;
+    WheelDragMode mode = WheelDragMode::None;
+    double startY = 0;
+    double startLevel = 0;
+};
+
+// Lives across the events of one gesture, shared by every instance of the effect (one mouse).
+WheelDrag wheelDrag;
+
+std::vector<WheelItem> wheelsOf(const Gesture& g) {
+    return layoutWheels(g.kind, g.frame, g.kind == CustomKind::HslWheels && threeWheelsOn(g.params));
+}
+
+void applyWheel(const Gesture& g) {
+    const std::vector<WheelItem> wheels = wheelsOf(g);
+    const auto item = std::find_if(wheels.rbegin(), wheels.rend(), [](const WheelItem& w) { return w.id == wheelDrag.id; });
+    if (item == wheels.rend()) return;
+    const WheelControlIndices controls = wheelControls(item->id);
+    const double R = item->size / 2.0;
+    if (wheelDrag.mode == WheelDragMode::Position) {
+        double a = -(g.px - (item->x + R)) / R;
+        double b = -(g.py - (item->y + R)) / R;
+        const double length = std::hypot(a, b);
+        if (length > 1) {
+            a /= length;
+            b /= length;
+        }
+        if (g.click && g.clicks >= 2) a = b = 0;
+        setControlValue(g.params, controls.x, dec3(b));
+        setControlValue(g.params, controls.y, dec3(a));
+    } else {
+        setControlValue(g.params, controls.level,
+                        dec3(std::clamp(wheelDrag.startLevel - (g.py - wheelDrag.startY) * 2 / item->size, -1.0, 1.0)));
+    }
+    g.redraw();
+}
+
+// A Level track takes clicks a little around it: 4.5 units on its left, 3.5 on its right, 4 above and below.
+bool inLevelReach(PanelFrame track, double px, double py) {
+    return px >= track.left - 4.5 && px <= track.left + track.width + 3.5 && py >= track.top - 4 &&
+           py <= track.top + track.height + 4;
+}
+
+}  // namespace
+
+void clickWheels(const Gesture& g) {
+    wheelDrag = WheelDrag{};
+    const PanelFrame& f = g.frame;
+    const ThreeWheelsSwitch buttons = threeWheelsSwitch(f);
+    if (g.kind == CustomKind::HslWheels && std::fabs(g.py - buttons.one.y) <= 8) {
+        const bool three = std::fabs(g.px - buttons.three.x) <= 9;
+        if (three || std::fabs(g.px - buttons.one.x) <= 8) {
+            constexpr int32_t threeWheelsIndex = controlIndex("HSL Three Wheels");
+            setControlValue(g.params, threeWheelsIndex, three ? 1 : 0);
+            g.redraw();
+            return;
+        }
+    }
+    for (const WheelItem& wheel : wheelsOf(g)) {
+        const double R = wheel.size / 2.0;
+        const WheelControlIndices controls = wheelControls(wheel.id);
+        if (std::hypot(g.px - (wheel.x + R), g.py - (wheel.y + R)) <= kWheelReach * R) {
+            wheelDrag.mode = WheelDragMode::Position;
+        } else if (wheel.hasLevel && controls.level > 0 && inLevelReach(wheel.levelTrack(), g.px, g.py)) {
+            wheelDrag.mode = WheelDragMode::Level;
+            wheelDrag.startY = g.py;
+            wheelDrag.startLevel = controlValue(g.params, controls.level);
+        } else {
+            continue;
+        }
+        if (wheelDrag.mode == WheelDragMode::Level && g.clicks >= 2) {
+            setControlValue(g.params, controls.level, 0);
+            wheelDrag.mode = WheelDragMode::None;
+            g.redraw();
+            return;
+        }
+        wheelDrag.kind = static_cast<int>(g.kind);
+        wheelDrag.id = wheel.id;
+        activeWheel().exchange(wheel.id);
+        g.askForDrags();
+        applyWheel(g);
+        return;
+    }
+}
+
+void dragWheels(const Gesture& g) {
+    if (wheelDrag.kind != static_cast<int>(g.kind) || wheelDrag.mode == WheelDragMode::None) return;
+    applyWheel(g);
 }
 
 }  // namespace tolvar

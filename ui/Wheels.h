@@ -1,9 +1,11 @@
-// The colour wheels: their layout in a control's frame (also the hit geometry of the mouse handling) and
-// their painting.
+// The colour wheels: their layout in a control's frame, their painting and their mouse handling, which read
+// the same layout.
 #pragma once
 
 #include "controls/ControlTable.h"
+#include "sdk/EffectInterface.h"
 #include "ui/Canvas.h"
+#include "ui/Gesture.h"
 
 #include <cstdint>
 #include <string>
@@ -53,5 +55,17 @@ struct ThreeWheelsSwitch {
 };
 ThreeWheelsSwitch threeWheelsSwitch(PanelFrame frame);
 void paintThreeWheelsSwitch(Canvas& canvas, PanelFrame frame, bool threeWheels);
+
+// The "HSL Three Wheels" switch, read once per paint and per click.
+bool threeWheelsOn(PF_ParamDef* const* params);
+
+// A wheel control of this kind (tint, colour or HSL wheels) from its values, with its labels.
+void paintWheelControl(Canvas& canvas, CustomKind kind, PanelFrame frame, PF_ParamDef* const* params,
+                       TextItems& texts);
+
+// A click on a wheel sets its marker (double: recentres it), on a Level track starts moving the level (double:
+// resets it), on the HSL switch picks one or three wheels; a drag moves what the click took.
+void clickWheels(const Gesture& g);
+void dragWheels(const Gesture& g);
 
 }  // namespace tolvar

@@ -4,10 +4,13 @@
 #include "controls/ControlEditing.h"
 #include "ui/Highlights.h"
 #include "ui/KeyBars.h"
+#include "ui/PaintControl.h"
+#include "ui/Palette.h"
 #include "ui/Wheels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -231,6 +234,74 @@ TEST_F(Clicks, ADraggedPointStopsJustBeforeItsNeighbour) {
     drag("Luma vs Sat Curve", kCurveFrame, p.x + 2 + 37, p.y, true);
     EXPECT_NEAR(readHueCurvePoints(params.get(), 3)[0].x, 0.3, 1e-4);
     EXPECT_EQ(draggedPointIndex().load(), -1);
+}
+
+namespace {
+
+// Where a point is drawn, found from the picture alone: the pixels that change when it is shown as dragged.
+PanelPoint drawnPoint(PF_ParamDef* const* params, CustomKind kind, PanelFrame frame, int point) {
+    const auto paint = [&](int dragged) {
+        draggedCurveKind().store(static_cast<int32_t>(kind));
+        draggedPointIndex().store(dragged);
+        Canvas canvas(static_cast<int32_t>(frame.width), static_cast<int32_t>(frame.height), 1, frame.left,
+                      frame.top, palette::kBackground);
+        TextItems texts;
+        paintCustomControl(canvas, kind, frame, params, texts);
+        draggedPointIndex().store(-1);
+        return canvas;
+    };
+    const Canvas plain = paint(-1), marked = paint(point);
+    double sumX = 0, sumY = 0;
+    int count = 0;
+    for (int32_t j = 0; j < plain.height(); ++j) {
+        for (int32_t i = 0; i < plain.width(); ++i) {
+            const Rgb a = plain.pixel(i, j), b = marked.pixel(i, j);
+            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) < 0.01f) continue;
+            sumX += i + 0.5;
+            sumY += j + 0.5;
+            ++count;
+        }
+    }
+    EXPECT_GT(count, 0) << "point " << point << " shows no highlight";
+    return {static_cast<float>(frame.left + sumX / std::max(count, 1)),
+            static_cast<float>(frame.top + sumY / std::max(count, 1))};
+}
+
+}  // namespace
+
+// A click where the painter drew a point grabs that very point, in every kind of curve editor, in a frame away
+// from the panel's corner.
+TEST_F(Clicks, AClickOnADrawnPointGrabsThatPoint) {
+    const CurvePoints hue = {{0.2, 0.3}, {0.5, 0.8}, {0.8, 0.4}};
+    const CurvePoints rgb = {{0, 0}, {0.25, 0.7}, {0.5, 0.3}, {0.75, 0.8}, {1, 1}};
+    const std::pair<const char*, CustomKind> editors[] = {
+        {"RGB Curve", CustomKind::RgbCurve},           {"Hue vs Sat Curve", CustomKind::HueVsSatCurve},
+        {"Hue vs Hue Curve", CustomKind::HueVsHueCurve}, {"Hue vs Luma Curve", CustomKind::HueVsLumaCurve},
+        {"Luma vs Sat Curve", CustomKind::LumaVsSatCurve}, {"Sat vs Sat Curve", CustomKind::SatVsSatCurve},
+    };
+    for (const auto& [control, kind] : editors) {
+        const bool isRgb = kind == CustomKind::RgbCurve;
+        const int curve = static_cast<int>(kind) - static_cast<int>(CustomKind::HueVsSatCurve);
+        const PF_Rect rect{30, 50, 430, isRgb ? 330 : 281};
+        const PanelFrame frame{30, 50, 400, isRgb ? 280.0f : 231.0f};
+        const auto points = [&] {
+            return isRgb ? readRgbCurvePoints(params.get(), 1) : readHueCurvePoints(params.get(), curve);
+        };
+        selectedCurveChannel().store(1);  // Red
+        if (isRgb) writeRgbCurvePoints(params.get(), 1, rgb);
+        else writeHueCurvePoints(params.get(), curve, hue);
+        const CurvePoints before = points();
+        // The RGB curve's end points are squares that never show as dragged: its inner points are tried.
+        for (int k = isRgb ? 1 : 0; k < (isRgb ? 4 : 3); ++k) {
+            const PanelPoint at = drawnPoint(params.get(), kind, frame, k);
+            const PF_EventExtra grab = click(control, rect, at.x, at.y);
+            EXPECT_EQ(grab.send_drag, 1) << control << " point " << k;
+            EXPECT_EQ(draggedCurveKind().load(), static_cast<int32_t>(kind)) << control;
+            EXPECT_EQ(draggedPointIndex().load(), k) << control << " point " << k;
+            EXPECT_EQ(points().size(), before.size()) << control << ": a point was added instead";
+            draggedPointIndex().store(-1);
+        }
+    }
 }
 
 TEST_F(Clicks, AnOffKeyRowIgnoresClicksButItsOnBox) {
