@@ -1,5 +1,7 @@
 #include "cli/CardRender.h"
 
+#include "maths/Samples.h"
+
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -11,11 +13,6 @@ namespace {
 
 // A picture's pixels as a frame on the card, 32-bit floats; 8-bit values leave through the rounding rule.
 constexpr int kLargestCardSide = 32767;  // the host's frame bounds are 16-bit
-
-uint8_t byteOf(float v) {
-    const float t = v * 255.0f + 0.5f;
-    return !(t > 0) ? 0 : t >= 255.0f ? 255 : static_cast<uint8_t>(t);
-}
 
 }  // namespace
 
@@ -46,7 +43,7 @@ void renderPictureOnCard(hostsim::GpuHost& gpu, RenderPathLog& pathLog, Picture&
             const hostsim::Rgba c = frame.get(x, y);
             const float channels[4] = {c.r, c.g, c.b, c.a};
             for (size_t k = 0; k < 4; ++k) {
-                if (bytes) picture.bytes[i + k] = byteOf(channels[k]);
+                if (bytes) picture.bytes[i + k] = tolvar::videoByte(channels[k]);
                 else picture.floats[i + k] = channels[k];
             }
         }

@@ -19,12 +19,6 @@ void forEachChannel(int width, int height, PixelKind kind, Move move) {
 
 }  // namespace
 
-uint8_t eightBitOf(float value) {
-    const float t = value * 255.0f + 0.5f;
-    if (!(t > 0)) return 0;
-    return t >= 255 ? 255 : static_cast<uint8_t>(t);
-}
-
 PixelKind kindFor(hostsim::HostApp app, const Picture& picture) {
     if (!picture.eightBit()) return PixelKind::Bgra32f;
     return app == hostsim::HostApp::Premiere ? PixelKind::Bgra8 : PixelKind::Argb8;
@@ -45,7 +39,7 @@ void copyBack(const hostsim::World& world, Picture& picture) {
     const bool floats = world.kind() == PixelKind::Bgra32f;
     forEachChannel(picture.width, picture.height, world.kind(), [&](int x, int y, size_t i, int w) {
         if (!floats) picture.bytes[i] = world.pixel8(x, y)[w];
-        else if (picture.eightBit()) picture.bytes[i] = eightBitOf(world.pixelFloat(x, y)[w]);
+        else if (picture.eightBit()) picture.bytes[i] = tolvar::videoByte(world.pixelFloat(x, y)[w]);
         else picture.floats[i] = world.pixelFloat(x, y)[w];
     });
 }

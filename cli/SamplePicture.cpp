@@ -1,5 +1,7 @@
 #include "cli/SamplePicture.h"
 
+#include "maths/Samples.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,8 +11,6 @@ namespace tolvarcli {
 namespace {
 
 using Colour = std::array<float, 3>;
-
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 Colour mix(const Colour& a, const Colour& b, float t) {
     return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
@@ -77,9 +77,9 @@ Picture samplePicture(int width, int height) {
                 c = landscape(u, static_cast<float>(y - skinEnd) / (height - skinEnd) * 0.5f + 0.45f);
             }
             uint8_t* p = &picture.bytes[(static_cast<size_t>(y) * width + x) * 4];
-            p[0] = toByte(c[0]);
-            p[1] = toByte(c[1]);
-            p[2] = toByte(c[2]);
+            p[0] = tolvar::videoByte(c[0]);
+            p[1] = tolvar::videoByte(c[1]);
+            p[2] = tolvar::videoByte(c[2]);
             p[3] = 255;
         }
     }

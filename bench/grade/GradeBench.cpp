@@ -7,6 +7,7 @@
 #include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
+#include "maths/Samples.h"
 #include "webgrade/Scopes.h"
 #include "webgrade/Session.h"
 
@@ -57,7 +58,7 @@ namespace {
 void scopesOfAPreview(benchmark::State& state) {
     const tolvarcli::Picture picture = tolvarcli::samplePicture(1920, 1080);
     std::vector<uint8_t> rgba(picture.floats.empty() ? picture.bytes : std::vector<uint8_t>(picture.floats.size()));
-    for (size_t i = 0; i < picture.floats.size(); ++i) rgba[i] = tolvarcli::eightBitOf(picture.floats[i]);
+    for (size_t i = 0; i < picture.floats.size(); ++i) rgba[i] = tolvar::videoByte(picture.floats[i]);
     for (auto _ : state) benchmark::DoNotOptimize(webgrade::scopesOf(rgba.data(), picture.width, picture.height).data());
 }
 
