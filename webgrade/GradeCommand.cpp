@@ -202,6 +202,7 @@ int grade(const GradeOptions& options) {
     keepUserLutFolder();
     const char* lutFolder = std::getenv("TOLVAR_LUT_DIR");
     const RenderHome home("grade", options.companion, false);
+    ::unsetenv("TOLVAR_COLOR_FACE");  // this process's effect starts its own face finder for the page
     std::error_code folderError;  // the page, as the effect's companion, writes its requests there from the start
     fs::create_directories(home.cacheFolder(), folderError);
     if (folderError) throw std::runtime_error("cannot make the cache folder " + home.cacheFolder().string() + ": " + folderError.message());

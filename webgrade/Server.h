@@ -29,6 +29,9 @@ struct Outputs {
 class Server {
 public:
     Server(Session& session, Outputs outputs);
+    // Ends the page's comparison view and takes out its last snapshot set: a host's instance never carries the
+    // page's key, so they would only stand in the cache folder.
+    ~Server();
 
     // Binds 127.0.0.1:port (0: a free port the system picks) for this server alone; false when the port
     // cannot be had.
@@ -78,6 +81,7 @@ private:
     };
     std::mutex companionMutex_;  // the stills and the comparison file change one request at a time
     Comparing comparing_;
+    long long lastSnapshot_ = 0;  // the snapshot set the page shows; 0 before the first
 };
 
 }  // namespace webgrade

@@ -38,7 +38,23 @@ std::optional<std::string> snapshotSuffix(const std::string& part) {
     return std::nullopt;
 }
 
+// The files of snapshot set `number`, PNG and PPM of each part.
+void removeSnapshotSet(const fs::path& folder, long long number) {
+    for (const char* part : kSnapshotParts)
+        for (const char* extension : {".png", ".ppm"}) {
+            std::error_code ignored;
+            fs::remove(folder / ("snapshot-" + std::to_string(number) + *snapshotSuffix(part) + extension), ignored);
+        }
+}
+
 }  // namespace
+
+Server::~Server() {
+    const std::lock_guard lock(companionMutex_);
+    if (lastSnapshot_ != 0) removeSnapshotSet(outputs_.cacheFolder, lastSnapshot_);
+    std::error_code ignored;
+    if (comparing_.number != 0) fs::remove(fs::path(outputs_.cacheFolder) / "compare.txt", ignored);
+}
 
 bool Server::routeCompanion(const httplib::Request& request, httplib::Response& response, const std::string& rest) {
     const bool get = request.method == "GET";
@@ -157,6 +173,9 @@ void Server::answerSnapshots(const httplib::Request& request, httplib::Response&
         } catch (const FrameRefused& refused) {
             return refuse(response, 422, refused.what());
         }
+        // The page shows one set at a time; the one before goes.
+        if (lastSnapshot_ != 0) removeSnapshotSet(outputs_.cacheFolder, lastSnapshot_);
+        lastSnapshot_ = number;
     }
     Json parts = Json::array();
     for (const char* part : kSnapshotParts) {

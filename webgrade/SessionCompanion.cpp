@@ -7,7 +7,6 @@
 #include "webgrade/Png.h"
 #include "webgrade/Rgba.h"
 
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -95,7 +94,7 @@ std::vector<FaceBox> Session::findFaces(const fs::path& folder, long frame) {
     const auto source = frames_.frame(frame);
     const std::lock_guard lock(faceMutex_);
     if (!faceHost_) {
-        ::unsetenv("TOLVAR_COLOR_FACE");  // the finder is this process's, whichever host started one before
+        // An effect loaded as Premiere Pro loads it starts the face finder (once in the process).
         faceHost_.emplace(hostsim::HostApp::Premiere);
         faceHost_->start();
     }

@@ -157,6 +157,14 @@ test('Snapshots shows the effect\'s snapshot set of the frame, its look preview 
     assert.strictEqual(fs.existsSync(inCache(name)), true, name);
   const base = ppm(inCache('snapshot-1.ppm')), look = ppm(inCache('snapshot-1-look.ppm'));
   assert.ok(Math.abs(base.mean + look.mean - 255) < 40, 'the look preview is the incoming picture turned over by LUT 1');
+
+  // Asked again, the page shows a new set, and the one before leaves the cache folder.
+  await page.locator('#lookPreview').selectOption('');
+  await page.locator('#takeSnapshots').click();
+  await page.waitForSelector('#snapshotSet[data-number="2"]');
+  assert.deepStrictEqual(await page.locator('#snapshotSet figure').evaluateAll((figures) => figures.map((f) => f.dataset.part)),
+    ['base', 'key', 'out'], 'no look picture without a look preview');
+  assert.deepStrictEqual(fs.readdirSync(cache).filter((name) => name.startsWith('snapshot-1')), []);
 });
 
 test('Find faces draws the face finder\'s boxes; Key from face picks the box\'s average colour into Set color', { skip }, async () => {
