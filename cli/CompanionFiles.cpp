@@ -24,13 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Numbers are written with every digit, so the effect reads back exactly the value given.
-std::string exact(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
 double numberArgument(const std::string& text, const std::string& what) {
     errno = 0;
     char* end = nullptr;
@@ -76,7 +69,7 @@ std::string liveLines(const std::vector<Assignment>& assignments, const std::str
             (def.param_type != PF_Param_FLOAT_SLIDER && def.param_type != PF_Param_CHECKBOX))
             throw std::invalid_argument("\"" + a.key + "\" (" + a.origin + ") is not a slider or checkbox the companion can set");
         const double value = def.param_type == PF_Param_CHECKBOX ? (host.value(a.key) != 0 ? 1 : 0) : host.value(a.key);
-        lines += prefix + a.key + "=" + exact(value) + "\n";
+        lines += prefix + a.key + "=" + exactNumber(value) + "\n";
     }
     return lines;
 }
@@ -106,8 +99,7 @@ int live(const std::vector<std::string>& args) {
     if (!haveKey) throw std::invalid_argument("give the instance key with --key (the effect's \"Snapshot\" value)");
     const fs::path folder = companionFolder();
     const std::string values = liveLines(overrides, "") + liveLines(probes, "Probe ");
-    // Stamped last: the effect takes the file for 3 seconds from this moment.
-    writeWhole(folder / "live.txt", "TC1 " + exact(key) + " " + exact(static_cast<double>(nowMilliseconds())) + "\n" + values + requests);
+    writeLiveFile(folder, key, values + requests);
     return 0;
 }
 
@@ -117,9 +109,7 @@ int compare(const std::vector<std::string>& args) {
     const GivenOptions given = readOptions(args, {"compare", kCompareOptions});
     if (given.has("--off")) {
         if (given.options.size() > 1) throw std::invalid_argument("--off stands alone");
-        std::error_code error;
-        fs::remove(companionFolder() / "compare.txt", error);
-        if (error) throw std::runtime_error("cannot remove compare.txt: " + error.message());
+        removeComparisonFile(companionFolder());
         return 0;
     }
     std::vector<double> keys;
@@ -143,9 +133,7 @@ int compare(const std::vector<std::string>& args) {
     }
     if (keys.empty()) throw std::invalid_argument("give the instances with --keys K[,K...]");
     if (reference == 0) throw std::invalid_argument("give the reference picture's number with --reference R");
-    std::string text = "TC2 " + std::to_string(mode) + " " + exact(keys[0]) + " " + std::to_string(reference);
-    for (size_t i = 1; i < keys.size(); ++i) text += " " + exact(keys[i]);
-    writeWhole(companionFolder() / "compare.txt", text + "\n");
+    writeComparisonFile(companionFolder(), static_cast<int>(mode), keys, reference);
     return 0;
 }
 

@@ -43,9 +43,7 @@ int runFaces(const std::vector<std::string>& args) {
         ::unsetenv("TOLVAR_COLOR_FACE");  // this process's effect starts its own face finder
         hostsim::Host host(hostsim::HostApp::Premiere);
         host.start();
-        writeWhole(home.cacheFolder() / "face-request.txt", std::string("TCF1 ") + kToken + " " + path + "\n");
-        const auto answer = waitForFile(home.cacheFolder() / (std::string("face-result-") + kToken + ".txt"),
-                                        kAnswerPatience);
+        const auto answer = askForFaces(home.cacheFolder(), kToken, path, kAnswerPatience);
         if (!answer) throw std::runtime_error("the effect gave no answer for \"" + name + "\"");
         std::fputs(answer->c_str(), stdout);
         return 0;

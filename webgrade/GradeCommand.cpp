@@ -202,11 +202,15 @@ int grade(const GradeOptions& options) {
     keepUserLutFolder();
     const char* lutFolder = std::getenv("TOLVAR_LUT_DIR");
     const RenderHome home("grade", options.companion, false);
+    ::unsetenv("TOLVAR_COLOR_FACE");  // this process's effect starts its own face finder for the page
+    std::error_code folderError;  // the page, as the effect's companion, writes its requests there from the start
+    fs::create_directories(home.cacheFolder(), folderError);
+    if (folderError) throw std::runtime_error("cannot make the cache folder " + home.cacheFolder().string() + ": " + folderError.message());
     webgrade::Session session(*frames, assignments);
     const std::string exported = exportPath(options);
     webgrade::Server server(session, {fs::absolute(options.picture).string(), fs::absolute(options.grade).string(),
                                       fs::absolute(exported).string(),
-                                      lutFolder != nullptr ? lutFolder : "", thisProgram()});
+                                      lutFolder != nullptr ? lutFolder : "", thisProgram(), home.cacheFolder().string()});
     if (!server.bind(options.port))
         throw std::runtime_error(options.port == 0 ? "no free port to listen on at 127.0.0.1"
                                                    : "cannot listen on 127.0.0.1:" + std::to_string(options.port) +

@@ -3,6 +3,7 @@
 #include "cli/Json.h"
 #include "cli/NumberText.h"
 #include "cli/WholeFile.h"
+#include "webgrade/Answers.h"
 #include "webgrade/Assets.h"
 #include "webgrade/Scopes.h"
 
@@ -46,25 +47,10 @@ constexpr size_t kLongestSaying = 4096;
 constexpr const char* kInputLutKey = "Input LUT";
 constexpr const char* kLookKey = "Look";
 
-template <typename Whole>
-std::optional<Whole> wholeParam(const httplib::Request& request, const char* name, Whole lo, Whole hi) {
-    if (!request.has_param(name)) return std::nullopt;
-    const auto value = tolvarcli::numberFromText<Whole>(request.get_param_value(name));
-    if (!value || *value < lo || *value > hi) return std::nullopt;
-    return value;
-}
-
 std::optional<float> decimalParam(const httplib::Request& request, const char* name) {
     if (!request.has_param(name)) return std::nullopt;
     return tolvarcli::numberFromText<float>(request.get_param_value(name));
 }
-
-void refuse(httplib::Response& response, int status, const std::string& why) {
-    response.status = status;
-    response.set_content(Json{{"error", why}}.dump(), "application/json");
-}
-
-void answerJson(httplib::Response& response, const std::string& json) { response.set_content(json, "application/json"); }
 
 // Runs the program with these arguments (no shell) and waits for it; its exit status, or -1. What it says
 // on standard error is kept in `said` (up to kLongestSaying), so the page can show why it failed.
@@ -168,6 +154,7 @@ bool Server::unsaved() { return session_.unsaved(); }
 
 void Server::route(const httplib::Request& request, httplib::Response& response, const std::string& rest) {
     const bool get = request.method == "GET";
+    if (routeCompanion(request, response, rest)) return;
     if (get) {
         if (const auto asset = pageAsset(rest)) {
             response.set_content(std::string(asset->body), asset->contentType);
@@ -287,22 +274,30 @@ std::string Server::framesText() const {
                                                  " to " + std::to_string(frames.last());
 }
 
-// A colour picked from the picture: the point is in the full picture's pixels, and the colour is the frame's
-// as it came (or, asked, as the key sees it after the primary corrections), whatever the preview shows.
+// A colour picked from the picture: the point (or the box, a face's) is in the full picture's pixels, and the
+// colour is the frame's as it came (or, asked, as the key sees it after the primary corrections), whatever the
+// preview shows.
 void Server::answerPickFromPicture(const httplib::Request& request, httplib::Response& response) {
     const Frames& frames = session_.frames();
     const auto x = wholeParam(request, "x", 0, frames.width() - 1);
     const auto y = wholeParam(request, "y", 0, frames.height() - 1);
     const auto frame = frameParam(request);
+    const bool box = request.has_param("width") || request.has_param("height");
+    const auto width = wholeParam(request, "width", 1, frames.width());
+    const auto height = wholeParam(request, "height", 1, frames.height());
     const std::string area = request.has_param("area") ? request.get_param_value("area") : "1";
     if (!x || !y) return refuse(response, 400, "a pick needs a colour RRGGBB, or a point x, y in the picture");
+    if (box && (!width || !height || *x + *width > frames.width() || *y + *height > frames.height()))
+        return refuse(response, 400, "a pick's box x, y, width, height lies inside the picture");
     if (area != "1" && area != "3" && area != "5") return refuse(response, 400, "a pick's area is 1, 3 or 5 pixels across");
     const std::string after = request.has_param("afterPrimaries") ? request.get_param_value("afterPrimaries") : "0";
     if (after != "0" && after != "1") return refuse(response, 400, "afterPrimaries is 0 or 1");
     if (!frame) return refuse(response, 400, framesText());
+    const std::string key = request.get_param_value("key");
     try {
-        if (!session_.pickFromPicture(request.get_param_value("key"), *frame, *x, *y, std::stoi(area), after == "1"))
-            return refuse(response, 400, "no shown colour swatch has that key");
+        const bool picked = box ? session_.pickFromBox(key, *frame, *x, *y, *x + *width - 1, *y + *height - 1, after == "1")
+                                : session_.pickFromPicture(key, *frame, *x, *y, std::stoi(area), after == "1");
+        if (!picked) return refuse(response, 400, "no shown colour swatch has that key");
     } catch (const FrameRefused& refused) {
         return refuse(response, 422, refused.what());
     }

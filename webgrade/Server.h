@@ -23,11 +23,15 @@ struct Outputs {
     std::string exported;    // Export renders the full picture here
     std::string lutFolder;   // the folder of numbered LUT files, or empty
     std::string tool;        // this program, to export through its own render command
+    std::string cacheFolder; // where the effect and its companion (the page) exchange files and pictures
 };
 
 class Server {
 public:
     Server(Session& session, Outputs outputs);
+    // Ends the page's comparison view and takes out its last snapshot set: a host's instance never carries the
+    // page's key, so they would only stand in the cache folder.
+    ~Server();
 
     // Binds 127.0.0.1:port (0: a free port the system picks) for this server alone; false when the port
     // cannot be had.
@@ -52,6 +56,16 @@ private:
     std::map<long long, std::string> lutFiles() const;
     std::string unknownLut(const std::string& key, const std::string& value) const;
     nlohmann::ordered_json lutsJson() const;
+    // The page as the effect's companion: stills, the comparison view, snapshots and faces.
+    bool routeCompanion(const httplib::Request& request, httplib::Response& response, const std::string& rest);
+    std::string stillsJson();
+    void answerGrabStill(const httplib::Request& request, httplib::Response& response);
+    void answerDeleteStill(const httplib::Request& request, httplib::Response& response);
+    void answerStillPicture(const httplib::Request& request, httplib::Response& response);
+    void answerCompare(const httplib::Request& request, httplib::Response& response);
+    void answerSnapshots(const httplib::Request& request, httplib::Response& response);
+    void answerSnapshotPicture(const httplib::Request& request, httplib::Response& response);
+    void answerFaces(const httplib::Request& request, httplib::Response& response);
 
     Session& session_;
     Outputs outputs_;
@@ -59,6 +73,15 @@ private:
     std::unique_ptr<Access> access_;
     NewestWins newest_;
     std::mutex fileMutex_;  // one Save or Export at a time
+
+    // The comparison view the page asked for: still `number` in layout `mode`; number 0 while there is none.
+    struct Comparing {
+        long long number = 0;
+        int mode = 0;
+    };
+    std::mutex companionMutex_;  // the stills and the comparison file change one request at a time
+    Comparing comparing_;
+    long long lastSnapshot_ = 0;  // the snapshot set the page shows; 0 before the first
 };
 
 }  // namespace webgrade

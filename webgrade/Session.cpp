@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
 namespace webgrade {
@@ -16,10 +17,19 @@ namespace {
 
 using tolvarcli::Picture;
 
+constexpr double kLargestInstanceKey = 1000000000;  // the "Snapshot" control's range
+
+// A whole number the companion's files can name, unlikely to be another instance's.
+double newInstanceKey() {
+    std::random_device random;
+    return static_cast<double>(std::uniform_int_distribution<long long>(1, static_cast<long long>(kLargestInstanceKey))(random));
+}
+
 }  // namespace
 
 Session::Session(Frames& frames, const std::vector<tolvarcli::Assignment>& grade)
-    : frames_(frames), host_(frames.eightBit() ? hostsim::HostApp::AfterEffects : hostsim::HostApp::Premiere) {
+    : frames_(frames), host_(frames.eightBit() ? hostsim::HostApp::AfterEffects : hostsim::HostApp::Premiere),
+      ownKey_(newInstanceKey()) {
     host_.start();
     if (std::string error; !tolvarcli::applyAssignments(host_, grade, error)) throw std::invalid_argument(error);
     // The widths the effect records at drawing decide the heights it gives the custom controls.
@@ -87,7 +97,7 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
     call.downsampleX = {width, static_cast<A_u_long>(fullWidth)};
     call.downsampleY = {height, static_cast<A_u_long>(fullHeight)};
     const auto start = std::chrono::steady_clock::now();
-    const PF_Err result = hostsim::render(host_, *scaled_->world, *scaled_->output, call);
+    const PF_Err result = renderKeyedLocked(*scaled_->world, *scaled_->output, call, instanceKeyLocked());
     out.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (result != PF_Err_NONE)
         throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");

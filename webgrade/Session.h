@@ -10,6 +10,7 @@
 #include "webgrade/Frames.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,12 @@ struct PreviewPicture {
 };
 
 enum class Gesture { Down, Drag, Up };
+
+// A face the effect's face finder found: its box in fractions of the picture's width and height, from the
+// top-left corner.
+struct FaceBox {
+    double x = 0, y = 0, width = 0, height = 0;
+};
 
 struct GestureAnswer {
     bool wantsDrags = false;  // the effect asked for the drags that follow the click
@@ -65,6 +72,23 @@ public:
     // `afterPrimaries` takes the colour as the HSL key sees it: after the primary corrections, before the
     // key's own correction.
     bool pickFromPicture(const std::string& key, long frame, int x, int y, int area = 1, bool afterPrimaries = false);
+    // The same pick averaged over the columns x0..x1 and rows y0..y1 of the full picture (a face's box);
+    // false when the box is empty or not inside the picture.
+    bool pickFromBox(const std::string& key, long frame, int x0, int y0, int x1, int y1, bool afterPrimaries = false);
+
+    // The page as the companion of the effect it runs, through the companion's files in `folder` (the cache
+    // folder the effect works in). The instance key is the "Snapshot" value the page's renders carry, as a
+    // host's companion names an instance: the grade's own when it sets one, else one of the session's own.
+    double instanceKey();
+    // The frame as graded rendered at full size while the live file asks for reference picture `number`, which
+    // the effect captures from the rendered frame; false when the effect wrote none. Throws FrameRefused.
+    bool captureReference(const std::filesystem::path& folder, long frame, long long number);
+    // Likewise snapshot set `number` of the frame as it comes, with a look preview through LUT `look` (none
+    // when negative); false when the effect wrote none.
+    bool captureSnapshots(const std::filesystem::path& folder, long frame, long long number, long long look);
+    // The faces the effect's face finder sees in the frame as it came (at most 16); throws when it gives no
+    // answer.
+    std::vector<FaceBox> findFaces(const std::filesystem::path& folder, long frame);
 
     // The custom control at this host index drawn by the effect, kPanelWidth units wide at `scale` device
     // pixels per unit; nothing when the index names no shown custom control.
@@ -101,6 +125,11 @@ private:
     void forgetRecords();
     bool pickLocked(const std::string& key, PF_Pixel color);
     tolvarcli::Picture keyInputLocked(const tolvarcli::Picture& frame, long time);
+    tolvarcli::Picture renderedLocked(const tolvarcli::Picture& frame, long time, double key);
+    PF_Err renderKeyedLocked(hostsim::World& input, hostsim::World& output, const hostsim::RenderCall& call, double key);
+    double instanceKeyLocked();
+    bool captureLocked(const std::filesystem::path& folder, long frame, const std::string& requests,
+                       const std::filesystem::path& answer);
     const PF_ParamDef* shownCustom(int index);
     PF_Rect frameOf(int index);
 
@@ -124,6 +153,10 @@ private:
         tolvarcli::Picture graded;
     };
     std::optional<Scaled> scaled_;
+
+    double ownKey_ = 0;               // the instance key while the grade sets none
+    std::mutex faceMutex_;            // one face request at a time
+    std::optional<hostsim::Host> faceHost_;  // a Premiere Pro host, whose effect starts the face finder
 };
 
 }  // namespace webgrade

@@ -14,14 +14,18 @@ bool Session::pickColor(const std::string& key, uint8_t red, uint8_t green, uint
 
 bool Session::pickFromPicture(const std::string& key, long frame, int x, int y, int area, bool afterPrimaries) {
     if (x < 0 || y < 0 || x >= frames_.width() || y >= frames_.height()) return false;
+    const int reach = area / 2;
+    return pickFromBox(key, frame, std::max(0, x - reach), std::max(0, y - reach),
+                       std::min(frames_.width() - 1, x + reach), std::min(frames_.height() - 1, y + reach), afterPrimaries);
+}
+
+bool Session::pickFromBox(const std::string& key, long frame, int x0, int y0, int x1, int y1, bool afterPrimaries) {
+    if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 || x1 >= frames_.width() || y1 >= frames_.height()) return false;
     const auto source = frames_.frame(frame);
     const std::lock_guard lock(mutex_);
     const tolvarcli::Picture keyInput = afterPrimaries ? keyInputLocked(*source, frame) : tolvarcli::Picture{};
     const tolvarcli::Picture& picture = afterPrimaries ? keyInput : *source;
-    const int reach = area / 2;
-    const int x0 = std::max(0, x - reach), x1 = std::min(picture.width - 1, x + reach);
-    const int y0 = std::max(0, y - reach), y1 = std::min(picture.height - 1, y + reach);
-    // The average of the square's samples, rounded to 8 bits as a swatch holds it.
+    // The average of the box's samples, rounded to 8 bits as a swatch holds it.
     const auto channel = [&](int c) {
         double sum = 0;
         for (int sy = y0; sy <= y1; ++sy)
@@ -29,7 +33,7 @@ bool Session::pickFromPicture(const std::string& key, long frame, int x, int y, 
                 const size_t at = (static_cast<size_t>(sy) * picture.width + sx) * 4 + static_cast<size_t>(c);
                 sum += picture.eightBit() ? picture.bytes[at] / 255.0 : picture.floats[at];
             }
-        return tolvarcli::eightBitOf(static_cast<float>(sum / ((x1 - x0 + 1) * (y1 - y0 + 1))));
+        return tolvarcli::eightBitOf(static_cast<float>(sum / (static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1))));
     };
     return pickLocked(key, PF_Pixel{255, channel(0), channel(1), channel(2)});
 }
@@ -37,22 +41,18 @@ bool Session::pickFromPicture(const std::string& key, long frame, int x, int y, 
 // The whole frame rendered with the HSL correction and the vignette off. They are the only steps after the key
 // (the key weighs the HSL correction; the vignette follows it), so what is left is the colour the key reads.
 // The full frame, not the area alone, so that steps reading neighbours (sharpening) see what they see in a render.
+// Rendered as no instance of the companion's (key 0), so no live value, request or comparison view reaches it.
 tolvarcli::Picture Session::keyInputLocked(const tolvarcli::Picture& frame, long time) {
     const Values kept = values();
     for (const char* step : {"HSL On", "Vignette On"}) host_.params()[host_.indexOf(step)].u.bd.value = 0;
-    const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), frame);
-    hostsim::World input = tolvarcli::worldOf(frame, kind);
-    hostsim::World output(kind, frame.width, frame.height);
-    hostsim::RenderCall call;
-    call.time = static_cast<A_long>(time);
-    call.layerWidth = frame.width;
-    call.layerHeight = frame.height;
-    const PF_Err result = hostsim::render(host_, input, output, call);
-    restore(kept);
-    if (result != PF_Err_NONE) throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
-    tolvarcli::Picture seen = frame;
-    tolvarcli::copyBack(output, seen);
-    return seen;
+    try {
+        tolvarcli::Picture seen = renderedLocked(frame, time, 0);
+        restore(kept);
+        return seen;
+    } catch (...) {
+        restore(kept);
+        throw;
+    }
 }
 
 bool Session::pickLocked(const std::string& key, PF_Pixel color) {

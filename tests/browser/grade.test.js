@@ -4,12 +4,12 @@
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { spawn, execFileSync } = require('node:child_process');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const crypto = require('node:crypto');
-const { chromium } = require('playwright-core');
+const support = require('./support');
 
 const tool = process.env.TOLVAR_CLI;
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvar-browser-'));
@@ -33,27 +33,8 @@ function writePicture() {
   fs.writeFileSync(picture, Buffer.concat([Buffer.from(`P6\n${width} ${height}\n255\n`), pixels]));
 }
 
-// tolvar grade with these arguments; the process and the address it printed.
-function startGrade(args) {
-  const child = spawn(tool, ['grade', ...args, '--no-browser'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', (chunk) => {
-      text += chunk;
-      const found = text.match(/http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\//);
-      if (found) resolve({ child, address: found[0] });
-    });
-    child.on('exit', (code) => reject(new Error('tolvar grade ended with ' + code)));
-  });
-}
-
-// Ctrl-C, and the exit status it ends with.
-async function stopGrade(child) {
-  if (child.exitCode !== null) return child.exitCode;
-  const ended = new Promise((resolve) => child.on('exit', resolve));
-  child.kill('SIGINT');
-  return ended;
-}
+const startGrade = (args) => support.startGrade(tool, args);
+const { stopGrade } = support;
 
 // The picture a view's canvas shows, as its pixels' bytes.
 async function shownPixels(selector) {
@@ -78,40 +59,16 @@ async function gradeText() {
   return page.evaluate(async () => (await fetch('api/grade')).text());
 }
 
-// Waits until the graded picture shown is the answer to a request made after `since`.
-async function previewAfter(since) {
-  await page.waitForFunction((since) => Number(document.getElementById('after').dataset.revision || 0) > since, since);
-  await page.waitForLoadState('networkidle');
-  return Number(await page.locator('#after').getAttribute('data-revision'));
-}
+const previewAfter = (since) => support.previewAfter(page, since);
+const settled = () => support.settled(page);
 
-// Every request the page made, and every request their answers started, has been answered.
-async function settled() {
-  const idle = () => page.waitForFunction(() => document.body.dataset.requests === '0' &&
-    !document.querySelector('canvas[data-gesture="busy"]'));
-  await idle();
-  await page.waitForTimeout(100);
-  await idle();
-}
-
-async function openGroup(name) {
-  const group = page.locator('details', { has: page.locator(':scope > summary', { hasText: name }) }).first();
-  if (!(await group.evaluate((d) => d.open))) await group.locator(':scope > summary').click();
-}
+const openGroup = (name) => support.openGroup(page, name);
 
 before(async () => {
   assert.ok(tool, 'TOLVAR_CLI names the built tolvar tool');
   writePicture();
   ({ child: server, address } = await startGrade([picture, '--grade', gradeFile]));
-  context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1280, height: 800 },
-  });
-  page = context.pages()[0] || await context.newPage();
-  page.setDefaultTimeout(90000);  // a loaded machine, or the sanitizer build, answers slowly
+  ({ context, page } = await support.openBrowser(folder));
   await page.goto(address);
   await page.waitForSelector('#after[data-revision]');
   await settled();

@@ -307,6 +307,42 @@ TEST(GradeServer, RefusesWhatNoPageSendsAndChangesNothing) {
     EXPECT_EQ(server.client().Post(server.path("api/set?key=Look&value=0"))->status, 200) << "no LUT";
 }
 
+TEST(GradeServer, TheCompanionRequestsRefuseWhatNoPageSendsAndMakeNoPicture) {
+    GradeServer server;
+    const int revision = server.revision();
+    const struct {
+        const char* why;
+        bool post;
+        std::string path;
+        int status;
+    } cases[] = {
+        {"a still's name with a line end", true, "api/stills/grab?name=a%0Ab", 400},
+        {"a still's name past 64 characters", true, "api/stills/grab?name=" + std::string(65, 'n'), 400},
+        {"a frame there is not", true, "api/stills/grab?frame=3", 400},
+        {"a still number 0", true, "api/stills/delete?number=0", 400},
+        {"a still there is not", true, "api/stills/delete?number=5", 404},
+        {"a thumbnail of no number", false, "api/still.png?number=x", 400},
+        {"a thumbnail of a still there is not", false, "api/still.png?number=5", 404},
+        {"a layout past 2", true, "api/compare?number=1&mode=3", 400},
+        {"a comparison with a still there is not", true, "api/compare?number=5&mode=1", 404},
+        {"a look preview through no LUT", true, "api/snapshots?look=7", 400},
+        {"a snapshot part not in a set", false, "api/snapshot.png?number=1&part=..%2Flive", 400},
+        {"a snapshot there is not", false, "api/snapshot.png?number=1&part=base", 404},
+        {"faces of a frame there is not", true, "api/faces?frame=2", 400},
+        {"a face's box past the picture", true, "api/pick?key=Key%20Set%20Color&x=10&y=0&width=1000&height=2", 400},
+        {"a box of no height", true, "api/pick?key=Key%20Set%20Color&x=0&y=0&width=2&height=0", 400},
+    };
+    for (const auto& c : cases) {
+        const auto answer = c.post ? server.client().Post(server.path(c.path)) : server.client().Get(server.path(c.path));
+        ASSERT_TRUE(answer) << c.why;
+        EXPECT_EQ(answer->status, c.status) << c.why << ": " << answer->body;
+    }
+    EXPECT_EQ(server.revision(), revision);
+    const auto stills = server.client().Get(server.path("api/stills"));
+    ASSERT_TRUE(stills);
+    EXPECT_NE(stills->body.find("\"stills\":[]"), std::string::npos) << stills->body;
+}
+
 TEST(GradeServer, ConnectionsThatTrickleWithoutTheTokenStallNoRequestAndCtrlCEndsItAll) {
     GradeServer server;
     std::vector<int> tricklers;

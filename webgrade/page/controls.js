@@ -227,6 +227,7 @@ function buildPanel(info) {
     document.getElementById('frames').hidden = false;
   }
   state.pictureName = info.picture.name;
+  state.luts = info.luts;
   document.title = info.picture.name + ' - Tolvar Color grade';
   const showMask = info.controls.find((control) => control.key === 'Key Show Mask');
   state.showMaskIndex = showMask ? showMask.index : -1;

@@ -161,9 +161,11 @@ async function start() {
     const info = await call('api/controls', null, 'GET');
     buildPanel(info);
     wire();
+    wireCompanion();
     await loadValues();
     showPictures();
     refreshPictures();
+    loadStills();
     // Another page on the same grade may change it; what it changed shows here within a moment.
     setInterval(() => { if (!document.hidden) loadValues().catch(() => say('the tool is not answering')); }, kOtherPagesPoll);
   } catch (error) {

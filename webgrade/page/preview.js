@@ -106,6 +106,7 @@ function showPictures() {
     beforePicture.style.clipPath = '';
   }
   document.getElementById('before').setAttribute('aria-pressed', String(state.showBefore));
+  placeFaces();
 }
 
 // The scale that fits the whole picture in the view, in CSS pixels per picture pixel.

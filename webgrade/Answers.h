@@ -1,0 +1,32 @@
+// The server's answers and the numbers its requests carry, read one way by every route.
+#pragma once
+
+#include "cli/NumberText.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace webgrade {
+
+// A whole number in lo..hi, or nothing when the request has none or another.
+template <typename Whole>
+std::optional<Whole> wholeParam(const httplib::Request& request, const char* name, Whole lo, Whole hi) {
+    if (!request.has_param(name)) return std::nullopt;
+    const auto value = tolvarcli::numberFromText<Whole>(request.get_param_value(name));
+    if (!value || *value < lo || *value > hi) return std::nullopt;
+    return value;
+}
+
+inline void refuse(httplib::Response& response, int status, const std::string& why) {
+    response.status = status;
+    response.set_content(nlohmann::ordered_json{{"error", why}}.dump(), "application/json");
+}
+
+inline void answerJson(httplib::Response& response, const std::string& json) {
+    response.set_content(json, "application/json");
+}
+
+}  // namespace webgrade
