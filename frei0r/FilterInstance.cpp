@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 namespace tolvar::frei0r {
 
@@ -109,7 +108,6 @@ void FilterInstance::rebuild() {
         // Most likely caught half-written: the last grade read whole stays until the file reads again.
         report(error + "; the frames keep the last grade read whole");
     } else {
-        prepared_.reset();
         report(error + "; frames pass unchanged until it is mended");
         return;
     }
@@ -129,18 +127,6 @@ void FilterInstance::rebuild() {
     }
 
     warnOfUnusableLuts(values);
-
-    HostGeometry geometry;
-    geometry.layerWidth = width_;
-    geometry.layerHeight = height_;
-    try {
-        prepared_ = std::make_unique<PreparedSettings>(geometry, values, width_, height_);
-    } catch (const std::bad_alloc&) {
-        prepared_.reset();
-        stale_ = true;  // try again at the next frame
-        report("not enough memory for the settings; the frame passes unchanged");
-        return;
-    }
     values_ = values;
     if (grade) reported_.clear();  // a problem met again after this is news
 }
@@ -160,10 +146,17 @@ void FilterInstance::render(const uint32_t* in, uint32_t* out) {
     if (in == nullptr || out == nullptr) return;
     readGrade();
     if (stale_) rebuild();
-    if (prepared_ == nullptr) return passUnchanged(in, out);
+    if (!gradeRead_) return passUnchanged(in, out);  // the grade is at fault
 
-    prepared_->refreshLuts();  // a LUT file may change on disk while nothing else does
-    const ProcessorSettings& settings = prepared_->settings();
+    HostGeometry geometry;
+    geometry.layerWidth = width_;
+    geometry.layerHeight = height_;
+    const std::shared_ptr<const PreparedSettings> prepared = settings_.prepare(geometry, values_, width_, height_);
+    if (prepared == nullptr) {
+        report("not enough memory for the settings; the frame passes unchanged");
+        return passUnchanged(in, out);
+    }
+    const ProcessorSettings& settings = prepared->settings();
     const RenderPath path = choosePath(settings, values_.isOn(slot::EffectOn));
     if (path == RenderPath::Copy) return passUnchanged(in, out);
 
@@ -172,7 +165,7 @@ void FilterInstance::render(const uint32_t* in, uint32_t* out) {
     const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(width_) * 4;
     const FrameBuffer input{bgra_.data(), rowBytes, width_, height_};
     const FrameBuffer output{out, rowBytes, width_, height_};
-    if (runPath(settings, path, PixelLayout::Bgra8, input, output, &prepared_->colours()) != FrameStatus::Rendered) {
+    if (runPath(settings, path, PixelLayout::Bgra8, input, output, &prepared->colours()) != FrameStatus::Rendered) {
         report("not enough memory to render a frame; it passes unchanged");
         swapRedBlue(bgra_.data(), reinterpret_cast<uint8_t*>(out), pixels);
         return;

@@ -7,7 +7,6 @@
 #include "processor/PreparedSettings.h"
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -57,8 +56,8 @@ private:
     bool stale_ = true;  // the settings no longer follow the grade and the host values
     ControlValues gradeValues_;  // the grade file's values over the defaults, as last read whole
     ControlValues values_;       // those and the host's, as the frames are rendered
-    std::unique_ptr<PreparedSettings> prepared_;  // nothing while the grade is at fault
-    std::string reported_;                        // the last problem written out
+    SettingsKeeper settings_{1};
+    std::string reported_;  // the last problem written out
 };
 
 }  // namespace tolvar::frei0r
