@@ -16,7 +16,7 @@ namespace tolvar::frei0r {
 
 class FilterInstance {
 public:
-    // Throws std::bad_alloc when the frame's working copy cannot be had.
+    // Throws std::bad_alloc when memory runs out.
     FilterInstance(int width, int height);
 
     // Parameter 0: the grade file's path; empty for none.
@@ -45,7 +45,6 @@ private:
     mutable std::mutex lock_;  // one frame or parameter change at a time per instance
     const int width_;
     const int height_;
-    std::vector<uint8_t> bgra_;  // the incoming frame in the 8-bit BGRA order the renderer takes
 
     std::string gradePath_;
     std::string gradeText_;     // the file as last read
