@@ -10,31 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 namespace tolvar::frei0r {
-
-namespace {
-
-constexpr int kRed = 0, kBlue = 2;  // frei0r's RGBA8888 in memory: red, green, blue, alpha
-
-// RGBA and BGRA differ only in where red and blue lie, so one swap turns either into the other.
-void swapRedBlue(const uint8_t* from, uint8_t* to, size_t pixels) {
-    for (size_t i = 0; i < pixels; ++i, from += 4, to += 4) {
-        const uint8_t red = from[kRed], green = from[1], blue = from[kBlue], alpha = from[3];
-        to[kRed] = blue;
-        to[1] = green;
-        to[kBlue] = red;
-        to[3] = alpha;
-    }
-}
-
-}  // namespace
 
 FilterInstance::FilterInstance(int width, int height)
     : width_(width),
       height_(height),
-      bgra_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4),
       hostValues_(static_cast<size_t>(parameterCount())),
       gradeValues_(defaultControlValues()),
       values_(gradeValues_) {}
@@ -109,7 +90,6 @@ void FilterInstance::rebuild() {
         // Most likely caught half-written: the last grade read whole stays until the file reads again.
         report(error + "; the frames keep the last grade read whole");
     } else {
-        prepared_.reset();
         report(error + "; frames pass unchanged until it is mended");
         return;
     }
@@ -129,18 +109,6 @@ void FilterInstance::rebuild() {
     }
 
     warnOfUnusableLuts(values);
-
-    HostGeometry geometry;
-    geometry.layerWidth = width_;
-    geometry.layerHeight = height_;
-    try {
-        prepared_ = std::make_unique<PreparedSettings>(geometry, values, width_, height_);
-    } catch (const std::bad_alloc&) {
-        prepared_.reset();
-        stale_ = true;  // try again at the next frame
-        report("not enough memory for the settings; the frame passes unchanged");
-        return;
-    }
     values_ = values;
     if (grade) reported_.clear();  // a problem met again after this is news
 }
@@ -152,7 +120,7 @@ void FilterInstance::report(const std::string& problem) {
 }
 
 void FilterInstance::passUnchanged(const uint32_t* in, uint32_t* out) const {
-    if (in != out) std::memmove(out, in, bgra_.size());
+    if (in != out) std::memmove(out, in, static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
 }
 
 void FilterInstance::render(const uint32_t* in, uint32_t* out) {
@@ -160,25 +128,27 @@ void FilterInstance::render(const uint32_t* in, uint32_t* out) {
     if (in == nullptr || out == nullptr) return;
     readGrade();
     if (stale_) rebuild();
-    if (prepared_ == nullptr) return passUnchanged(in, out);
+    if (!gradeRead_) return passUnchanged(in, out);  // the grade is at fault
 
-    prepared_->refreshLuts();  // a LUT file may change on disk while nothing else does
-    const ProcessorSettings& settings = prepared_->settings();
+    HostGeometry geometry;
+    geometry.layerWidth = width_;
+    geometry.layerHeight = height_;
+    const std::shared_ptr<const PreparedSettings> prepared = settings_.prepare(geometry, values_, width_, height_);
+    if (prepared == nullptr) {
+        report("not enough memory for the settings; the frame passes unchanged");
+        return passUnchanged(in, out);
+    }
+    const ProcessorSettings& settings = prepared->settings();
     const RenderPath path = choosePath(settings, values_.isOn(slot::EffectOn));
     if (path == RenderPath::Copy) return passUnchanged(in, out);
 
-    const size_t pixels = bgra_.size() / 4;
-    swapRedBlue(reinterpret_cast<const uint8_t*>(in), bgra_.data(), pixels);
     const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(width_) * 4;
-    const FrameBuffer input{bgra_.data(), rowBytes, width_, height_};
+    const FrameBuffer input{const_cast<uint32_t*>(in), rowBytes, width_, height_};  // only read
     const FrameBuffer output{out, rowBytes, width_, height_};
-    if (runPath(settings, path, PixelLayout::Bgra8, input, output, &prepared_->colours()) != FrameStatus::Rendered) {
+    if (runPath(settings, path, PixelLayout::Rgba8, input, output, &prepared->colours()) != FrameStatus::Rendered) {
         report("not enough memory to render a frame; it passes unchanged");
-        swapRedBlue(bgra_.data(), reinterpret_cast<uint8_t*>(out), pixels);
-        return;
+        passUnchanged(in, out);  // an abandoned frame has written nothing
     }
-    auto* bytes = reinterpret_cast<uint8_t*>(out);
-    swapRedBlue(bytes, bytes, pixels);
 }
 
 }  // namespace tolvar::frei0r

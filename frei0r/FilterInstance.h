@@ -7,7 +7,6 @@
 #include "processor/PreparedSettings.h"
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,7 +16,7 @@ namespace tolvar::frei0r {
 
 class FilterInstance {
 public:
-    // Throws std::bad_alloc when the frame's working copy cannot be had.
+    // Throws std::bad_alloc when memory runs out.
     FilterInstance(int width, int height);
 
     // Parameter 0: the grade file's path; empty for none.
@@ -46,7 +45,6 @@ private:
     mutable std::mutex lock_;  // one frame or parameter change at a time per instance
     const int width_;
     const int height_;
-    std::vector<uint8_t> bgra_;  // the incoming frame in the 8-bit BGRA order the renderer takes
 
     std::string gradePath_;
     std::string gradeText_;     // the file as last read
@@ -57,8 +55,8 @@ private:
     bool stale_ = true;  // the settings no longer follow the grade and the host values
     ControlValues gradeValues_;  // the grade file's values over the defaults, as last read whole
     ControlValues values_;       // those and the host's, as the frames are rendered
-    std::unique_ptr<PreparedSettings> prepared_;  // nothing while the grade is at fault
-    std::string reported_;                        // the last problem written out
+    SettingsKeeper settings_{1};
+    std::string reported_;  // the last problem written out
 };
 
 }  // namespace tolvar::frei0r

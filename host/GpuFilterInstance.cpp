@@ -16,7 +16,6 @@ using namespace tolvar;
 namespace {
 
 constexpr uint32_t kDeviceSuiteVersion = 2;
-constexpr double kNeverSeen = -1e300;  // a stored value no control holds, so the first frame counts as changed
 
 template <typename Suite>
 const Suite* acquire(SPBasicSuite* basic, const char* name, A_long version) {
@@ -39,7 +38,6 @@ card::BufferRef lentBuffer(void* memory) {
 
 }  // namespace
 
-TolvarColorGPU::TolvarColorGPU() { lastValues_.byIndex.fill(kNeverSeen); }
 
 TolvarColorGPU::~TolvarColorGPU() { releaseSuites(); }
 
@@ -106,28 +104,11 @@ prSuiteError TolvarColorGPU::Render(const PrGPUFilterRenderParams* params, const
 
 std::shared_ptr<const PreparedSettings> TolvarColorGPU::settingsFor(const ControlValues& values, int width, int height,
                                                                    float scale) {
-    bool changed = false;
-    for (int index = 1; index < kHostParamCount; ++index) {
-        const double value = values.byIndex[index];
-        if (!(value == lastValues_.byIndex[index])) {  // a NaN never equals what was stored
-            lastValues_.byIndex[index] = value;
-            changed = true;
-        }
-    }
-    if (changed || settings_ == nullptr || width != lastWidth_ || height != lastHeight_ || scale != lastScale_) {
-        // No layer record here: the frame size comes from the render size, the scale as thousandths.
-        HostGeometry geometry;
-        const auto thousandths = static_cast<int32_t>(std::lround(static_cast<double>(scale) * 1000));
-        geometry.downsampleX = geometry.downsampleY = DownsampleFactor{thousandths, 1000};
-        settings_.reset();
-        settings_ = std::make_shared<PreparedSettings>(geometry, values, width, height);
-        lastWidth_ = width;
-        lastHeight_ = height;
-        lastScale_ = scale;
-    } else {
-        settings_->refreshLuts();
-    }
-    return settings_;
+    // No layer record here: the frame size comes from the render size, the scale as thousandths.
+    HostGeometry geometry;
+    const auto thousandths = static_cast<int32_t>(std::lround(static_cast<double>(scale) * 1000));
+    geometry.downsampleX = geometry.downsampleY = DownsampleFactor{thousandths, 1000};
+    return settings_.prepare(geometry, values, width, height);
 }
 
 prSuiteError TolvarColorGPU::renderFrame(const PrGPUFilterRenderParams& params, PPixHand handle) {

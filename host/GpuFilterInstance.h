@@ -14,7 +14,7 @@ namespace tcpr {
 
 class TolvarColorGPU : public PrGPUFilterBase {
 public:
-    TolvarColorGPU();
+    TolvarColorGPU() = default;
     ~TolvarColorGPU() override;
     TolvarColorGPU(const TolvarColorGPU&) = delete;
     TolvarColorGPU& operator=(const TolvarColorGPU&) = delete;
@@ -32,8 +32,8 @@ public:
     prSuiteError Render(const PrGPUFilterRenderParams* params, const PPixHand* frames, size_t frameCount,
                         PPixHand* outFrame) override;
 
-    // The frame's settings: the kept ones, with their Input LUT and Look loaded again, while the controls,
-    // size and scale are those of the last frame; else new ones, kept for the next frame. Under the frame lock.
+    // The frame's settings: the kept ones while the controls, size and scale are those of the last frame and
+    // its LUT files are unchanged; else new ones, kept for the next frame. Null only when memory runs out.
     std::shared_ptr<const tolvar::PreparedSettings> settingsFor(const tolvar::ControlValues& values, int width,
                                                                 int height, float scale);
 
@@ -58,10 +58,7 @@ private:
     PrGPUDeviceInfo device_{};
 
     std::mutex frameLock_;
-    tolvar::ControlValues lastValues_;  // the values the settings were built from
-    std::shared_ptr<tolvar::PreparedSettings> settings_;
-    int lastWidth_ = 0, lastHeight_ = 0;
-    float lastScale_ = 0;
+    tolvar::SettingsKeeper settings_{1};
     bool logged_ = false;
 };
 

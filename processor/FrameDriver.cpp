@@ -32,6 +32,7 @@ struct Format {
 };
 using Argb8Format = Format<uint8_t, PixelLayout::Argb8>;
 using Bgra8Format = Format<uint8_t, PixelLayout::Bgra8>;
+using Rgba8Format = Format<uint8_t, PixelLayout::Rgba8>;
 using Bgra32fFormat = Format<float, PixelLayout::Bgra32f>;
 
 constexpr float kByteToUnit = 1.0f / 255.0f;
@@ -414,6 +415,7 @@ FrameStatus runPath(const ProcessorSettings& settings, RenderPath path, PixelLay
     switch (layout) {
         case PixelLayout::Argb8: return runFormat<Argb8Format>(settings, path, layout, input, output, area, colours);
         case PixelLayout::Bgra8: return runFormat<Bgra8Format>(settings, path, layout, input, output, area, colours);
+        case PixelLayout::Rgba8: return runFormat<Rgba8Format>(settings, path, layout, input, output, area, colours);
         case PixelLayout::Bgra32f: return runFormat<Bgra32fFormat>(settings, path, layout, input, output, area, colours);
     }
     return FrameStatus::NothingToDo;

@@ -17,12 +17,13 @@ class ColourCache;
 enum class PixelLayout {
     Argb8,    // After Effects: alpha, red, green, blue, 8 bits each
     Bgra8,    // Premiere Pro: blue, green, red, alpha, 8 bits each
+    Rgba8,    // frei0r: red, green, blue, alpha, 8 bits each
     Bgra32f,  // Premiere Pro: blue, green, red, alpha, 32-bit float each
 };
 
 constexpr size_t bytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Bgra32f ? 16 : 4; }
 constexpr ChannelOrder channelOrderOf(PixelLayout layout) {
-    return layout == PixelLayout::Argb8 ? kArgbOrder : kBgraOrder;
+    return layout == PixelLayout::Argb8 ? kArgbOrder : layout == PixelLayout::Rgba8 ? kRgbaOrder : kBgraOrder;
 }
 
 // Host-owned pixel memory, addressed by rows of rowBytes bytes.

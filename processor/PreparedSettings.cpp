@@ -3,27 +3,12 @@
 #include "lut/LutCache.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 namespace tolvar {
 
 namespace {
-
-// Two, so that two render threads on neighbouring frames of different grades do not evict each other's.
-constexpr size_t kKeptSettings = 2;
-
-struct RecentSettings {
-    std::mutex lock;
-    std::array<std::shared_ptr<const PreparedSettings>, kKeptSettings> mostRecentFirst;
-};
-
-RecentSettings& recentSettings() {
-    static RecentSettings recent;
-    return recent;
-}
 
 bool sameGeometry(const HostGeometry& a, const HostGeometry& b) {
     return a.layerWidth == b.layerWidth && a.layerHeight == b.layerHeight && a.downsampleX.num == b.downsampleX.num &&
@@ -45,13 +30,6 @@ PreparedSettings::PreparedSettings(const HostGeometry& geometry, const ControlVa
     buildTables(settings_);
 }
 
-void PreparedSettings::refreshLuts() {
-    const auto inputLut = settings_.inputLut;
-    const auto lookLut = settings_.lookLut;
-    tolvar::refreshLuts(settings_);
-    if (settings_.inputLut != inputLut || settings_.lookLut != lookLut) colours_ = std::make_unique<ColourCache>();
-}
-
 bool PreparedSettings::madeFrom(const HostGeometry& geometry, const ControlValues& values, int renderWidth,
                                 int renderHeight) const {
     // Bit for bit, so that a NaN control matches itself and -0 is not taken for 0.
@@ -65,13 +43,15 @@ bool PreparedSettings::madeFrom(const HostGeometry& geometry, const ControlValue
     return inputLut == s.inputLut && lookLut == s.lookLut;
 }
 
-std::shared_ptr<const PreparedSettings> prepareSettings(const HostGeometry& geometry, const ControlValues& values,
-                                                        int renderWidth, int renderHeight) {
-    RecentSettings& recent = recentSettings();
-    std::array<std::shared_ptr<const PreparedSettings>, kKeptSettings> candidates;
+SettingsKeeper::SettingsKeeper(size_t kept) : kept_(std::clamp<size_t>(kept, 1, kMostKept)) {}
+
+std::shared_ptr<const PreparedSettings> SettingsKeeper::prepare(const HostGeometry& geometry,
+                                                                const ControlValues& values, int renderWidth,
+                                                                int renderHeight) {
+    std::array<std::shared_ptr<const PreparedSettings>, kMostKept> candidates;
     {
-        const std::lock_guard<std::mutex> hold(recent.lock);
-        candidates = recent.mostRecentFirst;
+        const std::lock_guard<std::mutex> hold(lock_);
+        candidates = mostRecentFirst_;
     }
     // Compared outside the lock: asking the LUT cache may look at the disk.
     std::shared_ptr<const PreparedSettings> found;
@@ -81,17 +61,31 @@ std::shared_ptr<const PreparedSettings> prepareSettings(const HostGeometry& geom
             break;
         }
     if (found == nullptr) {
-        found = std::shared_ptr<const PreparedSettings>(
-            new (std::nothrow) PreparedSettings(geometry, values, renderWidth, renderHeight));
-        if (found == nullptr) return nullptr;
+        {
+            // The least recent makes way before the new ones are built, so the two are not held at once.
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (mostRecentFirst_[kept_ - 1] == candidates[kept_ - 1]) mostRecentFirst_[kept_ - 1].reset();
+        }
+        candidates = {};
+        try {
+            found = std::make_shared<const PreparedSettings>(geometry, values, renderWidth, renderHeight);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     }
-    const std::lock_guard<std::mutex> hold(recent.lock);
-    auto& kept = recent.mostRecentFirst;
-    auto at = std::find(kept.begin(), kept.end(), found);
-    if (at == kept.end()) at = kept.end() - 1;  // the least recent makes way
-    std::rotate(kept.begin(), at, at + 1);
-    kept.front() = found;
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto kept = mostRecentFirst_.begin(), keptEnd = kept + static_cast<ptrdiff_t>(kept_);
+    auto at = std::find(kept, keptEnd, found);
+    if (at == keptEnd) at = keptEnd - 1;  // the least recent makes way
+    std::rotate(kept, at, at + 1);
+    *kept = found;
     return found;
+}
+
+std::shared_ptr<const PreparedSettings> prepareSettings(const HostGeometry& geometry, const ControlValues& values,
+                                                        int renderWidth, int renderHeight) {
+    static SettingsKeeper keeper(SettingsKeeper::kMostKept);
+    return keeper.prepare(geometry, values, renderWidth, renderHeight);
 }
 
 }  // namespace tolvar

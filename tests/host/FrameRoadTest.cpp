@@ -1,6 +1,8 @@
-// The frame road around a renderer: the settings and path it hands over, what it logs, what it returns.
+// The frame road around a renderer: the settings and path it hands over, what it logs, what it returns, and
+// the CPU renderer on it.
 #include "host/Frame.h"
 #include "tests/processor/Grades.h"
+#include "tests/processor/ScalarReference.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/TempHome.h"
 
@@ -10,6 +12,8 @@
 #include <vector>
 
 using namespace tolvar;
+using testreference::pictureFrame;
+using testreference::TestFrame;
 
 namespace {
 
@@ -66,18 +70,25 @@ TEST(FrameRoad, HandsTheChosenPathToTheRendererAndLogsTheFrameUnderItsName) {
     });
 }
 
-TEST(FrameRoad, TheCpuRendererRunsTheProcessorsPasses) {
-    std::vector<uint8_t> in(4 * 3 * 3), out(in.size());
-    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 37);
-    FrameRequest request;
-    request.layout = PixelLayout::Bgra8;
-    request.geometry.layerWidth = 3;
-    request.geometry.layerHeight = 3;
-    request.input = {in.data(), 12, 3, 3};
-    request.output = {out.data(), 12, 3, 3};
-    CpuFrameRenderer renderer;
-    const FrameOutcome outcome = renderFrameOnRoad(request, defaultControlValues(), renderer);
-    EXPECT_EQ(outcome.status, FrameStatus::Rendered);
-    EXPECT_EQ(outcome.path, RenderPath::Copy);
-    EXPECT_EQ(out, in);
+TEST(FrameRoad, TheCpuRendererRendersAGradeAsTheProcessorDoes) {
+    // Every section at work, so the whole pipeline runs: key refinement, sharpening and the colour cache.
+    const ControlValues grade = testgrades::valuesFor(testgrades::everySection());
+    for (PixelLayout layout : {PixelLayout::Argb8, PixelLayout::Bgra8, PixelLayout::Bgra32f}) {
+        TestFrame in = pictureFrame(layout, 37, 9), onRoad(layout, 37, 9), alone(layout, 37, 9);
+        FrameRequest request;
+        request.layout = layout;
+        request.geometry.layerWidth = 37;
+        request.geometry.layerHeight = 9;
+        request.input = in.buffer();
+
+        request.output = alone.buffer();
+        ASSERT_EQ(renderFrame(request, grade).status, FrameStatus::Rendered);
+        request.output = onRoad.buffer();
+        CpuFrameRenderer renderer;
+        const FrameOutcome outcome = renderFrameOnRoad(request, grade, renderer);
+        EXPECT_EQ(outcome.status, FrameStatus::Rendered);
+        EXPECT_EQ(outcome.path, RenderPath::FullPipeline);
+        EXPECT_EQ(onRoad.bytes, alone.bytes) << "layout " << static_cast<int>(layout);
+        EXPECT_NE(onRoad.bytes, in.bytes) << "layout " << static_cast<int>(layout);
+    }
 }

@@ -117,7 +117,7 @@ TEST(RenderAccuracy, EveryGradeHoldsToThePlainReference) {
     };
     const std::pair<int, int> sizes[] = {{67, 5}, {1, 1}, {1, 6}, {130, 2}};
     for (const auto& [why, grade] : grades)
-        for (PixelLayout layout : {PixelLayout::Argb8, PixelLayout::Bgra8, PixelLayout::Bgra32f})
+        for (PixelLayout layout : {PixelLayout::Argb8, PixelLayout::Bgra8, PixelLayout::Rgba8, PixelLayout::Bgra32f})
             for (const auto& [width, height] : sizes) {
                 const TestFrame in = pictureFrame(layout, width, height);
                 const auto settings = testgrades::settingsFor(grade, width, height);

@@ -56,8 +56,10 @@ inline TestFrame pictureFrame(PixelLayout layout, int width, int height) {
 inline std::vector<std::byte> renderedByTheStages(const ProcessorSettings& s, const TestFrame& in) {
     const int w = in.width, h = in.height;
     const bool isFloat = in.layout == PixelLayout::Bgra32f;
-    const int red = in.layout == PixelLayout::Argb8 ? 1 : 2, green = in.layout == PixelLayout::Argb8 ? 2 : 1,
-              blue = in.layout == PixelLayout::Argb8 ? 3 : 0, alpha = in.layout == PixelLayout::Argb8 ? 0 : 3;
+    // Written out here rather than taken from the driver's table, so that a wrong entry there shows.
+    const bool argb = in.layout == PixelLayout::Argb8, rgba = in.layout == PixelLayout::Rgba8;
+    const int red = argb ? 1 : rgba ? 0 : 2, green = argb ? 2 : 1, blue = argb ? 3 : rgba ? 2 : 0,
+              alpha = argb ? 0 : 3;
     const auto sample = [&](int x, int y, int position) {
         const std::byte* p = in.bytes.data() + y * in.rowBytes + x * bytesPerPixel(in.layout);
         if (isFloat) {
