@@ -163,16 +163,15 @@ void FilterInstance::render(const uint32_t* in, uint32_t* out) {
     if (prepared_ == nullptr) return passUnchanged(in, out);
 
     prepared_->refreshLuts();  // a LUT file may change on disk while nothing else does
-    const ProcessorSettings& settings = prepared_->settings();
-    const RenderPath path = choosePath(settings, values_.isOn(slot::EffectOn));
-    if (path == RenderPath::Copy) return passUnchanged(in, out);
+    const FramePlan plan = planFrame(prepared_->settings(), values_.isOn(slot::EffectOn));
+    if (plan.path == RenderPath::Copy) return passUnchanged(in, out);
 
     const size_t pixels = bgra_.size() / 4;
     swapRedBlue(reinterpret_cast<const uint8_t*>(in), bgra_.data(), pixels);
     const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(width_) * 4;
     const FrameBuffer input{bgra_.data(), rowBytes, width_, height_};
     const FrameBuffer output{out, rowBytes, width_, height_};
-    if (runPath(settings, path, PixelLayout::Bgra8, input, output, &prepared_->colours()) != FrameStatus::Rendered) {
+    if (runPlan(plan, PixelLayout::Bgra8, input, output, &prepared_->colours()) != FrameStatus::Rendered) {
         report("not enough memory to render a frame; it passes unchanged");
         swapRedBlue(bgra_.data(), reinterpret_cast<uint8_t*>(out), pixels);
         return;

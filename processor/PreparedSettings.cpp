@@ -46,10 +46,7 @@ PreparedSettings::PreparedSettings(const HostGeometry& geometry, const ControlVa
 }
 
 void PreparedSettings::refreshLuts() {
-    const auto inputLut = settings_.inputLut;
-    const auto lookLut = settings_.lookLut;
-    tolvar::refreshLuts(settings_);
-    if (settings_.inputLut != inputLut || settings_.lookLut != lookLut) colours_ = std::make_unique<ColourCache>();
+    if (tolvar::refreshLuts(settings_)) colours_ = std::make_unique<ColourCache>();
 }
 
 bool PreparedSettings::madeFrom(const HostGeometry& geometry, const ControlValues& values, int renderWidth,
@@ -59,10 +56,7 @@ bool PreparedSettings::madeFrom(const HostGeometry& geometry, const ControlValue
         std::memcmp(values.byIndex.data(), values_.byIndex.data(), sizeof values_.byIndex) != 0)
         return false;
     // The LUTs as fillSettings would load them now: a file changed on disk gives a new table.
-    const ProcessorSettings& s = settings_;
-    const auto inputLut = s.basicEnabled ? loadLut(s.inputLutNumber) : nullptr;
-    const auto lookLut = s.creativeEnabled && s.lookMix != 0 ? loadLut(s.lookNumber) : nullptr;
-    return inputLut == s.inputLut && lookLut == s.lookLut;
+    return lutsCurrent(settings_);
 }
 
 std::shared_ptr<const PreparedSettings> prepareSettings(const HostGeometry& geometry, const ControlValues& values,
