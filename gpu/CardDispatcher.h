@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gpu/CardCaches.h"
+#include "gpu/CardInterface.h"
 #include "platform/card/Card.h"
 #include "processor/CardPacking.h"
 

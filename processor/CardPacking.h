@@ -2,7 +2,7 @@
 // operation packs its own fields and tables; packFrame calls them in the fixed order of the table buffer.
 #pragma once
 
-#include "gpu/CardInterface.h"
+#include "processor/CardBlock.h"
 
 #include <array>
 #include <cstddef>

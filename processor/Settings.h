@@ -17,7 +17,7 @@
 #include "processor/ops/RgbCurves.h"
 #include "processor/ops/Sharpen.h"
 #include "processor/ops/Vignette.h"
-#include "processor/ops/Wheels.h"
+#include "processor/ops/ColourWheels.h"
 
 namespace tolvar {
 

@@ -7,7 +7,7 @@
 #include "processor/ops/ControlReading.h"
 #include "processor/ops/Key.h"
 #include "processor/ops/Sharpen.h"
-#include "processor/ops/Wheels.h"
+#include "processor/ops/ColourWheels.h"
 
 namespace tolvar {
 

@@ -9,6 +9,17 @@ namespace tolvar {
 
 namespace {
 
+// The CPU reads the log table over the clamped code value.
+Rgb logApply(const LogSettings& s, const Rgb& c) {
+    Rgb q;
+    for (int ch = 0; ch < 3; ++ch) q[ch] = through(s.logTable.data(), clamp01NaNToZero(c[ch]));
+    const float Y = luma3(q);
+    for (float& channel : q) channel = Y + (channel - Y) * LOG_SAT;
+    return lerp(c, q, s.logMix);
+}
+
+}  // namespace
+
 void buildLogTable(LogSettings& s) {
     for (int i = 0; i < kTableN; ++i) {
         const float v = static_cast<float>(i) / kTableN;
@@ -22,17 +33,6 @@ void buildLogTable(LogSettings& s) {
     }
     s.logTable[kTableN] = 1;
 }
-
-// The CPU reads the log table over the clamped code value.
-Rgb logApply(const LogSettings& s, const Rgb& c) {
-    Rgb q;
-    for (int ch = 0; ch < 3; ++ch) q[ch] = through(s.logTable.data(), clamp01NaNToZero(c[ch]));
-    const float Y = luma3(q);
-    for (float& channel : q) channel = Y + (channel - Y) * LOG_SAT;
-    return lerp(c, q, s.logMix);
-}
-
-}  // namespace
 
 void fillLogView(const ControlValues& values, LogSettings& s) {
     s.logMix = 0;

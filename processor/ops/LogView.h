@@ -15,6 +15,8 @@ struct LogSettings {
 
 // Log is part of Basic Correction: off while Basic is off.
 void fillLogView(const ControlValues& values, LogSettings& s);
+// The log display curve sampled into the table.
+void buildLogTable(LogSettings& s);
 void logViewRun(const LogSettings& s, Rgb* c, int count);
 void packLogView(const LogSettings& s, PackedFrame& packed);
 

@@ -3,8 +3,7 @@
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
 #include "lut/CubeReader.h"
-#include "processor/StageA.h"
-#include "processor/StageB.h"
+#include "processor/FramePlan.h"
 #include "tests/gpu/CardFrames.h"
 #include "tests/processor/Grades.h"
 
@@ -149,17 +148,17 @@ TEST(CardParity, RandomFramesAndGradesMatchTheCpu) {
         const int height = round == 2 ? 1 : heights(random);
         const testgrades::Controls grade = randomGrade(random, split);
         auto settings = testgrades::settingsFor(grade, width, height);
-        if (round % 4 == 1) settings->inputLut = bendingLut(random);
-        if (round % 4 == 3) settings->lookLut = bendingLut(random);
-        EXPECT_EQ(settings->maskPass != 0, split && settings->hsl && !settings->keyAll &&
-                                               (settings->keyBlurRadius > 0 || settings->keyDenoisePasses > 0));
+        if (round % 4 == 1) settings->inputLut.inputLut = bendingLut(random);
+        if (round % 4 == 3) settings->look.lookLut = bendingLut(random);
+        EXPECT_EQ(planFrame(*settings, true).maskPass, split && settings->hsl.hsl && !settings->key.keyAll &&
+                                               (settings->key.keyBlurRadius > 0 || settings->key.keyDenoisePasses > 0));
 
         std::vector<float> picture = randomPicture(width, height, random);
         if (isHalf) picture = throughHalf(picture);
         const std::vector<float> cpu = renderedOnCpu(*settings, picture, width, height);
         const std::vector<float> onCard = renderedOnCard(card, *settings, picture, width, height, isHalf);
         const std::string label = "round " + std::to_string(round) + (isHalf ? " (16-bit)" : " (32-bit)") +
-                                  (settings->maskPass ? " split" : " single") + " " + std::to_string(width) + "x" +
+                                  (planFrame(*settings, true).maskPass ? " split" : " single") + " " + std::to_string(width) + "x" +
                                   std::to_string(height);
         compare(cpu, onCard, width, isHalf, seen, label);
     }
@@ -173,9 +172,9 @@ TEST(CardParity, EverySectionAtWorkInBothFrameKinds) {
     Difference seen;
     for (const bool isHalf : {false, true}) {
         auto settings = testgrades::settingsFor(testgrades::everySection(), 123, 45);
-        settings->inputLut = bendingLut(random);
-        settings->lookLut = bendingLut(random);
-        ASSERT_TRUE(settings->maskPass && settings->detail && settings->vignette);
+        settings->inputLut.inputLut = bendingLut(random);
+        settings->look.lookLut = bendingLut(random);
+        ASSERT_TRUE(planFrame(*settings, true).maskPass && settings->sharpen.detail && settings->vignette.vignette);
         std::vector<float> picture = randomPicture(123, 45, random);
         if (isHalf) picture = throughHalf(picture);
         compare(renderedOnCpu(*settings, picture, 123, 45), renderedOnCard(card, *settings, picture, 123, 45, isHalf),
@@ -223,7 +222,7 @@ TEST(CardParity, OutputWiderThanTheSharpenSource) {
     const int width = 40, height = 9, sourceWidth = 30;
     const auto settings = testgrades::settingsFor({{"Sharpen", 60}, {"Exposure", 0.4}}, width, height);
     const ProcessorSettings& s = *settings;
-    ASSERT_TRUE(s.detail && s.softR > 0);
+    ASSERT_TRUE(s.sharpen.detail && s.sharpen.softR > 0);
     const std::vector<float> picture = randomPicture(width, height, random);
     const auto at = [&](int x, int y, int channel) { return picture[(static_cast<size_t>(y) * width + x) * 4 + channel]; };
     const auto light = [&](int x, int y, int ch) {  // red, green, blue of a source column, in light
@@ -235,17 +234,17 @@ TEST(CardParity, OutputWiderThanTheSharpenSource) {
             Rgb d;
             for (int ch = 0; ch < 3; ++ch) {
                 float sum = 0;
-                for (int k = -s.softR; k <= s.softR; ++k) {
+                for (int k = -s.sharpen.softR; k <= s.sharpen.softR; ++k) {
                     const int row = std::clamp(y + k, 0, height - 1);
                     const int column = std::min(x, sourceWidth - 1);
-                    float across = s.softW[0] * light(column, row, ch);
-                    for (int j = 1; j <= s.softR; ++j)
-                        across += s.softW[j] * (light(column - j, row, ch) + light(column + j, row, ch));
-                    sum += s.softW[k < 0 ? -k : k] * across;
+                    float across = s.sharpen.softW[0] * light(column, row, ch);
+                    for (int j = 1; j <= s.sharpen.softR; ++j)
+                        across += s.sharpen.softW[j] * (light(column - j, row, ch) + light(column + j, row, ch));
+                    sum += s.sharpen.softW[k < 0 ? -k : k] * across;
                 }
                 d[ch] = sum - vigLin(at(x, y, 2 - ch));
             }
-            const Rgb c = stageB(s, stageA(s, Rgb{at(x, y, 2), at(x, y, 1), at(x, y, 0)}, d), 1, 0, d);
+            const Rgb c = test::throughFinishSteps(s, test::throughColourSteps(s, Rgb{at(x, y, 2), at(x, y, 1), at(x, y, 0)}, d), 1, 0, d);
             float* out = &expected[(static_cast<size_t>(y) * width + x) * 4];
             out[0] = c[2], out[1] = c[1], out[2] = c[0], out[3] = at(x, y, 3);
         }

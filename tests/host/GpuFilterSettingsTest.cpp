@@ -24,8 +24,8 @@ TEST(GpuFilterSettings, AreRebuiltOnlyWhenAControlTheSizeOrTheScaleChanges) {
 
     // The scale reaches the settings as thousandths.
     const auto half = filter.settingsFor(brighter, 64, 36, 0.5f);
-    EXPECT_EQ(rebuilt->settings().keyBlurRadius, 10);
-    EXPECT_EQ(half->settings().keyBlurRadius, 5);
+    EXPECT_EQ(rebuilt->settings().key.keyBlurRadius, 10);
+    EXPECT_EQ(half->settings().key.keyBlurRadius, 5);
 
     // A control that holds NaN never equals what was stored, so its frames always rebuild.
     ControlValues odd = brighter;

@@ -1,4 +1,4 @@
-#include "processor/ops/Wheels.h"
+#include "processor/ops/ColourWheels.h"
 
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
