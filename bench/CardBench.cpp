@@ -6,6 +6,7 @@
 #include "gpu/CardKernels.h"
 #include "gpu/CardDispatcher.h"
 #include "processor/FrameDriver.h"
+#include "tests/processor/PixelSteps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,7 @@ void BM_CpuDriver(benchmark::State& state) {
     const tolvar::FrameBuffer input{in.data(), kWidth * 16, kWidth, kHeight};
     const tolvar::FrameBuffer output{out.data(), kWidth * 16, kWidth, kHeight};
     for (auto _ : state)
-        tolvar::runPath(*settings, tolvar::RenderPath::FullPipeline, tolvar::PixelLayout::Bgra32f, input, output);
+        tolvar::runPlan(tolvar::test::fullPipeline(*settings), tolvar::PixelLayout::Bgra32f, input, output);
 }
 BENCHMARK(BM_CpuDriver)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

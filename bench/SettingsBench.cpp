@@ -66,8 +66,8 @@ void FillAndBuildEverySection(benchmark::State& state) {
         auto settings = std::make_unique<ProcessorSettings>();
         fillSettings(geometry, values, width, height, *settings);
         buildTables(*settings);
-        benchmark::DoNotOptimize(settings->vigGain.data());
-        if (!settings->vignette || !settings->wheels || !settings->hsl || !settings->rgbCurves || !settings->lookLut)
+        benchmark::DoNotOptimize(settings->vignette.vigGain.data());
+        if (!settings->vignette.vignette || !settings->wheels.wheels || !settings->hsl.hsl || !settings->rgbCurves.rgbCurves || !settings->look.lookLut)
             state.SkipWithError("a section is not at work");
     }
 }

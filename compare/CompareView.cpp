@@ -1,6 +1,7 @@
 #include "compare/CompareView.h"
 
 #include "compare/CompareLayout.h"
+#include "compare/Divider.h"
 #include "platform/Dispatch.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ public:
             const bool onDivider = (b.cx < w_ && b.cx - line_ <= x && x < b.cx + line_) ||
                                    (b.cy < h_ && b.cy - line_ <= y && y < b.cy + line_);
             if (onDivider) {
-                c = {kDividerGrey, kDividerGrey, kDividerGrey, 1};
+                c = {DIVIDER, DIVIDER, DIVIDER, 1};
             } else if (b.lx <= x && x < b.lx + b.lw && b.ly <= y && y < b.ly + b.lh && x < b.cx && y < b.cy) {
                 // Pixel centres map to pixel centres.
                 const float u = (static_cast<float>(x) + 0.5f - static_cast<float>(b.lx)) *

@@ -7,8 +7,6 @@
 
 namespace tolvar {
 
-constexpr float kDividerGrey = 0.8f;
-
 // Replaces the frame by the comparison view under the current layout mode. False when the working copy of the
 // frame cannot be allocated; the frame is then left as it was.
 bool compareInto(const FrameView& frame, const RefPic& picture);

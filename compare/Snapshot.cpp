@@ -3,9 +3,7 @@
 #include "compare/CacheFiles.h"
 #include "compare/PictureFiles.h"
 #include "lut/LutCache.h"
-#include "processor/Key.h"
-#include "processor/StageA.h"
-#include "processor/StageB.h"
+#include "processor/FramePlan.h"
 
 #include <memory>
 #include <string>
@@ -13,33 +11,6 @@
 
 namespace tolvar {
 namespace {
-
-// Settings that run only the steps of stage A before Basic Correction: the log step and the Input LUT.
-std::unique_ptr<ProcessorSettings> baseSteps(const ProcessorSettings& s) {
-    auto base = std::make_unique<ProcessorSettings>(s);
-    base->basic = 0;
-    base->midOn = 0;
-    base->lookLut = nullptr;
-    base->creative = 0;
-    base->rgbCurves = 0;
-    base->hueCurves = 0;
-    base->wheels = 0;
-    return base;
-}
-
-// Settings that take a base colour through Basic Correction, Midtones and the previewed Look at full strength.
-std::unique_ptr<ProcessorSettings> lookSteps(const ProcessorSettings& s, std::shared_ptr<const Lut> look) {
-    auto preview = std::make_unique<ProcessorSettings>(s);
-    preview->logMix = 0;
-    preview->inputLut = nullptr;
-    preview->lookLut = std::move(look);
-    preview->lookMix = 1;
-    preview->creative = 0;
-    preview->rgbCurves = 0;
-    preview->hueCurves = 0;
-    preview->wheels = 0;
-    return preview;
-}
 
 void putPixel(std::vector<uint8_t>& rgb, size_t at, const Rgb& c) {
     for (int ch = 0; ch < 3; ++ch) rgb[at + ch] = videoByte(c[ch]);
@@ -68,25 +39,41 @@ void writeSnapshotSet(const FrameView& frame, int64_t request, int64_t lookPrevi
     if (baseMissing) keyPicture.resize(bytes), outPicture.resize(bytes);
     if (lookNeeded) lookPicture.resize(bytes);
 
-    const std::unique_ptr<ProcessorSettings> baseSettings = baseSteps(s);
-    const std::unique_ptr<ProcessorSettings> lookSettings = lookNeeded ? lookSteps(s, loadLut(lookPreview)) : nullptr;
+    // The incoming picture as the steps before Basic Correction leave it (the log view and the Input LUT), the
+    // look preview of that through Basic, Midtones and the previewed Look at full strength, the key and the
+    // output of the whole pipeline.
+    const FramePlan plan = planFrame(s, true);
+    const ColourSteps baseSteps{.log = plan.colour.log, .inputLut = plan.colour.inputLut};
+    LookSettings previewLook;
+    if (lookNeeded) previewLook.lookLut = loadLut(lookPreview);
+    const ColourSteps lookSteps{.basic = plan.colour.basic,
+                                .midtones = plan.colour.midtones,
+                                .look = previewLook.lookLut ? &previewLook : nullptr};
     const Rgb noDetail{0, 0, 0};  // sharpening needs neighbours the reduced picture does not have
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const SourceBox box = sourceBox(frame, w, h, x, y);
             const Rgb c = averageOver(frame, box);
             const size_t at = (static_cast<size_t>(y) * w + x) * 3;
-            const Rgb baseColour = stageA(*baseSettings, c, noDetail);
+            Rgb baseColour = c;
+            runColourSteps(baseSteps, &baseColour, &noDetail, 1);
             putPixel(basePicture, at, baseColour);
-            if (lookNeeded) putPixel(lookPicture, at, stageA(*lookSettings, baseColour, noDetail));
+            if (lookNeeded) {
+                Rgb lookColour = baseColour;
+                runColourSteps(lookSteps, &lookColour, &noDetail, 1);
+                putPixel(lookPicture, at, lookColour);
+            }
             if (!baseMissing) continue;
-            const Rgb keyColour = stageA(s, c, noDetail);
+            Rgb keyColour = c;
+            runColourSteps(plan.colour, &keyColour, &noDetail, 1);
             putPixel(keyPicture, at, keyColour);
-            const float m = s.hsl ? keyOf(s, keyColour) : 1.0f;
-            const float vs = s.vignette ? vigTau(s, static_cast<float>(box.c0 + box.c1 - 1) / 2,
-                                                 static_cast<float>(box.r0 + box.r1 - 1) / 2)
-                                        : 0.0f;
-            putPixel(outPicture, at, stageB(s, keyColour, m, vs, noDetail));
+            const float m = keyWeight(plan, keyColour);
+            const float vs = plan.vignette ? vigTau(*plan.vignette, static_cast<float>(box.c0 + box.c1 - 1) / 2,
+                                                     static_cast<float>(box.r0 + box.r1 - 1) / 2)
+                                           : 0.0f;
+            Rgb outColour = keyColour;
+            runFinishSteps(plan, &outColour, &m, &vs, &noDetail, 1);
+            putPixel(outPicture, at, outColour);
         }
 
     if (baseMissing && !(writePictureFiles(base + "-key", keyPicture, w, h) &&

@@ -138,14 +138,13 @@ void FilterInstance::render(const uint32_t* in, uint32_t* out) {
         report("not enough memory for the settings; the frame passes unchanged");
         return passUnchanged(in, out);
     }
-    const ProcessorSettings& settings = prepared->settings();
-    const RenderPath path = choosePath(settings, values_.isOn(slot::EffectOn));
-    if (path == RenderPath::Copy) return passUnchanged(in, out);
+    const FramePlan plan = planFrame(prepared->settings(), values_.isOn(slot::EffectOn));
+    if (plan.path == RenderPath::Copy) return passUnchanged(in, out);
 
     const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(width_) * 4;
     const FrameBuffer input{const_cast<uint32_t*>(in), rowBytes, width_, height_};  // only read
     const FrameBuffer output{out, rowBytes, width_, height_};
-    if (runPath(settings, path, PixelLayout::Rgba8, input, output, &prepared->colours()) != FrameStatus::Rendered) {
+    if (runPlan(plan, PixelLayout::Rgba8, input, output, &prepared->colours()) != FrameStatus::Rendered) {
         report("not enough memory to render a frame; it passes unchanged");
         passUnchanged(in, out);  // an abandoned frame has written nothing
     }

@@ -4,6 +4,7 @@
 #include "gpu/CardKernels.h"
 #include "gpu/KernelSource.h"
 #include "lut/Lut.h"
+#include "processor/FramePlan.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -132,16 +133,17 @@ bool renderFrameOnCard(card::Device& device, card::CommandQueue* queue, const Pr
     // The kernels read and write every row they are given: frames shorter than their shape are refused.
     if (shape.sw < 1 || shape.sh < 1 || !holdsFrame(*source, shape.srcPitch, shape.sw, shape.sh, shape.isHalf) ||
         !holdsFrame(*source, shape.srcPitch, shape.w, shape.h, shape.isHalf) ||
-        !holdsFrame(*destination, shape.dstPitch, shape.w, shape.h, shape.isHalf) || s.softR < 0 ||
-        s.softR > SOFT_MAX)
+        !holdsFrame(*destination, shape.dstPitch, shape.w, shape.h, shape.isHalf))
         return false;
 
+    const FramePlan plan = planFrame(s, true);
     const PackedFrame packed = packFrame(s, shape);
+    if (packed.gp.softR < 0 || packed.gp.softR > SOFT_MAX) return false;
     const card::BufferRef tables =
         device.newBuffer(packed.tables.data(), packed.tables.size() * sizeof(float), card::StorageMode::Shared);
     const size_t pixels = static_cast<size_t>(shape.w) * static_cast<size_t>(shape.h);
     card::BufferRef mask, temporary, mid;
-    if (s.maskPass) {
+    if (plan.maskPass) {
         mask = device.newBuffer(pixels * sizeof(float), card::StorageMode::Private);
         temporary = device.newBuffer(pixels * sizeof(float), card::StorageMode::Private);
         mid = device.newBuffer(pixels * 4 * sizeof(float), card::StorageMode::Private);
@@ -153,14 +155,14 @@ bool renderFrameOnCard(card::Device& device, card::CommandQueue* queue, const Pr
 
     PoolLoan loan;
     card::BufferRef soft = mask;
-    if (s.detail) {
+    if (plan.sharpen) {
         const size_t softBytes = static_cast<size_t>(shape.sw) * static_cast<size_t>(shape.sh) * kSoftBytesPerPixel;
         soft = softBufferPool().take(device, softBytes);
         if (!soft) return false;
         loan.hold(soft);
     }
-    const card::BufferRef inputLut = s.inputLut ? lutOnCard(device, *s.inputLut) : tables;
-    const card::BufferRef look = s.lookLut ? lutOnCard(device, *s.lookLut) : tables;
+    const card::BufferRef inputLut = packed.inputLut ? lutOnCard(device, *packed.inputLut) : tables;
+    const card::BufferRef look = packed.look ? lutOnCard(device, *packed.look) : tables;
     if (!inputLut || !look) return false;
 
     const std::shared_ptr<card::CommandBuffer> commands = queue->commandBuffer();
@@ -188,7 +190,7 @@ bool renderFrameOnCard(card::Device& device, card::CommandQueue* queue, const Pr
                                    {MAIN_SOFT, soft}});
     };
 
-    if (s.detail) {
+    if (plan.sharpen) {
         const card::BufferRef gp = passBlock(PASS_WHOLE);
         if (!gp) return false;
         encoder->setBuffer(source, 0, SOFT_SOURCE_F);
@@ -201,18 +203,19 @@ bool renderFrameOnCard(card::Device& device, card::CommandQueue* queue, const Pr
         encoder->dispatchThreadgroups({groupsAcross, static_cast<uint32_t>(shape.sh), 1},
                                       {static_cast<uint32_t>(SOFT_GROUP), 1, 1});
     }
-    if (!s.maskPass) {
+    if (!plan.maskPass) {
         if (!mainPass(PASS_WHOLE)) return false;
     } else {
+        const MaskRefinement& refinement = plan.refinement;
         if (!mainPass(PASS_KEY)) return false;
-        if (s.keyDenoisePasses >= 1) {
-            for (int pass = 0; pass < s.keyDenoisePasses; ++pass)
+        if (refinement.denoisePasses >= 1) {
+            for (int pass = 0; pass < refinement.denoisePasses; ++pass)
                 if (!frame.blur(*kernels, mask, temporary, shape.w, shape.h, 1)) return false;
-            const float e = s.keyDenoiseEdge;
+            const float e = refinement.denoiseEdge;
             const card::BufferRef edge = frame.block(BP{shape.w, shape.h, 0, 0, e / 2, 1 - e / 2, 0, 0});
             if (!frame.dispatchOver(kernels->edge, shape.w, shape.h, {{EDGE_MASK, mask}, {MASK_BP, edge}})) return false;
         }
-        if (s.keyBlurRadius >= 1 && !frame.blur(*kernels, mask, temporary, shape.w, shape.h, s.keyBlurRadius))
+        if (refinement.blurRadius >= 1 && !frame.blur(*kernels, mask, temporary, shape.w, shape.h, refinement.blurRadius))
             return false;
         if (!mainPass(PASS_FINISH)) return false;
     }

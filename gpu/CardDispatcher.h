@@ -3,9 +3,9 @@
 #pragma once
 
 #include "gpu/CardCaches.h"
-#include "gpu/Packing.h"
+#include "gpu/CardInterface.h"
 #include "platform/card/Card.h"
-#include "processor/Settings.h"
+#include "processor/CardPacking.h"
 
 #include <array>
 #include <memory>
@@ -32,7 +32,7 @@ struct DispatchSize {
 };
 DispatchSize dispatchSize(const card::ComputePipelineState& pipeline, int width, int height);
 
-// Renders one frame from source to destination (they may be one buffer), both frames of four floats (or
+// Renders one frame, as its plan and packed blocks say, from source to destination (they may be one buffer), both frames of four floats (or
 // four 16-bit floats) per pixel in blue, green, red, alpha, with rows of shape's pitches in pixels.
 // True: the work was committed (and, when waited for, completed without an error). False: nothing was
 // committed, or the waited work failed; the caller falls back.

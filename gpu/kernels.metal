@@ -14,13 +14,12 @@
 using namespace metal;
 #endif
 
-// ---- What the CPU and the card share: blocks, slots, passes and the processor's constants ----------------
+// ---- What the CPU and the card share: blocks, slots, passes and constants ----------------------------------
 
 #include "maths/Colour.h"
 #include "processor/StageConstants.h"
 #include "gpu/CardInterface.h"
-
-constant float DIVIDER = 0.8f;  // grey of the comparison divider
+#include "compare/Divider.h"
 
 // ---- Table readers ----------------------------------------------------------------------------------------
 
@@ -142,267 +141,18 @@ inline float3 saturateVideo(constant GP& g, device const float* T, float3 c, flo
     return toVideo(g, T, saturateLight(g, T, toLight(g, T, c), k));
 }
 
-// Sharpening takes the luminance of the detail only; softening (s < 0) moves each channel toward its blur.
-inline float3 sharpenPx(constant GP& g, device const float* T, float3 c, float s, float3 d) {
-    float3 l = toLight(g, T, c);
-    if (s > 0) {
-        float dy = luma3(d);
-        l = l - s * dy;
-    } else {
-        l = l - s * d;
-    }
-    return toVideo(g, T, l);
-}
-
-// Where a value lands on an axis of n points; clamped to the axis, NaN at its start.
-inline float axisPosition(float v, float lo, float k, int n) {
-    float x = (v - lo) * k;
-    if (!(x > 0)) return 0;
-    float last = float(n - 1);
-    return x < last ? x : last;
-}
-
-// A colour through a loaded LUT: its 1D rows first (when present), then its 3D table, trilinearly.
-inline float3 lutApply(device const float* L, int n1, int n3, constant float* lo1, constant float* k1,
-                       constant float* lo3, constant float* k3, float3 colour) {
-    float c[3] = {colour.x, colour.y, colour.z};
-    if (n1 > 0) {
-        for (int ch = 0; ch < 3; ++ch) {
-            float x = axisPosition(c[ch], lo1[ch], k1[ch], n1);
-            int j = min(int(x), n1 - 2);
-            float below = L[3 * j + ch];
-            c[ch] = below + (L[3 * j + 3 + ch] - below) * (x - float(j));
-        }
-    }
-    if (n3 > 0) {
-        int cell[3];
-        float f[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            float x = axisPosition(c[axis], lo3[axis], k3[axis], n3);
-            cell[axis] = min(int(x), n3 - 2);
-            f[axis] = x - float(cell[axis]);
-        }
-        // The cell's eight corners, from its lowest: one step along red, green and blue.
-        int dr = 3;
-        int dg = 3 * n3;
-        int db = dg * n3;
-        int p = 3 * n1 + 3 * ((cell[2] * n3 + cell[1]) * n3 + cell[0]);
-        for (int ch = 0; ch < 3; ++ch) {
-            int q = p + ch;
-            // Along red, then green, then blue.
-            float c00 = L[q] + (L[q + dr] - L[q]) * f[0];
-            float c10 = L[q + dg] + (L[q + dg + dr] - L[q + dg]) * f[0];
-            float c01 = L[q + db] + (L[q + db + dr] - L[q + db]) * f[0];
-            float c11 = L[q + db + dg] + (L[q + db + dg + dr] - L[q + db + dg]) * f[0];
-            float c0 = c00 + (c10 - c00) * f[1];
-            float c1 = c01 + (c11 - c01) * f[1];
-            c[ch] = c0 + (c1 - c0) * f[2];
-        }
-    }
-    return float3(c[0], c[1], c[2]);
-}
+#include "gpu/ops/Sharpen.metal"
+#include "gpu/ops/Luts.metal"
 
 // ---- Stage A -------------------------------------------------------------------------------------------------
 
-// A log code value to its light, shown as video (the processor samples this curve into its log table).
-inline float logShow(float v) {
-    float light = LOG_GREY_LIGHT * (pow(10.0f, (v - LOG_GRAY) / LOG_RANGE) - LOG_FLOOR) / LOG_SPAN;
-    if (light <= 0) return 0;
-    float t = pow(light, LOG_SHOW_G);
-    float shown = LOG_SHOW_A * t / (t + LOG_SHOW_B);
-    return shown < 1 ? shown : 1.0f;  // also where a huge value makes the ratio NaN
-}
+#include "gpu/ops/LogView.metal"
+#include "gpu/ops/Basic.metal"
+#include "gpu/ops/Midtones.metal"
 
-inline float3 logApply(constant GP& g, float3 c) {
-    float3 q = float3(logShow(c.x), logShow(c.y), logShow(c.z));
-    float Y = luma3(q);
-    q = float3(Y + (q.x - Y) * LOG_SAT, Y + (q.y - Y) * LOG_SAT, Y + (q.z - Y) * LOG_SAT);
-    return mix3(c, q, g.logMix);
-}
-
-// Tone, white balance and saturation, all in light.
-inline float3 basicPx(constant GP& g, device const float* T, float3 c) {
-    float3 l = toLight(g, T, c);
-    if (g.toneOn) {
-        // Tone moves the brightest and darkest channel and stretches the others between them, keeping hue.
-        float omx = vigLin(g, T, through(T, g.oTone, g.tableN, largest(c)));
-        float omn = vigLin(g, T, through(T, g.oTone, g.tableN, smallest(c)));
-        float lmx = largest(l);
-        float lmn = smallest(l);
-        if (lmx - lmn > 1e-7f) {
-            float k = (omx - omn) / (lmx - lmn);
-            l = float3(omn + (l.x - lmn) * k, omn + (l.y - lmn) * k, omn + (l.z - lmn) * k);
-        } else {
-            l = float3(omx, omx, omx);
-        }
-    }
-    if (g.linGain) l = float3(l.x * g.gain[0], l.y * g.gain[1], l.z * g.gain[2]);
-    if (g.basicSat != 1) l = saturateLight(g, T, l, g.basicSat);
-    return toVideo(g, T, l);
-}
-
-// Midtones: the power itself inside 0..1, where the processor reads its table of it.
-inline float midT(constant GP& g, float v) { return v > 0 && v < 1 ? pow(v, g.midPow) : v; }
-
-inline float3 fadePx(constant GP& g, device const float* T, float3 c) {
-    float3 l = toLight(g, T, c);
-    float yv = vigVid(g, T, luma3(l));
-    float lift = through(T, g.oFadeL, g.tableN, yv);
-    float gain = through(T, g.oFade, g.tableN, yv);
-    return float3(vigVid(g, T, (l.x + lift) * gain), vigVid(g, T, (l.y + lift) * gain),
-                  vigVid(g, T, (l.z + lift) * gain));
-}
-
-// Bilinear in a vibrance grid: along the ratio in the two level rows, then along the level.
-inline float2 readVibrance(device const float* T, int o, int i, int j, float fu, float fv) {
-    int a = o + (i * 33 + j) * 2;
-    int b = a + 33 * 2;
-    float2 upper = float2(T[a] + (T[a + 2] - T[a]) * fv, T[a + 1] + (T[a + 3] - T[a + 1]) * fv);
-    float2 lower = float2(T[b] + (T[b + 2] - T[b]) * fv, T[b + 1] + (T[b + 3] - T[b + 1]) * fv);
-    return float2(upper.x + (lower.x - upper.x) * fu, upper.y + (lower.y - upper.y) * fu);
-}
-
-// Re-spreads the channels between a new darkest and brightest light value, so the hue stays.
-inline float3 vibrancePx(constant GP& g, device const float* T, float3 c) {
-    float mx = largest(c);
-    float mn = smallest(c);
-    if (mx <= 1e-6f) return c;
-    float3 l = toLight(g, T, c);
-    float lmx = largest(l);
-    float lmn = smallest(l);
-    float span = lmx - lmn;
-    if (span <= 1e-9f) return c;
-    float u = clamp01(mx) * 32;
-    float v = clamp01(mn / mx) * 32;
-    int i = min(int(u), 31);
-    int j = min(int(v), 31);
-    float fu = u - float(i);
-    float fv = v - float(j);
-    float2 plain = readVibrance(T, g.oVib, i, j, fu, fv);
-    float vmx = mx * plain.x;
-    float nmx = vigLin(g, T, vmx);
-    float nmn = vigLin(g, T, vmx * plain.y);
-    if (g.vibrance > 0) {
-        // Skin protection: full between skinLo1 and skinHi1 degrees of hue with red largest, none beyond
-        // skinLo0 and skinHi0.
-        float p = 0;
-        if (c.x >= c.y && c.x >= c.z) {
-            float deg = 60 * (c.y - c.z) / (mx - mn);
-            p = deg < 0 ? clamp01((deg - g.skinLo0) / (g.skinLo1 - g.skinLo0))
-                        : clamp01((g.skinHi0 - deg) / (g.skinHi0 - g.skinHi1));
-        }
-        if (p < 1) {
-            float2 strong = readVibrance(T, g.oVibU, i, j, fu, fv);
-            float xm = vigLin(g, T, mx * strong.x);
-            float xn = vigLin(g, T, mx * strong.x * strong.y);
-            nmx = xm + (nmx - xm) * p;
-            nmn = xn + (nmn - xn) * p;
-        }
-    }
-    nmn = nmn + min(lmn, 0.0f);
-    float k = (nmx - nmn) / span;
-    return float3(vigVid(g, T, nmn + (l.x - lmn) * k), vigVid(g, T, nmn + (l.y - lmn) * k),
-                  vigVid(g, T, nmn + (l.z - lmn) * k));
-}
-
-inline float tintFactor(constant GP& g, int ch, float ws, float wh) {
-    return (1 + ws * g.tintS[ch] + ws * ws * g.tintS2[ch]) * (1 + wh * g.tintH[ch] + wh * wh * g.tintH2[ch]);
-}
-
-inline float3 tintsPx(constant GP& g, device const float* T, float3 c) {
-    float t = clamp01(luma3(c) + g.tintBal);
-    float ws = pow(1 - t, g.tintSP);
-    float wh = t;
-    return float3(vigVid(g, T, vigLin(g, T, c.x) * tintFactor(g, 0, ws, wh)),
-                  vigVid(g, T, vigLin(g, T, c.y) * tintFactor(g, 1, ws, wh)),
-                  vigVid(g, T, vigLin(g, T, c.z) * tintFactor(g, 2, ws, wh)));
-}
-
-inline float3 creativePx(constant GP& g, device const float* T, float3 c, float3 d) {
-    if (g.fadeOn) c = fadePx(g, T, c);
-    if (g.sharpen != 0) c = sharpenPx(g, T, c, g.sharpen, d);
-    if (g.vibrance != 0) c = vibrancePx(g, T, c);
-    if (g.creativeSat != 1) c = saturateVideo(g, T, c, g.creativeSat);
-    if (g.tintsOn) c = tintsPx(g, T, c);
-    return c;
-}
-
-// Curves: Hue vs Sat 0, Hue vs Hue 1, Hue vs Luma 2, Luma vs Sat 3, Sat vs Sat 4.
-inline float readCurve(constant GP& g, device const float* T, int curve, float v, bool wrap) {
-    return readHue(T, g.oHc[curve], g.hcN, v, wrap);
-}
-
-inline float3 hueCurvesPx(constant GP& g, device const float* T, float3 c) {
-    float sat = hueSat(c).y;                // video
-    float hue = hueSat(toLight(g, T, c)).x;  // the curves read the hue in light
-    float Y = luma3(c);
-
-    // The saturation factor is read before the Hue vs Hue turn and applied after it.
-    float satK = 1;
-    if (g.hcOn[0]) satK *= 2 * readCurve(g, T, 0, hue, true);
-    if (g.hcOn[3]) satK *= 2 * readCurve(g, T, 3, Y, false);
-    if (g.hcOn[4]) {
-        float dr = c.x - Y;
-        float db = c.z - Y;
-        satK *= 2 * readCurve(g, T, 4, min(1.0f, SATSAT_X * sqrt(dr * dr + db * db)), false);
-    }
-
-    if (g.hcOn[1]) {
-        float turn = 0.5f - readCurve(g, T, 1, hue, true);
-        if (turn != 0) {
-            // A rotation about the grey axis, then the video luma restored.
-            float Y0 = luma3(c);
-            float a = turn * 6.2831853f;
-            float co = cos(a);
-            float sn = sin(a) * 0.57735027f;
-            float m = (c.x + c.y + c.z) / 3 * (1 - co);
-            float3 n = float3(c.x * co + (c.z - c.y) * sn + m, c.y * co + (c.x - c.z) * sn + m,
-                              c.z * co + (c.y - c.x) * sn + m);
-            float fix = Y0 - luma3(n);
-            c = float3(n.x + fix, n.y + fix, n.z + fix);
-        }
-    }
-
-    if (satK != 1) {
-        float3 l = toLight(g, T, c);
-        float YL = luma3(l);
-        l = float3(YL + (l.x - YL) * satK, YL + (l.y - YL) * satK, YL + (l.z - YL) * satK);
-        if (satK > 1) l = float3(max(l.x, 0.0f), max(l.y, 0.0f), max(l.z, 0.0f));
-        c = toVideo(g, T, l);
-    }
-
-    if (g.hcOn[2]) {
-        float y = (readCurve(g, T, 2, hue, true) - 0.5f) * 2;
-        if (y != 0) {
-            float delta = y * Y * min(1.0f, sat / g.hueLuma);
-            c = float3(c.x + delta, c.y + delta, c.z + delta);
-        }
-    }
-    return c;
-}
-
-// One channel of the colour wheels, computed where its table does not reach.
-inline float wheelSlow(float lift, float gammaPow, float gainW, float x) {
-    x = x + lift * (1 - x);
-    if (x > 0 && gammaPow != 1) x = pow(x, gammaPow);
-    float y = x * gainW;
-    if (!(gainW > 1 && y > GAIN_KNEE)) return y;
-    if (y >= gainW) return 1 + (y - gainW) / gainW;
-    float room = 1 - GAIN_KNEE;
-    float power = (gainW - GAIN_KNEE) / room;
-    return GAIN_KNEE + room * (1 - pow(1 - (y - GAIN_KNEE) / (gainW - GAIN_KNEE), power));
-}
-
-inline float wheelCh(constant GP& g, device const float* T, int ch, float x) {
-    float a = (x - g.wheelLo) * (float(g.wheelN) / g.wheelSpan);
-    if (a >= 0 && a < float(g.wheelN)) {
-        int i = int(a);
-        int o = g.oWheel[ch];
-        return T[o + i] + (T[o + i + 1] - T[o + i]) * (a - float(i));
-    }
-    return wheelSlow(g.lift[ch], g.gammaPow[ch], g.gainW[ch], x);
-}
-
+#include "gpu/ops/Creative.metal"
+#include "gpu/ops/HueCurves.metal"
+#include "gpu/ops/ColourWheels.metal"
 // Everything a pixel goes through before the key, in the processor's order.
 inline float3 stageA(constant GP& g, device const float* T, device const float* LI, device const float* LK,
                      float3 c, float3 d) {
@@ -423,119 +173,13 @@ inline float3 stageA(constant GP& g, device const float* T, device const float* 
 
 // ---- The key ---------------------------------------------------------------------------------------------------
 
-// A hue range "full" when it covers the circle: a grey pixel is not excluded by it.
-inline bool hueRangeFull(float lo, float hi) { return lo <= hi ? hi - lo >= 0.999f : lo - hi <= 0.001f; }
-
-// Distance along the hue circle, 0..1.
-inline float circleDistance(float d) { return d - floor(d); }
-
-// Weight of one range (1 saturation, 2 luma): 1 inside, fading to 0 over the softness outside.
-inline float keyRange(constant GP& g, float v, int range) {
-    float lo = g.keyLo[range];
-    float hi = g.keyHi[range];
-    if (v < lo) return g.keyLs[range] > 0 ? smooth01(1 - (lo - v) / g.keyLs[range]) : 0.0f;
-    if (v > hi) return g.keyHs[range] > 0 ? smooth01(1 - (v - hi) / g.keyHs[range]) : 0.0f;
-    return 1;
-}
-
-inline float keyOf(constant GP& g, float3 c) {
-    if (g.keyAll) return 1;
-    float2 hs = hueSat(c);
-    float m = 1;
-    if (g.keyOn[0]) {
-        float lo = g.keyLo[0];
-        float hi = g.keyHi[0];
-        float h = hs.x;
-        // A grey pixel has no hue: only a full range lets it through.
-        if (hs.y <= 0 && !hueRangeFull(lo, hi)) return g.invert ? 1.0f : 0.0f;
-        bool inside = lo <= hi ? (lo <= h && h <= hi) : (h >= lo || h <= hi);
-        if (!inside) {
-            float dl = circleDistance(lo - h);
-            float dh = circleDistance(h - hi);
-            float wl = g.keyLs[0] > 0 ? smooth01(1 - dl / g.keyLs[0]) : 0.0f;
-            float wh = g.keyHs[0] > 0 ? smooth01(1 - dh / g.keyHs[0]) : 0.0f;
-            m = m * max(wl, wh);
-        }
-    }
-    if (g.keyOn[1]) m = m * keyRange(g, hs.y, 1);
-    if (g.keyOn[2]) m = m * keyRange(g, clamp01(luma3(c)), 2);
-    return g.invert ? 1 - m : m;
-}
+#include "gpu/ops/Key.metal"
 
 // ---- Stage B -----------------------------------------------------------------------------------------------------
 
-// The curve acts on the luma only and scales all channels alike in light.
-inline float3 hslContrastPx(constant GP& g, device const float* T, float3 x) {
-    float3 l = toLight(g, T, x);
-    float Y = luma3(l);
-    if (!(Y > 1e-6f)) return x;
-    float k = g.hslContrast;
-    float P = g.contrastPivot;
-    float v = clamp01(vigVid(g, T, Y));
-    float target = v < P ? P * pow(v / P, k) : 1 - P * pow((1 - v) / P, k);
-    float gain = vigLin(g, T, target) / Y;
-    l = l * gain;
-    return toVideo(g, T, saturateLight(g, T, l, g.hslConSat));
-}
+#include "gpu/ops/HslCorrection.metal"
 
-inline float hslWheel(constant GP& g, int ch, float x) {
-    float v = x + g.hslLift[ch] * (1 - x);
-    if (v > 0 && g.hslPow[ch] != 1) v = pow(v, g.hslPow[ch]);
-    return v * g.hslGainW[ch];  // no highlight knee, unlike the main wheels
-}
-
-inline float3 hslCorrection(constant GP& g, device const float* T, float3 x, float3 d) {
-    x = float3(x.x + g.hslAdd[0], x.y + g.hslAdd[1], x.z + g.hslAdd[2]);
-    if (g.hsl3) x = float3(hslWheel(g, 0, x.x), hslWheel(g, 1, x.y), hslWheel(g, 2, x.z));
-    if (g.hslGain[0] != 1 || g.hslGain[1] != 1 || g.hslGain[2] != 1)
-        x = float3(vigVid(g, T, vigLin(g, T, x.x) * g.hslGain[0]), vigVid(g, T, vigLin(g, T, x.y) * g.hslGain[1]),
-                   vigVid(g, T, vigLin(g, T, x.z) * g.hslGain[2]));
-    if (g.hslContrast != 1) x = hslContrastPx(g, T, x);
-    if (g.hslSharpen != 0) x = sharpenPx(g, T, x, g.hslSharpen, d);
-    if (g.hslSat != 1) x = saturateVideo(g, T, x, g.hslSat);
-    return x;
-}
-
-inline float3 maskView(constant GP& g, float3 c, float m) {
-    if (g.maskMode <= 0) {  // Color/Gray
-        float Y = luma3(c);
-        return float3(Y + (c.x - Y) * m, Y + (c.y - Y) * m, Y + (c.z - Y) * m);
-    }
-    if (g.maskMode == 1) return float3(c.x * m, c.y * m, c.z * m);  // Color/Black
-    return float3(m, m, m);                                          // White/Black
-}
-
-// Signed distance from the vignette outline at output pixel (x, y); negative inside.
-inline float vigTau(constant GP& g, device const float* T, float x, float y) {
-    float au = min(fabs((x + g.vOffX) * g.vScale), 1.0f) * float(g.vtNU);
-    float av = min(fabs((y + g.vOffY) * g.vScale) * g.vTauV, float(g.vtNV));
-    int i = min(int(au), g.vtNU - 1);
-    int j = min(int(av), g.vtNV - 1);
-    float fu = au - float(i);
-    float fv = av - float(j);
-    int o = g.oVig + (g.vtNU + 1) * j + i;
-    int below = o + g.vtNU + 1;
-    float a = T[o] + (T[o + 1] - T[o]) * fu;
-    float b = T[below] + (T[below + 1] - T[below]) * fu;
-    return a + (b - a) * fv;
-}
-
-inline float vignetteChannel(constant GP& g, device const float* T, float l, float Y, float rho, float w) {
-    float f = rho * ((1 - g.vK) * Y + g.vK * l);
-    if (!(f > 0)) f = 0;  // a negative channel, or NaN, leaves as black light
-    return vigVid(g, T, l + (f - l) * w);
-}
-
-inline float3 vignettePx(constant GP& g, device const float* T, float3 c, float vs) {
-    float w = smooth01((vs + g.vHalf) * g.vInv);
-    if (!(w > 0)) return c;
-    float3 l = toLight(g, T, c);
-    float Y = luma3(l);
-    float rho = readTable(T, g.oVigGain, g.tableN, sqrt(sqrt(clamp01(Y))));
-    return float3(vignetteChannel(g, T, l.x, Y, rho, w), vignetteChannel(g, T, l.y, Y, rho, w),
-                  vignetteChannel(g, T, l.z, Y, rho, w));
-}
-
+#include "gpu/ops/Vignette.metal"
 // The HSL correction blended by the key weight, the mask view, and the vignette.
 inline float3 stageB(constant GP& g, device const float* T, float3 c, float m, float vs, float3 d) {
     if (g.hsl) {

@@ -26,9 +26,9 @@ std::shared_ptr<const PreparedSettings> CardFrameRenderer::prepare(const FrameRe
     return prepared;
 }
 
-FrameStatus CardFrameRenderer::render(const PreparedSettings& prepared, RenderPath path, const FrameRequest&,
+FrameStatus CardFrameRenderer::render(const PreparedSettings& prepared, const FramePlan& plan, const FrameRequest&,
                                       FrameCompanion&) {
-    if (path == RenderPath::Copy) return FrameStatus::Rendered;  // the frame stays as it came
+    if (plan.path == RenderPath::Copy) return FrameStatus::Rendered;  // the frame stays as it came
     const CardFrameShape shape{frame_.width, frame_.height, frame_.width, frame_.height,
                                frame_.pitch, frame_.pitch, frame_.isHalf};
     return renderOnCard(*frame_.device, frame_.queue, prepared.settings(), frame_.buffer, frame_.buffer, shape, false)

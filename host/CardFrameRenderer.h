@@ -29,7 +29,7 @@ public:
     const char* logSource() const override { return "card"; }
     std::shared_ptr<const tolvar::PreparedSettings> prepare(const tolvar::FrameRequest&,
                                                             const tolvar::ControlValues& values) override;
-    tolvar::FrameStatus render(const tolvar::PreparedSettings& prepared, tolvar::RenderPath path,
+    tolvar::FrameStatus render(const tolvar::PreparedSettings& prepared, const tolvar::FramePlan& plan,
                                const tolvar::FrameRequest&, tolvar::FrameCompanion&) override;
     // The queue runs command buffers in order, so a read-back before the render sees the frame as it came in
     // and one after sees it rendered.

@@ -8,10 +8,10 @@
 
 namespace tolvar {
 
-FrameStatus CpuFrameRenderer::render(const PreparedSettings& prepared, RenderPath path, const FrameRequest& request,
-                                     FrameCompanion& companion) {
-    if (frameSteps::renderOnCardForTest(prepared.settings(), path, request, companion)) return FrameStatus::Rendered;
-    return runPath(prepared.settings(), path, request.layout, request.input, request.output, &prepared.colours());
+FrameStatus CpuFrameRenderer::render(const PreparedSettings& prepared, const FramePlan& plan,
+                                     const FrameRequest& request, FrameCompanion& companion) {
+    if (frameSteps::renderOnCardForTest(prepared.settings(), plan.path, request, companion)) return FrameStatus::Rendered;
+    return runPlan(plan, request.layout, request.input, request.output, &prepared.colours());
 }
 
 std::shared_ptr<const PreparedSettings> FrameRenderer::prepare(const FrameRequest& request,
@@ -46,8 +46,9 @@ FrameOutcome renderFrameOnRoad(const FrameRequest& request, const ControlValues&
     frameSteps::takeSnapshotSet(prepared->settings(), request, values, companion, renderer);
     frameSteps::lookUpReference(companion);
 
-    const RenderPath path = choosePath(prepared->settings(), values.isOn(slot::EffectOn));
-    const FrameStatus status = renderer.render(*prepared, path, request, companion);
+    const FramePlan plan = planFrame(prepared->settings(), values.isOn(slot::EffectOn));
+    const RenderPath path = plan.path;
+    const FrameStatus status = renderer.render(*prepared, plan, request, companion);
     if (status != FrameStatus::Rendered) return {status, path};
 
     frameSteps::captureReference(request, companion, renderer);

@@ -43,7 +43,7 @@ public:
     virtual const char* logSource() const = 0;
     // The frame's settings; null when memory runs out.
     virtual std::shared_ptr<const PreparedSettings> prepare(const FrameRequest& request, const ControlValues& values);
-    virtual FrameStatus render(const PreparedSettings& prepared, RenderPath path, const FrameRequest& request,
+    virtual FrameStatus render(const PreparedSettings& prepared, const FramePlan& plan, const FrameRequest& request,
                                FrameCompanion& companion) = 0;
     // The frame as it comes in (before the render) and as rendered (after it); nothing when it cannot be had,
     // and the picture that needed it waits for a later frame.
@@ -57,7 +57,7 @@ public:
 class CpuFrameRenderer final : public FrameRenderer {
 public:
     const char* logSource() const override { return "processor"; }
-    FrameStatus render(const PreparedSettings& prepared, RenderPath path, const FrameRequest& request,
+    FrameStatus render(const PreparedSettings& prepared, const FramePlan& plan, const FrameRequest& request,
                        FrameCompanion& companion) override;
 };
 

@@ -1,6 +1,6 @@
 #include "processor/ColourCache.h"
 
-#include "processor/Settings.h"
+#include "processor/FramePlan.h"
 
 #include <cstdlib>
 
@@ -12,7 +12,7 @@ constexpr size_t kColours = size_t{1} << 24;
 
 }  // namespace
 
-bool colourIsEnough(const ProcessorSettings& s) { return !s.detail && !s.maskPass && !s.vignette; }
+bool colourIsEnough(const FramePlan& plan) { return !plan.sharpen && !plan.maskPass && !plan.vignette; }
 
 bool ColourCache::reserve() {
     // Zero-filled on allocation: the system maps untouched pages to zero without writing them.

@@ -10,11 +10,11 @@
 
 namespace tolvar {
 
-struct ProcessorSettings;
+struct FramePlan;
 
 // True when a pixel's output depends on its own colour alone: no sharpen detail, no refined mask and no
 // vignette (each reads neighbours or the pixel's place).
-bool colourIsEnough(const ProcessorSettings& settings);
+bool colourIsEnough(const FramePlan& plan);
 
 // One entry per possible colour (2^24 words, 64 MiB of address space at most; the system gives pages only where
 // colours are met). Threads share it without locks: an entry is one word, written whole, and two threads

@@ -4,10 +4,7 @@
 #include "platform/Dispatch.h"
 #include "processor/BufferPool.h"
 #include "processor/ColourCache.h"
-#include "processor/Key.h"
 #include "processor/PreparedSettings.h"
-#include "processor/StageA.h"
-#include "processor/StageB.h"
 
 #include <algorithm>
 #include <array>
@@ -120,15 +117,11 @@ void copyRows(PixelLayout layout, const FrameBuffer& in, const FrameBuffer& out,
     });
 }
 
-// One channel through its RGB curve: 8-bit samples read the 8-bit table, floats the curve table.
-inline uint8_t throughCurve(const ProcessorSettings& s, int ch, uint8_t v) { return s.curveTable8[ch][v]; }
-inline float throughCurve(const ProcessorSettings& s, int ch, float v) { return through(s.curveTable[ch].data(), v); }
-
 template <class F>
-void curvesOnly(const ProcessorSettings& settings, const FrameBuffer& in, const FrameBuffer& out, Area area) {
+void curvesOnly(const RgbCurvesSettings& curves, const FrameBuffer& in, const FrameBuffer& out, Area area) {
     forEachRow(area.height, [&](int y) {
         // Locals, so that the byte stores below cannot make the compiler fetch them again.
-        const ProcessorSettings& s = settings;
+        const RgbCurvesSettings& s = curves;
         const int width = area.width;
         const typename F::Sample* src = inputRow<F>(in, y);
         typename F::Sample* dst = outputRow<F>(out, y);
@@ -147,31 +140,31 @@ void curvesOnly(const ProcessorSettings& settings, const FrameBuffer& in, const 
 template <class F>
 class Pipeline {
 public:
-    Pipeline(const ProcessorSettings& s, const FrameBuffer& in, const FrameBuffer& out, Area area, ColourCache* colours)
-        : s_(s), in_(in), out_(out), w_(area.width), h_(area.height) {
-        if constexpr (std::is_same_v<typename F::Sample, uint8_t>)
-            if (colours != nullptr && colourIsEnough(s) && colours->reserve()) colours_ = colours;
+    Pipeline(const FramePlan& plan, const FrameBuffer& in, const FrameBuffer& out, Area area, ColourCache* colours)
+        : plan_(plan), in_(in), out_(out), w_(area.width), h_(area.height) {
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
-            if (s.toneOn)
+            if (colours != nullptr && colourIsEnough(plan) && colours->reserve()) colours_ = colours;
+            const BasicSettings* basic = plan.colour.basic;
+            if (basic && basic->toneOn)
                 for (int v = 0; v < 256; ++v)
-                    toneEnds_[static_cast<size_t>(v)] = toneEnd(s, toUnit(static_cast<uint8_t>(v)));
+                    toneEnds_[static_cast<size_t>(v)] = toneEnd(*basic, toUnit(static_cast<uint8_t>(v)));
         }
     }
 
     FrameStatus run() {
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
-        if ((s_.detail && !soft_.allocate(w, h, 3)) ||
-            (s_.maskPass && (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(w, h, 3))) ||
-            (s_.vignette && !columns_.allocate(w, 1, 1)))
+        if ((plan_.sharpen && !soft_.allocate(w, h, 3)) ||
+            (plan_.maskPass && (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(w, h, 3))) ||
+            (plan_.vignette && !columns_.allocate(w, 1, 1)))
             return FrameStatus::OutOfMemory;
 
-        if (s_.detail) forEachRow(h_, [this](int y) { softAcrossRow(y); });
-        if (s_.maskPass) {
+        if (plan_.sharpen) forEachRow(h_, [this](int y) { softAcrossRow(y); });
+        if (plan_.maskPass) {
             forEachRow(h_, [this](int y) { maskPassRow(y); });
-            refineMask(s_, MaskView{mask_.get(), w_, h_}, scratch_.get());
+            refineMask(plan_.refinement, MaskView{mask_.get(), w_, h_}, scratch_.get());
         }
-        if (s_.vignette)
-            for (int x = 0; x < w_; ++x) columns_.get()[x] = vigColumnPosition(s_, static_cast<float>(x));
+        if (plan_.vignette)
+            for (int x = 0; x < w_; ++x) columns_.get()[x] = vigColumnPosition(*plan_.vignette, static_cast<float>(x));
         if (colours_ != nullptr)
             forEachRow(h_, [this](int y) { cachedRow(y); });
         else
@@ -185,7 +178,7 @@ private:
     // The sharpen blur's horizontal half, in light, with the row's end pixels repeated beyond the edges.
     // Tap by tap across the whole row: each value still sums its taps in the same order.
     void softAcrossRow(int y) {
-        const int R = s_.softR;
+        const int R = sharpenReach(*plan_.sharpen);
         std::vector<float> light(static_cast<size_t>(w_ + 2 * R) * 3);
         const typename F::Sample* src = inputRow<F>(in_, y);
         const auto& table = byteLightTable();
@@ -196,32 +189,21 @@ private:
             p[1] = sampleLight(table, pixel[F::green]);
             p[2] = sampleLight(table, pixel[F::blue]);
         }
-        float* out = soft_.get() + at(0, y) * 3;
-        const float* centre = light.data() + 3 * R;
-        const int values = 3 * w_;
-        for (int j = 0; j < values; ++j) out[j] = s_.softW[0] * centre[j];
-        for (int k = 1; k <= R; ++k) {
-            const float weight = s_.softW[k];
-            const float* left = centre - 3 * k;
-            const float* right = centre + 3 * k;
-            for (int j = 0; j < values; ++j) out[j] += weight * (left[j] + right[j]);
-        }
+        blurAcross(*plan_.sharpen, light.data() + 3 * R, 3 * w_, soft_.get() + at(0, y) * 3);
     }
 
     // The blur's vertical half over a run of pixels, minus each source pixel in light; row by row, so that
     // each value still sums its taps in the same order.
     void detailRun(int first, int y, int count, Rgb* d) const {
-        if (!s_.detail) {
+        if (!plan_.sharpen) {
             std::fill(d, d + count, kNoDetail);
             return;
         }
-        const int R = s_.softR;
+        const int R = sharpenReach(*plan_.sharpen);
+        const float* rows[2 * SOFT_MAX + 1];
+        for (int k = -R; k <= R; ++k) rows[k + R] = soft_.get() + at(first, std::clamp(y + k, 0, h_ - 1)) * 3;
         float sum[3 * kPixelRun] = {};
-        for (int k = -R; k <= R; ++k) {
-            const float weight = s_.softW[k < 0 ? -k : k];
-            const float* p = soft_.get() + at(first, std::clamp(y + k, 0, h_ - 1)) * 3;
-            for (int j = 0; j < 3 * count; ++j) sum[j] += weight * p[j];
-        }
+        blurDown(*plan_.sharpen, rows, 3 * count, sum);
         const typename F::Sample* src = inputRow<F>(in_, y) + 4 * first;
         const auto& table = byteLightTable();
         for (int i = 0; i < count; ++i) {
@@ -242,19 +224,20 @@ private:
     };
     const KnownInput* knownRun(const typename F::Sample* src, int count, KnownRun& run) const {
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
-            if (!s_.basic) return nullptr;
+            const BasicSettings* basic = plan_.colour.basic;
+            if (!basic) return nullptr;
             const auto& table = byteLightTable();
             for (int i = 0; i < count; ++i) {
                 const uint8_t* p = src + 4 * i;
                 run.lights[i] = {table[p[F::red]], table[p[F::green]], table[p[F::blue]]};
             }
-            if (s_.toneOn)
+            if (basic->toneOn)
                 for (int i = 0; i < count; ++i) {
                     const uint8_t* p = src + 4 * i;
                     run.toneEnds[i] = {toneEnds_[std::max(p[F::red], std::max(p[F::green], p[F::blue]))],
                                        toneEnds_[std::min(p[F::red], std::min(p[F::green], p[F::blue]))]};
                 }
-            run.known = {run.lights, s_.toneOn ? run.toneEnds : nullptr};
+            run.known = {run.lights, basic->toneOn ? run.toneEnds : nullptr};
             return &run.known;
         } else {
             return nullptr;
@@ -272,11 +255,11 @@ private:
             const int count = std::min(kPixelRun, w_ - first);
             for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
             detailRun(first, y, count, d);
-            stageA(s_, a, d, count, knownRun(src + 4 * first, count, known));
+            runColourSteps(plan_.colour, a, d, count, knownRun(src + 4 * first, count, known));
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
                 std::copy(a[i].begin(), a[i].end(), colours + 3 * x);
-                const float m = keyOf(s_, a[i]);
+                const float m = keyWeight(plan_, a[i]);
                 weights[x] = std::isnan(m) ? 0.0f : m;
             }
         }
@@ -285,15 +268,15 @@ private:
     void mainRow(int y) {
         const typename F::Sample* src = inputRow<F>(in_, y);
         typename F::Sample* dst = outputRow<F>(out_, y);
-        const float av = s_.vignette ? vigRowPosition(s_, static_cast<float>(y)) : 0.0f;
+        const float av = plan_.vignette ? vigRowPosition(*plan_.vignette, static_cast<float>(y)) : 0.0f;
         Rgb a[kPixelRun], d[kPixelRun];
         KnownRun known;
         float m[kPixelRun], vs[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
-            if (s_.maskPass) {
-                // Stage A ran in the mask pass; here only the HSL sharpen still reads the detail.
-                if (s_.hslSharpen != 0)
+            if (plan_.maskPass) {
+                // The colour steps ran in the mask pass; here only the HSL sharpen still reads the detail.
+                if (hslReadsDetail(*plan_.hsl))
                     detailRun(first, y, count, d);
                 else
                     std::fill(d, d + count, kNoDetail);
@@ -304,14 +287,14 @@ private:
             } else {
                 for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
                 detailRun(first, y, count, d);
-                stageA(s_, a, d, count, knownRun(src + 4 * first, count, known));
+                runColourSteps(plan_.colour, a, d, count, knownRun(src + 4 * first, count, known));
             }
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
-                m[i] = s_.maskPass ? mask_.get()[at(x, y)] : s_.hsl ? keyOf(s_, a[i]) : 1.0f;
-                vs[i] = s_.vignette ? vigTauAt(s_, columns_.get()[x], av) : 0.0f;
+                m[i] = plan_.maskPass ? mask_.get()[at(x, y)] : keyWeight(plan_, a[i]);
+                vs[i] = plan_.vignette ? vigTauAt(*plan_.vignette, columns_.get()[x], av) : 0.0f;
             }
-            stageB(s_, a, m, vs, d, count);
+            runFinishSteps(plan_, a, m, vs, d, count);
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
                 writePixel<F>(dst + 4 * x, a[i], src[4 * x + F::alpha]);
@@ -354,9 +337,9 @@ private:
                     columns[count++] = x;
                 }
                 for (int i = 0; i < count; ++i) a[i] = readColour<F>(gathered + 4 * i);
-                stageA(s_, a, d, count, knownRun(gathered, count, known));
-                for (int i = 0; i < count; ++i) m[i] = s_.hsl ? keyOf(s_, a[i]) : 1.0f;
-                stageB(s_, a, m, vs, d, count);
+                runColourSteps(plan_.colour, a, d, count, knownRun(gathered, count, known));
+                for (int i = 0; i < count; ++i) m[i] = keyWeight(plan_, a[i]);
+                runFinishSteps(plan_, a, m, vs, d, count);
                 for (int i = 0; i < count; ++i) {
                     uint8_t* q = dst + 4 * columns[i];
                     writePixel<F>(q, a[i], gathered[4 * i + F::alpha]);
@@ -368,7 +351,7 @@ private:
         }
     }
 
-    const ProcessorSettings& s_;
+    const FramePlan& plan_;
     ColourCache* colours_ = nullptr;  // set for 8-bit frames that the cache serves
     const FrameBuffer& in_;
     const FrameBuffer& out_;
@@ -378,45 +361,28 @@ private:
 };
 
 template <class F>
-FrameStatus runFormat(const ProcessorSettings& s, RenderPath path, PixelLayout layout, const FrameBuffer& in,
-                      const FrameBuffer& out, Area area, ColourCache* colours) {
-    switch (path) {
+FrameStatus runFormat(const FramePlan& plan, PixelLayout layout, const FrameBuffer& in, const FrameBuffer& out, Area area,
+                      ColourCache* colours) {
+    switch (plan.path) {
         case RenderPath::Copy: copyRows(layout, in, out, area); return FrameStatus::Rendered;
-        case RenderPath::CurvesOnly: curvesOnly<F>(s, in, out, area); return FrameStatus::Rendered;
-        case RenderPath::FullPipeline: return Pipeline<F>(s, in, out, area, colours).run();
+        case RenderPath::CurvesOnly: curvesOnly<F>(*plan.colour.rgbCurves, in, out, area); return FrameStatus::Rendered;
+        case RenderPath::FullPipeline: return Pipeline<F>(plan, in, out, area, colours).run();
     }
     return FrameStatus::Rendered;
 }
 
 }  // namespace
 
-const char* renderPathName(RenderPath path) {
-    switch (path) {
-        case RenderPath::Copy: return "copy";
-        case RenderPath::CurvesOnly: return "curves only";
-        case RenderPath::FullPipeline: return "full pipeline";
-    }
-    return "copy";
-}
-
-RenderPath choosePath(const ProcessorSettings& s, bool effectOn) {
-    if (!effectOn) return RenderPath::Copy;
-    if (s.basic || s.creative || s.hueCurves || s.wheels || s.hsl || s.vignette || s.inputLut || s.lookLut ||
-        s.logMix > 0 || s.midOn)
-        return RenderPath::FullPipeline;
-    return s.rgbCurves ? RenderPath::CurvesOnly : RenderPath::Copy;
-}
-
-FrameStatus runPath(const ProcessorSettings& settings, RenderPath path, PixelLayout layout, const FrameBuffer& input,
-                    const FrameBuffer& output, ColourCache* colours) {
+FrameStatus runPlan(const FramePlan& plan, PixelLayout layout, const FrameBuffer& input, const FrameBuffer& output,
+                    ColourCache* colours) {
     if (input.data == nullptr || output.data == nullptr) return FrameStatus::NothingToDo;
     const Area area{std::min(input.width, output.width), std::min(input.height, output.height)};
     if (area.width < 1 || area.height < 1) return FrameStatus::NothingToDo;
     switch (layout) {
-        case PixelLayout::Argb8: return runFormat<Argb8Format>(settings, path, layout, input, output, area, colours);
-        case PixelLayout::Bgra8: return runFormat<Bgra8Format>(settings, path, layout, input, output, area, colours);
-        case PixelLayout::Rgba8: return runFormat<Rgba8Format>(settings, path, layout, input, output, area, colours);
-        case PixelLayout::Bgra32f: return runFormat<Bgra32fFormat>(settings, path, layout, input, output, area, colours);
+        case PixelLayout::Argb8: return runFormat<Argb8Format>(plan, layout, input, output, area, colours);
+        case PixelLayout::Bgra8: return runFormat<Bgra8Format>(plan, layout, input, output, area, colours);
+        case PixelLayout::Rgba8: return runFormat<Rgba8Format>(plan, layout, input, output, area, colours);
+        case PixelLayout::Bgra32f: return runFormat<Bgra32fFormat>(plan, layout, input, output, area, colours);
     }
     return FrameStatus::NothingToDo;
 }
@@ -432,8 +398,8 @@ FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& value
     const std::shared_ptr<const PreparedSettings> prepared =
         prepareSettings(request.geometry, values, out.width, out.height);
     if (prepared == nullptr) return {FrameStatus::OutOfMemory, RenderPath::Copy};
-    const RenderPath path = choosePath(prepared->settings(), values.isOn(slot::EffectOn));
-    return {runPath(prepared->settings(), path, request.layout, in, out, &prepared->colours()), path};
+    const FramePlan plan = planFrame(prepared->settings(), values.isOn(slot::EffectOn));
+    return {runPlan(plan, request.layout, in, out, &prepared->colours()), plan.path};
 }
 
 }  // namespace tolvar

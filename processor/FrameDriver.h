@@ -4,7 +4,7 @@
 #pragma once
 
 #include "maths/Samples.h"
-#include "processor/Settings.h"
+#include "processor/FramePlan.h"
 
 #include <cstddef>
 #include <memory>
@@ -34,13 +34,6 @@ struct FrameBuffer {
     int height = 0;
 };
 
-enum class RenderPath { Copy, CurvesOnly, FullPipeline };
-const char* renderPathName(RenderPath path);  // "copy", "curves only", "full pipeline"
-
-// Which path a frame takes: a copy while "Effect On" is off or nothing is at work, the curves-only path
-// when only the RGB curves are, else the full pipeline.
-RenderPath choosePath(const ProcessorSettings& settings, bool effectOn);
-
 struct FrameRequest {
     HostGeometry geometry;
     double time = 0;  // the host's current time, for the render log
@@ -66,9 +59,9 @@ struct FrameOutcome {
 // Renders the overlap of input and output (the processed area); rows outside it are left alone.
 FrameOutcome renderFrame(const FrameRequest& request, const ControlValues& values);
 
-// The passes alone, for settings already filled and completed. colours: the cache of these settings, which
-// 8-bit frames whose output depends on each pixel's colour alone read and fill; null for none.
-FrameStatus runPath(const ProcessorSettings& settings, RenderPath path, PixelLayout layout, const FrameBuffer& input,
-                    const FrameBuffer& output, ColourCache* colours = nullptr);
+// The passes of a frame's plan alone, for settings already filled and completed. colours: the cache of these
+// settings, which 8-bit frames whose output depends on each pixel's colour alone read and fill; null for none.
+FrameStatus runPlan(const FramePlan& plan, PixelLayout layout, const FrameBuffer& input, const FrameBuffer& output,
+                    ColourCache* colours = nullptr);
 
 }  // namespace tolvar

@@ -4,7 +4,7 @@
 
 #include "maths/Clamp.h"
 #include "maths/Colour.h"
-#include "processor/Settings.h"
+#include "processor/SettingTypes.h"
 #include "processor/Tables.h"
 
 #include <algorithm>
@@ -26,6 +26,10 @@ inline float luma3(const Rgb& c) { return luma3(c[0], c[1], c[2]); }
 inline float smooth01(float t) {
     t = clamp01NaNToZero(t);
     return t * t * (3 - 2 * t);
+}
+
+inline Rgb lerp(const Rgb& from, const Rgb& to, float t) {
+    return {from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t, from[2] + (to[2] - from[2]) * t};
 }
 
 inline float largest(const Rgb& c) { return std::max(c[0], std::max(c[1], c[2])); }

@@ -37,10 +37,7 @@ bool PreparedSettings::madeFrom(const HostGeometry& geometry, const ControlValue
         std::memcmp(values.byIndex.data(), values_.byIndex.data(), sizeof values_.byIndex) != 0)
         return false;
     // The LUTs as fillSettings would load them now: a file changed on disk gives a new table.
-    const ProcessorSettings& s = settings_;
-    const auto inputLut = s.basicEnabled ? loadLut(s.inputLutNumber) : nullptr;
-    const auto lookLut = s.creativeEnabled && s.lookMix != 0 ? loadLut(s.lookNumber) : nullptr;
-    return inputLut == s.inputLut && lookLut == s.lookLut;
+    return lutsCurrent(settings_);
 }
 
 SettingsKeeper::SettingsKeeper(size_t kept) : kept_(std::clamp<size_t>(kept, 1, kMostKept)) {}

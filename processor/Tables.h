@@ -1,11 +1,11 @@
-// The lookup tables the pixel stages read, their builders, and the readers shared with the card's kernels.
+// The transfer tables and the saturation easing every step reads, and the table readers shared with the card's
+// kernels.
 // A video value is display-referred (0 black, 1 white); light is video^2.4, a sign-keeping power outside 0..1.
 #pragma once
 
 #include "maths/Clamp.h"
 #include "maths/Colour.h"
-#include "processor/Curves.h"
-#include "processor/Settings.h"
+#include "processor/SettingTypes.h"
 
 #include <array>
 #include <cmath>
@@ -67,35 +67,5 @@ inline float readHue(const float* table, int n, float v, bool wrap) {
     const int i = static_cast<int>(a) < n - 1 ? static_cast<int>(a) : n - 1;
     return table[i] + (table[i + 1] - table[i]) * (a - static_cast<float>(i));
 }
-
-// Per-frame builders, called by fillSettings and buildTables once the numbers they read are set.
-// curves: Master, Red, Green, Blue.
-void buildRgbCurveTables(ProcessorSettings& settings, const std::array<HermiteCurve, 4>& curves);
-
-struct ToneControls {
-    double exposure = 0;  // stops
-    double contrast = 0;  // the others are control / 100
-    double highlights = 0;
-    double shadows = 0;
-    double whites = 0;
-    double blacks = 0;
-};
-void buildToneTable(ProcessorSettings& settings, const ToneControls& tone);
-
-enum class LookFamily { Highlights, Shadows, FadedFilm };
-// The family's curve at a row position (rows interpolated, then PCHIP tangents).
-HermiteCurve lookCurve(LookFamily family, double position);
-
-void buildLogTable(ProcessorSettings& settings);
-void buildMidTable(ProcessorSettings& settings);
-void buildFadeTables(ProcessorSettings& settings, double fade);  // fade = Faded Film / 100
-void buildVibranceGrids(ProcessorSettings& settings);
-
-// One channel of the colour wheels; the tables sample it, the stages call it outside their range.
-float wheelSlow(float lift, float gammaPow, float gainW, float x);
-void buildWheelTables(ProcessorSettings& settings);
-
-void buildVignetteGrid(ProcessorSettings& settings);
-void buildVignetteGain(ProcessorSettings& settings);
 
 }  // namespace tolvar

@@ -1,11 +1,15 @@
 // The constant vibrance grids and their mix for one Vibrance value.
 #pragma once
 
-#include "processor/Settings.h"
+#include "processor/SettingTypes.h"
 
 #include <vector>
 
 namespace tolvar {
+
+// Cell (i, j): largest channel i / 32, ratio of smallest to largest channel j / 32; holds (gain, new ratio).
+constexpr int kVibranceGridSize = 33;
+using VibranceGrid = std::array<std::array<std::array<float, 2>, kVibranceGridSize>, kVibranceGridSize>;
 
 // Grids at increasing Vibrance knots, the identity grid at 0 among them.
 struct VibranceKnotGrids {

@@ -5,6 +5,7 @@
 #include "gpu/CardKernels.h"
 #include "gpu/CardDispatcher.h"
 #include "processor/FrameDriver.h"
+#include "tests/processor/PixelSteps.h"
 #include "processor/Settings.h"
 
 #include <cmath>
@@ -61,7 +62,7 @@ inline std::vector<float> renderedOnCpu(const tolvar::ProcessorSettings& setting
     const auto rowBytes = static_cast<ptrdiff_t>(width * 16);
     const tolvar::FrameBuffer in{pixels.data(), rowBytes, width, height};
     const tolvar::FrameBuffer output{out.data(), rowBytes, width, height};
-    tolvar::runPath(settings, tolvar::RenderPath::FullPipeline, tolvar::PixelLayout::Bgra32f, in, output);
+    tolvar::runPlan(tolvar::test::fullPipeline(settings), tolvar::PixelLayout::Bgra32f, in, output);
     return out;
 }
 

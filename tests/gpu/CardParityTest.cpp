@@ -1,10 +1,10 @@
-// The card renders the picture the CPU renders: random frames and random grades through the CPU driver and
-// through the kernels on the software card, in 32-bit and 16-bit frames, single-pass and split.
+// The card renders the picture the CPU renders: random frames and random grades, drawn from the control table,
+// through the CPU driver and through the kernels on the software card, in 32-bit and 16-bit frames, single-pass
+// and split, every section of the panel alone and together.
 #include "controls/ControlLookup.h"
 #include "controls/ControlTable.h"
 #include "lut/CubeReader.h"
-#include "processor/StageA.h"
-#include "processor/StageB.h"
+#include "processor/FramePlan.h"
 #include "tests/gpu/CardFrames.h"
 #include "tests/processor/Grades.h"
 
@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <string>
 
 using namespace tolvar;
@@ -20,69 +19,66 @@ using namespace cardframes;
 
 namespace {
 
-// Controls by section; a random grade turns on a random choice of sections and moves a few of their controls.
-const std::vector<std::vector<std::string>>& sections() {
-    static const std::vector<std::vector<std::string>> list = {
-        {"Temperature", "Tint", "Basic Saturation", "Exposure", "Contrast", "Highlights", "Shadows", "Whites",
-         "Blacks"},
-        {"Midtones", "Log"},
-        {"Intensity", "Faded Film", "Sharpen", "Vibrance", "Creative Saturation", "Tint Balance", "Shadow Tint X",
-         "Shadow Tint Y", "Highlight Tint X", "Highlight Tint Y"},
-        {"Shadows Wheel X", "Shadows Wheel Y", "Shadows Wheel Level", "Midtones Wheel X", "Midtones Wheel Y",
-         "Midtones Wheel Level", "Highlights Wheel X", "Highlights Wheel Y", "Highlights Wheel Level"},
-        {"Key H Low", "Key H High", "Key H Low Soft", "Key H High Soft", "Key S On", "Key S Low", "Key S High",
-         "Key S Low Soft", "Key L Low", "Key L High", "Key L High Soft", "Key Invert", "Key Show Mask",
-         "Key Mask Mode", "HSL Temperature", "HSL Tint", "HSL Contrast", "HSL Sharpen", "HSL Saturation",
-         "HSL Wheel X", "HSL Wheel Y", "HSL Three Wheels", "HSL Shadows Wheel Level", "HSL Highlights Wheel X"},
-        {"Vignette Amount", "Vignette Midpoint", "Vignette Roundness", "Vignette Feather"},
-    };
+// The panel's top-level groups, each with the controls a grade may move (sliders, checkboxes and popups), read
+// from the control table, so that a new control is drawn without editing a list. The controls outside every group
+// (the LUT numbers, the snapshot request, Effect On) stay at their defaults.
+struct Section {
+    std::string name;
+    std::vector<const ControlRecord*> controls;
+};
+
+const std::vector<Section>& sections() {
+    static const std::vector<Section> list = [] {
+        std::vector<Section> grouped;
+        int depth = 0;
+        for (const ControlRecord& record : controlTable()) {
+            if (record.kind == ControlKind::GroupStart) {
+                if (depth++ == 0) grouped.push_back({record.name, {}});
+            } else if (record.kind == ControlKind::GroupEnd) {
+                --depth;
+            } else if (depth > 0 && (record.kind == ControlKind::Slider || record.kind == ControlKind::Checkbox ||
+                                     record.kind == ControlKind::Popup)) {
+                grouped.back().controls.push_back(&record);
+            }
+        }
+        return grouped;
+    }();
     return list;
 }
 
-// Random control values; curves get a few random points. The key refinement is set apart, to choose
+// Random values for about half the controls of the given sections. The key refinement is set apart, to choose
 // between single-pass and split frames.
-testgrades::Controls randomGrade(std::mt19937& random, bool split) {
+testgrades::Controls randomGrade(std::mt19937& random, const std::vector<const Section*>& chosen, bool split) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     testgrades::Controls grade;
-    const auto& table = controlTable();
-    const auto set = [&](const std::string& key, double value) {
-        static std::deque<std::string> keys;  // keeps the names in place for the grade's pointers
-        keys.push_back(key);
-        grade.emplace_back(nullptr, value);
-        grade.back().first = keys.back().c_str();
-    };
-    for (const auto& section : sections()) {
-        if (unit(random) < 0.4) continue;
-        for (const std::string& key : section) {
+    for (const Section* section : chosen)
+        for (const ControlRecord* record : section->controls) {
             if (unit(random) < 0.5) continue;
-            const ControlRecord& record = table[static_cast<size_t>(findControl(key) - 1)];
-            double value = record.minimum + (record.maximum - record.minimum) * unit(random);
-            if (record.kind != ControlKind::Slider) value = unit(random) < 0.5 ? 0 : 1;
-            if (record.precision == 0) value = std::round(value);
-            set(key, value);
+            double value = record->minimum + (record->maximum - record->minimum) * unit(random);
+            if (record->kind == ControlKind::Checkbox) value = unit(random) < 0.5 ? 0 : 1;
+            if (record->kind == ControlKind::Popup) value = 1 + std::floor(unit(random) * record->choiceCount());
+            if (record->precision == 0) value = std::round(value);
+            grade.emplace_back(record->name.c_str(), value);
         }
-    }
-    if (unit(random) < 0.5) {
-        const char* const words[] = {"Master", "Red", "Hue vs Sat", "Hue vs Hue", "Hue vs Luma", "Luma vs Sat",
-                                     "Sat vs Sat"};
-        const std::string word = words[static_cast<int>(unit(random) * 7) % 7];
-        const int points = 2 + static_cast<int>(unit(random) * 3);
-        set(word + " Points", points);
-        for (int k = 1; k <= points; ++k) {
-            set(word + " In " + std::to_string(k), (k - 1 + 0.8 * unit(random)) / points);
-            set(word + " Out " + std::to_string(k), unit(random));
-        }
-    }
     if (split) {
-        set("HSL On", 1);
-        set("HSL Saturation", 150);
-        set("Key Denoise", std::round(100 * unit(random)));
-        set("Key Blur", std::round(6 * unit(random)));
+        grade.emplace_back("HSL On", 1);
+        grade.emplace_back("HSL Saturation", 150);
+        grade.emplace_back("Key Denoise", std::round(100 * unit(random)));
+        grade.emplace_back("Key Blur", std::round(6 * unit(random)));
     } else {
-        set("Key Denoise", 0);
-        set("Key Blur", 0);
+        grade.emplace_back("Key Denoise", 0);
+        grade.emplace_back("Key Blur", 0);
     }
     return grade;
+}
+
+// A random choice of sections, each taken with chance 0.6.
+testgrades::Controls randomGrade(std::mt19937& random, bool split) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<const Section*> chosen;
+    for (const Section& section : sections())
+        if (unit(random) >= 0.4) chosen.push_back(&section);
+    return randomGrade(random, chosen, split);
 }
 
 // A small LUT with a 1D part and a 3D part that bend colours clearly.
@@ -111,6 +107,16 @@ struct Difference {
 // Float frames: within tolerance x max(1, |value|), and never more than one 8-bit code apart. 16-bit frames
 // also carry the rounding of the store.
 constexpr double kTolerance = 2.5e-4;
+
+// The card raises to the Midtones power and evaluates the log view itself where the processor reads tables.
+// They part most in the Midtones table's first interval, where v^0.66 bends far from the chord the table draws
+// (6e-4 at v = 1e-4), and a later gain (wheels, vignette) can carry that further: still within one 8-bit code.
+constexpr double kFirstIntervalTolerance = 1e-3;
+
+double toleranceFor(const ProcessorSettings& settings) {
+    const ColourSteps steps = planFrame(settings, true).colour;
+    return steps.midtones || steps.log ? kFirstIntervalTolerance : kTolerance;
+}
 
 void compare(const std::vector<float>& cpu, const std::vector<float>& card, int width, bool isHalf,
              Difference& seen, const std::string& label, double tolerance = kTolerance) {
@@ -149,22 +155,43 @@ TEST(CardParity, RandomFramesAndGradesMatchTheCpu) {
         const int height = round == 2 ? 1 : heights(random);
         const testgrades::Controls grade = randomGrade(random, split);
         auto settings = testgrades::settingsFor(grade, width, height);
-        if (round % 4 == 1) settings->inputLut = bendingLut(random);
-        if (round % 4 == 3) settings->lookLut = bendingLut(random);
-        EXPECT_EQ(settings->maskPass != 0, split && settings->hsl && !settings->keyAll &&
-                                               (settings->keyBlurRadius > 0 || settings->keyDenoisePasses > 0));
+        if (round % 4 == 1) settings->inputLut.inputLut = bendingLut(random);
+        if (round % 4 == 3) settings->look.lookLut = bendingLut(random);
+        EXPECT_EQ(planFrame(*settings, true).maskPass, split && settings->hsl.hsl && !settings->key.keyAll &&
+                                               (settings->key.keyBlurRadius > 0 || settings->key.keyDenoisePasses > 0));
 
         std::vector<float> picture = randomPicture(width, height, random);
         if (isHalf) picture = throughHalf(picture);
         const std::vector<float> cpu = renderedOnCpu(*settings, picture, width, height);
         const std::vector<float> onCard = renderedOnCard(card, *settings, picture, width, height, isHalf);
         const std::string label = "round " + std::to_string(round) + (isHalf ? " (16-bit)" : " (32-bit)") +
-                                  (settings->maskPass ? " split" : " single") + " " + std::to_string(width) + "x" +
+                                  (planFrame(*settings, true).maskPass ? " split" : " single") + " " + std::to_string(width) + "x" +
                                   std::to_string(height);
-        compare(cpu, onCard, width, isHalf, seen, label);
+        compare(cpu, onCard, width, isHalf, seen, label, toleranceFor(*settings));
     }
     std::printf("32-bit frames: largest difference %.3g of max(1, |value|) (%s); largest 8-bit difference %d\n",
                 seen.worst, seen.where.c_str(), seen.worstCode);
+}
+
+// Each section of the panel alone, so that a difference between an operation's card step and its CPU step
+// shows under its own name rather than behind the others.
+TEST(CardParity, EachSectionAloneMatchesTheCpu) {
+    Card card;
+    std::mt19937 random(20261217);
+    Difference seen;
+    const int width = 67, height = 9;
+    for (const Section& section : sections()) {
+        for (int round = 0; round < 4; ++round) {
+            const bool isHalf = round % 2 == 1;
+            const auto settings = testgrades::settingsFor(randomGrade(random, {&section}, false), width, height);
+            std::vector<float> picture = randomPicture(width, height, random);
+            if (isHalf) picture = throughHalf(picture);
+            compare(renderedOnCpu(*settings, picture, width, height),
+                    renderedOnCard(card, *settings, picture, width, height, isHalf), width, isHalf, seen,
+                    section.name + " round " + std::to_string(round), toleranceFor(*settings));
+        }
+    }
+    std::printf("sections alone: largest difference %.3g (%s)\n", seen.worst, seen.where.c_str());
 }
 
 TEST(CardParity, EverySectionAtWorkInBothFrameKinds) {
@@ -173,9 +200,9 @@ TEST(CardParity, EverySectionAtWorkInBothFrameKinds) {
     Difference seen;
     for (const bool isHalf : {false, true}) {
         auto settings = testgrades::settingsFor(testgrades::everySection(), 123, 45);
-        settings->inputLut = bendingLut(random);
-        settings->lookLut = bendingLut(random);
-        ASSERT_TRUE(settings->maskPass && settings->detail && settings->vignette);
+        settings->inputLut.inputLut = bendingLut(random);
+        settings->look.lookLut = bendingLut(random);
+        ASSERT_TRUE(planFrame(*settings, true).maskPass && settings->sharpen.detail && settings->vignette.vignette);
         std::vector<float> picture = randomPicture(123, 45, random);
         if (isHalf) picture = throughHalf(picture);
         compare(renderedOnCpu(*settings, picture, 123, 45), renderedOnCard(card, *settings, picture, 123, 45, isHalf),
@@ -195,10 +222,6 @@ TEST(CardParity, EverySectionOffReturnsEachPixel) {
 }
 
 TEST(CardParity, NearBlackThroughMidtonesAndLog) {
-    // The card raises to the Midtones power and evaluates the log view itself where the processor reads
-    // tables. They part most in the Midtones table's first interval, where v^0.66 bends far from the chord the
-    // table draws (6e-4 at v = 1e-4): still within one 8-bit code.
-    constexpr double kFirstIntervalTolerance = 1e-3;
     Card card;
     const int width = 64, height = 3;
     std::vector<float> picture(static_cast<size_t>(width) * height * 4);
@@ -223,7 +246,7 @@ TEST(CardParity, OutputWiderThanTheSharpenSource) {
     const int width = 40, height = 9, sourceWidth = 30;
     const auto settings = testgrades::settingsFor({{"Sharpen", 60}, {"Exposure", 0.4}}, width, height);
     const ProcessorSettings& s = *settings;
-    ASSERT_TRUE(s.detail && s.softR > 0);
+    ASSERT_TRUE(s.sharpen.detail && s.sharpen.softR > 0);
     const std::vector<float> picture = randomPicture(width, height, random);
     const auto at = [&](int x, int y, int channel) { return picture[(static_cast<size_t>(y) * width + x) * 4 + channel]; };
     const auto light = [&](int x, int y, int ch) {  // red, green, blue of a source column, in light
@@ -235,17 +258,17 @@ TEST(CardParity, OutputWiderThanTheSharpenSource) {
             Rgb d;
             for (int ch = 0; ch < 3; ++ch) {
                 float sum = 0;
-                for (int k = -s.softR; k <= s.softR; ++k) {
+                for (int k = -s.sharpen.softR; k <= s.sharpen.softR; ++k) {
                     const int row = std::clamp(y + k, 0, height - 1);
                     const int column = std::min(x, sourceWidth - 1);
-                    float across = s.softW[0] * light(column, row, ch);
-                    for (int j = 1; j <= s.softR; ++j)
-                        across += s.softW[j] * (light(column - j, row, ch) + light(column + j, row, ch));
-                    sum += s.softW[k < 0 ? -k : k] * across;
+                    float across = s.sharpen.softW[0] * light(column, row, ch);
+                    for (int j = 1; j <= s.sharpen.softR; ++j)
+                        across += s.sharpen.softW[j] * (light(column - j, row, ch) + light(column + j, row, ch));
+                    sum += s.sharpen.softW[k < 0 ? -k : k] * across;
                 }
                 d[ch] = sum - vigLin(at(x, y, 2 - ch));
             }
-            const Rgb c = stageB(s, stageA(s, Rgb{at(x, y, 2), at(x, y, 1), at(x, y, 0)}, d), 1, 0, d);
+            const Rgb c = test::throughFinishSteps(s, test::throughColourSteps(s, Rgb{at(x, y, 2), at(x, y, 1), at(x, y, 0)}, d), 1, 0, d);
             float* out = &expected[(static_cast<size_t>(y) * width + x) * 4];
             out[0] = c[2], out[1] = c[1], out[2] = c[0], out[3] = at(x, y, 3);
         }

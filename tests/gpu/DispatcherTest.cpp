@@ -80,21 +80,21 @@ TEST(RenderOnCard, SplitFrameRunsTheRefinementBetweenItsTwoPasses) {
         {3, 0, 12, 1},  // 3 denoise blurs of radius 1, each twice across and down, then the edge step
         {0, 2, 4, 0},
         {1, 1, 8, 1},
-        {0, 0, 0, 0},  // the key pass and the finish pass with nothing between them
+        {0, 0, 0, 0},  // nothing to refine: no mask pass
     };
     for (const Case& c : cases) {
         Card card;
         auto settings = testgrades::settingsFor(
             {{"HSL Saturation", 150}, {"Key H Low", 0.9}, {"Key H High", 0.15}, {"Key S On", 0}, {"Key L On", 0}});
-        ASSERT_TRUE(settings->hsl);
-        settings->maskPass = 1;
-        settings->keyDenoisePasses = c.denoise;
-        settings->keyDenoiseEdge = 0.3f;
-        settings->keyBlurRadius = c.blur;
+        ASSERT_TRUE(settings->hsl.hsl);
+        settings->key.keyDenoisePasses = c.denoise;
+        settings->key.keyDenoiseEdge = 0.3f;
+        settings->key.keyBlurRadius = c.blur;
         ASSERT_TRUE(renderOn(card.device, card.queue.get(), *settings, true));
         EXPECT_EQ(card.device.dispatches("tcBlur"), c.blurs) << c.denoise << " " << c.blur;
         EXPECT_EQ(card.device.dispatches("tcEdge"), c.edges) << c.denoise << " " << c.blur;
-        EXPECT_EQ(card.device.dispatches("tcMain"), 2u);
+        // Without a refinement the key needs no pass of its own: one whole pass.
+        EXPECT_EQ(card.device.dispatches("tcMain"), c.denoise > 0 || c.blur > 0 ? 2u : 1u);
         EXPECT_EQ(card.device.dispatches("tcSoftAcross"), 0u);
     }
 }

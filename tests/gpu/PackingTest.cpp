@@ -1,4 +1,5 @@
-#include "gpu/Packing.h"
+#include "processor/CardPacking.h"
+#include "processor/Settings.h"
 
 #include "lut/Lut.h"
 #include "processor/Tables.h"
@@ -45,21 +46,21 @@ TEST(Packing, NothingAtWorkPacksTheTransferTablesAndNeutralNumbers) {
 
 TEST(Packing, TablesFollowTheFixedOrder) {
     auto s = plainSettings();
-    s->rgbCurves = 1;
-    s->wheels = 1;
-    s->toneOn = 1;
-    s->vibrance = 0.5f;
-    s->fadeOn = 1;
-    s->hueCurves = 1;
-    s->hcOn = {0, 1, 0, 1, 0};
-    s->vignette = 1;
-    s->detail = 1;
-    s->softR = 3;
-    s->softW = {0.4f, 0.2f, 0.1f, 0.05f, 9.0f};
-    s->curveTable[1][7] = 0.25f;
-    s->wheelTable[2][9216] = 3.5f;
-    s->hueCurveTable[3][1024] = 0.75f;
-    s->vigGrid[216][384] = -2.0f;
+    s->rgbCurves.rgbCurves = 1;
+    s->wheels.wheels = 1;
+    s->basic.toneOn = 1;
+    s->creative.vibrance = 0.5f;
+    s->creative.fadeOn = 1;
+    s->hueCurves.hueCurves = 1;
+    s->hueCurves.hcOn = {0, 1, 0, 1, 0};
+    s->vignette.vignette = 1;
+    s->sharpen.detail = 1;
+    s->sharpen.softR = 3;
+    s->sharpen.softW = {0.4f, 0.2f, 0.1f, 0.05f, 9.0f};
+    s->rgbCurves.curveTable[1][7] = 0.25f;
+    s->wheels.wheelTable[2][9216] = 3.5f;
+    s->hueCurves.hueCurveTable[3][1024] = 0.75f;
+    s->vignette.vigGrid[216][384] = -2.0f;
     const PackedFrame packed = packFrame(*s, {4, 4, 4, 4, 4, 4, false});
     const GP& g = packed.gp;
 
@@ -99,25 +100,25 @@ TEST(Packing, TablesFollowTheFixedOrder) {
 
 TEST(Packing, NumbersAndLutsCarryOver) {
     auto s = plainSettings();
-    s->linGain = 1;
-    s->gain = {1.5f, 1.0f, 0.5f};
-    s->hsl3 = 1;
-    s->hslPow = {0.9f, 1.1f, 1.2f};
-    s->midOn = 1;
-    s->midPow = 0.7f;
-    s->vibrance = -0.25f;  // negative: the plain grid only
-    s->hueCurves = 0;
-    s->hcOn = {1, 1, 1, 1, 1};  // not at work while the hue curves are off
-    s->keyOn = {1, 0, 1};
-    s->maskMode = 2;
-    s->vK = 0.3f;
-    s->lookMix = 0.4f;
+    s->basic.linGain = 1;
+    s->basic.gain = {1.5f, 1.0f, 0.5f};
+    s->hsl.hsl3 = 1;
+    s->hsl.hslPow = {0.9f, 1.1f, 1.2f};
+    s->midtones.midOn = 1;
+    s->midtones.midPow = 0.7f;
+    s->creative.vibrance = -0.25f;  // negative: the plain grid only
+    s->hueCurves.hueCurves = 0;
+    s->hueCurves.hcOn = {1, 1, 1, 1, 1};  // not at work while the hue curves are off
+    s->key.keyOn = {1, 0, 1};
+    s->key.maskMode = 2;
+    s->vignette.vK = 0.3f;
+    s->look.lookMix = 0.4f;
     auto lut = std::make_shared<Lut>();
     lut->n1 = 4;
     lut->n3 = 3;
     lut->lo1 = {0.1f, 0.2f, 0.3f};
     lut->k3 = {2, 3, 4};
-    s->inputLut = lut;
+    s->inputLut.inputLut = lut;
     const PackedFrame packed = packFrame(*s, {1, 1, 1, 1, 1, 1, false});
     const GP& g = packed.gp;
     EXPECT_EQ(g.gain[0], 1.5f);

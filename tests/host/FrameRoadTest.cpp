@@ -19,11 +19,11 @@ namespace {
 
 struct RecordingRenderer final : FrameRenderer {
     const char* logSource() const override { return "card"; }
-    FrameStatus render(const PreparedSettings& prepared, RenderPath path, const FrameRequest& request,
+    FrameStatus render(const PreparedSettings& prepared, const FramePlan& plan, const FrameRequest& request,
                        FrameCompanion&) override {
         ++calls;
-        seenPath = path;
-        seenCurves = prepared.settings().rgbCurves != 0;
+        seenPath = plan.path;
+        seenCurves = prepared.settings().rgbCurves.rgbCurves != 0;
         seenInput = request.input.data;
         return answer;
     }

@@ -17,7 +17,7 @@ TEST(GpuFilterSettings, FollowTheSizeAndTheScaleAndAreKeptBetweenFrames) {
 
     // The scale reaches the settings as thousandths.
     const auto half = filter.settingsFor(values, 64, 36, 0.5f);
-    EXPECT_EQ(first->settings().keyBlurRadius, 10);
-    EXPECT_EQ(half->settings().keyBlurRadius, 5);
+    EXPECT_EQ(first->settings().key.keyBlurRadius, 10);
+    EXPECT_EQ(half->settings().key.keyBlurRadius, 5);
     EXPECT_EQ(filter.settingsFor(values, 64, 36, 0.5001f), half);
 }

@@ -1,4 +1,5 @@
 #include "processor/FrameDriver.h"
+#include "tests/processor/PixelSteps.h"
 #include "tests/processor/Grades.h"
 #include "tests/processor/ScalarReference.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace tolvar;
+using namespace tolvar::test;
 using testgrades::settingsFor;
 using testgrades::valuesFor;
 using testreference::pictureFrame;
@@ -47,12 +49,12 @@ TEST(FrameDriver, FullPipelineIsTheStagesPixelByPixel) {
             if (refined) grade.insert(grade.end(), {{"Key Denoise", 60}, {"Key Blur", 2}});
             const int width = kPixelRun + 9, height = 11;  // more than one run of pixels across
             const auto s = settingsFor(grade, width, height);
-            ASSERT_TRUE(s->detail && s->vignette && s->hsl);
-            ASSERT_EQ(s->maskPass, refined);
+            ASSERT_TRUE(s->sharpen.detail && s->vignette.vignette && s->hsl.hsl);
+            ASSERT_EQ(planFrame(*s, true).maskPass, refined);
             const TestFrame in = pictureFrame(layout, width, height);
             TestFrame out(layout, width, height);
             TestFrame input = in;
-            ASSERT_EQ(runPath(*s, RenderPath::FullPipeline, layout, input.buffer(), out.buffer()), FrameStatus::Rendered);
+            ASSERT_EQ(runPlan(fullPipeline(*s), layout, input.buffer(), out.buffer()), FrameStatus::Rendered);
             const std::vector<std::byte> expected = renderedByTheStages(*s, in);
             bool same = true;
             for (int y = 0; y < height; ++y)
@@ -75,11 +77,11 @@ TEST(FrameDriver, OneThreadAndManyThreadsGiveTheSameBytes) {
 }
 
 TEST(FrameDriver, ChoosesThePathFromTheSettings) {
-    EXPECT_EQ(choosePath(*settingsFor({}), true), RenderPath::Copy);
-    EXPECT_EQ(choosePath(*settingsFor({{"Master Points", 3}, {"Master In 2", 0.5}, {"Master Out 2", 0.6}}), true),
+    EXPECT_EQ(pathOf(*settingsFor({}), true), RenderPath::Copy);
+    EXPECT_EQ(pathOf(*settingsFor({{"Master Points", 3}, {"Master In 2", 0.5}, {"Master Out 2", 0.6}}), true),
               RenderPath::CurvesOnly);
-    EXPECT_EQ(choosePath(*settingsFor({{"Midtones", 20}}), true), RenderPath::FullPipeline);
-    EXPECT_EQ(choosePath(*settingsFor({{"Midtones", 20}}), false), RenderPath::Copy);
+    EXPECT_EQ(pathOf(*settingsFor({{"Midtones", 20}}), true), RenderPath::FullPipeline);
+    EXPECT_EQ(pathOf(*settingsFor({{"Midtones", 20}}), false), RenderPath::Copy);
 }
 
 TEST(FrameDriver, CurvesOnlyIsTheEightBitTableLookup) {
@@ -87,14 +89,14 @@ TEST(FrameDriver, CurvesOnlyIsTheEightBitTableLookup) {
                                        {"Master Out 1", 0.1}});
     TestFrame in = pictureFrame(PixelLayout::Argb8, 40, 8);
     TestFrame out(PixelLayout::Argb8, 40, 8);
-    ASSERT_EQ(runPath(*settings, RenderPath::CurvesOnly, PixelLayout::Argb8, in.buffer(), out.buffer()),
+    ASSERT_EQ(runPlan(planFrame(*settings, true), PixelLayout::Argb8, in.buffer(), out.buffer()),
               FrameStatus::Rendered);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 40; ++x) {
             const auto* p = reinterpret_cast<const uint8_t*>(in.bytes.data() + y * in.rowBytes + 4 * x);
             const auto* q = reinterpret_cast<const uint8_t*>(out.bytes.data() + y * out.rowBytes + 4 * x);
             ASSERT_EQ(q[0], p[0]);
-            for (int ch = 0; ch < 3; ++ch) ASSERT_EQ(q[1 + ch], settings->curveTable8[ch][p[1 + ch]]);
+            for (int ch = 0; ch < 3; ++ch) ASSERT_EQ(q[1 + ch], settings->rgbCurves.curveTable8[ch][p[1 + ch]]);
         }
 }
 

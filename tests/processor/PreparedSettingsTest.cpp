@@ -31,7 +31,7 @@ TEST(SettingsKeeper, HandsOutKeptSettingsOnlyForTheSameInputsBitForBit) {
     const auto first = keeper.prepare(geometry, values, 64, 36);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(keeper.prepare(geometry, values, 64, 36), first);
-    EXPECT_EQ(first->settings().keyBlurRadius, 10);
+    EXPECT_EQ(first->settings().key.keyBlurRadius, 10);
 
     ControlValues negativeZero = values, nan = values;
     negativeZero.byIndex[findControl("Tint")] = -0.0;
@@ -57,7 +57,7 @@ TEST(SettingsKeeper, HandsOutKeptSettingsOnlyForTheSameInputsBitForBit) {
         // The same inputs again find them, a NaN included.
         EXPECT_EQ(keeper.prepare(change.geometry, change.values, change.width, change.height), made) << change.what;
     }
-    EXPECT_EQ(keeper.prepare(halved, values, 64, 36)->settings().keyBlurRadius, 5);
+    EXPECT_EQ(keeper.prepare(halved, values, 64, 36)->settings().key.keyBlurRadius, 5);
 }
 
 TEST(SettingsKeeper, KeepsTheMostRecentlyHandedOut) {
@@ -87,8 +87,8 @@ TEST(SettingsKeeper, ALutFileReplacedOnDiskGivesNewSettings) {
     const ControlValues values = testgrades::valuesFor({{"Input LUT", 1}, {"Look", 2}});
     SettingsKeeper keeper(1);
     const auto first = keeper.prepare(geometry, values, 8, 8);
-    ASSERT_NE(first->settings().inputLut, nullptr);
-    ASSERT_NE(first->settings().lookLut, nullptr);
+    ASSERT_NE(first->settings().inputLut.inputLut, nullptr);
+    ASSERT_NE(first->settings().look.lookLut, nullptr);
     EXPECT_EQ(keeper.prepare(geometry, values, 8, 8), first);
 
     // Each table alone: the Look's file, then the Input LUT's, once the LUT cache looks at the files again.
@@ -98,8 +98,8 @@ TEST(SettingsKeeper, ALutFileReplacedOnDiskGivesNewSettings) {
         std::this_thread::sleep_for(std::chrono::duration<double>(LutCache::kReexamineSeconds + 0.2));
         const auto after = keeper.prepare(geometry, values, 8, 8);
         EXPECT_NE(after, before) << "LUT " << number;
-        EXPECT_EQ(after->settings().inputLut, loadLut(1));
-        EXPECT_EQ(after->settings().lookLut, loadLut(2));
+        EXPECT_EQ(after->settings().inputLut.inputLut, loadLut(1));
+        EXPECT_EQ(after->settings().look.lookLut, loadLut(2));
         EXPECT_EQ(keeper.prepare(geometry, values, 8, 8), after) << "LUT " << number;
     }
 }

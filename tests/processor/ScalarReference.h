@@ -3,9 +3,8 @@
 #pragma once
 
 #include "processor/FrameDriver.h"
-#include "processor/Key.h"
-#include "processor/StageA.h"
-#include "processor/StageB.h"
+#include "processor/ops/Key.h"
+#include "tests/processor/PixelSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 namespace testreference {
 
 using namespace tolvar;
+using namespace tolvar::test;
 
 struct TestFrame {
     TestFrame(PixelLayout layout, int width, int height) : layout(layout), width(width), height(height) {
@@ -72,21 +72,21 @@ inline std::vector<std::byte> renderedByTheStages(const ProcessorSettings& s, co
     const auto colour = [&](int x, int y) -> Rgb {
         return {sample(x, y, red), sample(x, y, green), sample(x, y, blue)};
     };
-    const int R = s.softR;
+    const int R = s.sharpen.softR;
     std::vector<Rgb> soft(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int ch = 0; ch < 3; ++ch) {
                 const auto light = [&](int at) { return vigLin(colour(std::clamp(at, 0, w - 1), y)[ch]); };
-                float v = s.softW[0] * light(x);
-                for (int k = 1; k <= R; ++k) v += s.softW[k] * (light(x - k) + light(x + k));
+                float v = s.sharpen.softW[0] * light(x);
+                for (int k = 1; k <= R; ++k) v += s.sharpen.softW[k] * (light(x - k) + light(x + k));
                 soft[y * w + x][ch] = v;
             }
     const auto detail = [&](int x, int y, const Rgb& c) -> Rgb {
-        if (!s.detail) return {0, 0, 0};
+        if (!s.sharpen.detail) return {0, 0, 0};
         Rgb sum = {0, 0, 0};
         for (int k = -R; k <= R; ++k)
-            for (int ch = 0; ch < 3; ++ch) sum[ch] += s.softW[std::abs(k)] * soft[std::clamp(y + k, 0, h - 1) * w + x][ch];
+            for (int ch = 0; ch < 3; ++ch) sum[ch] += s.sharpen.softW[std::abs(k)] * soft[std::clamp(y + k, 0, h - 1) * w + x][ch];
         Rgb d;
         for (int ch = 0; ch < 3; ++ch) d[ch] = std::isnan(sum[ch] - vigLin(c[ch])) ? 0.0f : sum[ch] - vigLin(c[ch]);
         return d;
@@ -96,18 +96,19 @@ inline std::vector<std::byte> renderedByTheStages(const ProcessorSettings& s, co
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Rgb c = colour(x, y);
-            stageAColours[y * w + x] = stageA(s, c, detail(x, y, c));
-            const float m = s.hsl ? keyOf(s, stageAColours[y * w + x]) : 1.0f;
+            stageAColours[y * w + x] = throughColourSteps(s, c, detail(x, y, c));
+            const float m = s.hsl.hsl ? keyOf(s.key, stageAColours[y * w + x]) : 1.0f;
             mask[y * w + x] = std::isnan(m) ? 0.0f : m;
         }
-    if (s.maskPass) refineMask(s, MaskView{mask.data(), w, h}, scratch.data());
+    const FramePlan plan = planFrame(s, true);
+    if (plan.maskPass) refineMask(plan.refinement, MaskView{mask.data(), w, h}, scratch.data());
 
     std::vector<std::byte> out(in.bytes.size());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Rgb c = colour(x, y);
-            const float vs = s.vignette ? vigTau(s, static_cast<float>(x), static_cast<float>(y)) : 0.0f;
-            const Rgb result = stageB(s, stageAColours[y * w + x], mask[y * w + x], vs, detail(x, y, c));
+            const float vs = s.vignette.vignette ? vigTau(s.vignette, static_cast<float>(x), static_cast<float>(y)) : 0.0f;
+            const Rgb result = throughFinishSteps(s, stageAColours[y * w + x], mask[y * w + x], vs, detail(x, y, c));
             std::byte* p = out.data() + y * in.rowBytes + x * bytesPerPixel(in.layout);
             const std::byte* q = in.bytes.data() + y * in.rowBytes + x * bytesPerPixel(in.layout);
             const int positions[3] = {red, green, blue};

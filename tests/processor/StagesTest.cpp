@@ -1,6 +1,5 @@
-#include "processor/Key.h"
-#include "processor/StageA.h"
-#include "processor/StageB.h"
+#include "processor/ops/Key.h"
+#include "tests/processor/PixelSteps.h"
 #include "tests/processor/Grades.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 using namespace tolvar;
+using namespace tolvar::test;
 using testgrades::settingsFor;
 
 namespace {
@@ -35,40 +35,40 @@ Rgb ofHue(float hue, float level = 0.8f, float floor = 0.1f) {
 TEST(StageA, DefaultSettingsPassEveryValueBitForBit) {
     const auto s = settingsFor({});
     for (const Rgb c : {Rgb{0, 0, 0}, Rgb{0.25f, 0.5f, 1}, Rgb{-0.5f, 1.5f, 2}, Rgb{kNaN, 0.3f, -0.0f}}) {
-        EXPECT_TRUE(sameBits(stageA(*s, c, kNoDetail), c));
-        EXPECT_TRUE(sameBits(stageB(*s, c, 1, 0, kNoDetail), c));
+        EXPECT_TRUE(sameBits(throughColourSteps(*s, c, kNoDetail), c));
+        EXPECT_TRUE(sameBits(throughFinishSteps(*s, c, 1, 0, kNoDetail), c));
     }
 }
 
 TEST(StageA, GreyAboveWhiteKeepsItsValueThroughBasicSaturation) {
     const auto s = settingsFor({{"Basic Saturation", 150}});
-    const Rgb out = stageA(*s, {2, 2, 2}, kNoDetail);
+    const Rgb out = throughColourSteps(*s, {2, 2, 2}, kNoDetail);
     for (float v : out) EXPECT_NEAR(v, 2.0f, 1e-5);
 }
 
 TEST(StageA, VibranceLeavesBlackAndGreyAndProtectsSkin) {
     auto s = settingsFor({{"Vibrance", 100}});
-    for (const Rgb c : {Rgb{0, 0, 0}, Rgb{0.4f, 0.4f, 0.4f}}) EXPECT_TRUE(sameBits(stageA(*s, c, kNoDetail), c));
+    for (const Rgb c : {Rgb{0, 0, 0}, Rgb{0.4f, 0.4f, 0.4f}}) EXPECT_TRUE(sameBits(throughColourSteps(*s, c, kNoDetail), c));
 
     // Red largest, hue 20 degrees: full protection, so the stronger grid plays no part.
     const Rgb skin = {0.8f, 0.8f * 0.0f + 0.4f + (0.8f - 0.4f) * (20.0f / 60.0f), 0.4f};
     const Rgb sky = {0.3f, 0.5f, 0.8f};
-    const Rgb skinBefore = stageA(*s, skin, kNoDetail);
-    const Rgb skyBefore = stageA(*s, sky, kNoDetail);
-    for (auto& row : s->vibGridU)
+    const Rgb skinBefore = throughColourSteps(*s, skin, kNoDetail);
+    const Rgb skyBefore = throughColourSteps(*s, sky, kNoDetail);
+    for (auto& row : s->creative.vibGridU)
         for (auto& cell : row) cell = {0.5f, 0.5f};
-    EXPECT_TRUE(sameBits(stageA(*s, skin, kNoDetail), skinBefore));
-    EXPECT_FALSE(sameBits(stageA(*s, sky, kNoDetail), skyBefore));
+    EXPECT_TRUE(sameBits(throughColourSteps(*s, skin, kNoDetail), skinBefore));
+    EXPECT_FALSE(sameBits(throughColourSteps(*s, sky, kNoDetail), skyBefore));
 }
 
 TEST(StageA, HueVsHueTurnKeepsVideoLuma) {
     const float turned = 0.5f + 1.0f / 6;
     const auto neutral = settingsFor({{"Hue vs Hue Points", 2}, {"Hue vs Hue In 2", 0.5}, {"Hue vs Hue Out 2", 0.5}});
-    EXPECT_EQ(neutral->hueCurves, 0);
+    EXPECT_EQ(neutral->hueCurves.hueCurves, 0);
     const auto s = settingsFor({{"Hue vs Hue Points", 2}, {"Hue vs Hue Out 1", turned}, {"Hue vs Hue In 2", 0.5},
                                 {"Hue vs Hue Out 2", turned}});
     for (const Rgb c : {ofHue(0.0f), ofHue(0.3f), ofHue(0.7f, 0.6f, 0.3f)}) {
-        const Rgb out = stageA(*s, c, kNoDetail);
+        const Rgb out = throughColourSteps(*s, c, kNoDetail);
         EXPECT_NEAR(luma3(out), luma3(c), 1e-5);
         float turn = hueSat(out).hue - hueSat(c).hue;
         turn -= std::round(turn);
@@ -81,45 +81,45 @@ TEST(StageA, HueVsSatAtZeroGivesTheGreyOfLightLuma) {
                                 {"Hue vs Sat Out 2", 0}});
     const Rgb c = {0.7f, 0.3f, 0.2f};
     const float grey = vigVid(luma3(toLight(c)));
-    for (float v : stageA(*s, c, kNoDetail)) EXPECT_NEAR(v, grey, 1e-6);
+    for (float v : throughColourSteps(*s, c, kNoDetail)) EXPECT_NEAR(v, grey, 1e-6);
 }
 
 TEST(StageA, WheelInputBeyondTheTableUsesTheFormula) {
     const auto s = settingsFor({{"Highlights Wheel Level", 0.4}, {"Shadows Wheel Level", 0.1}});
-    ASSERT_EQ(s->wheels, 1);
-    const Rgb out = stageA(*s, {2.5f, -0.75f, 0.5f}, kNoDetail);
-    EXPECT_EQ(out[0], wheelSlow(s->lift[0], s->gammaPow[0], s->gainW[0], 2.5f));
-    EXPECT_EQ(out[1], wheelSlow(s->lift[1], s->gammaPow[1], s->gainW[1], -0.75f));
-    EXPECT_NEAR(out[2], wheelSlow(s->lift[2], s->gammaPow[2], s->gainW[2], 0.5f), 1e-5);
+    ASSERT_EQ(s->wheels.wheels, 1);
+    const Rgb out = throughColourSteps(*s, {2.5f, -0.75f, 0.5f}, kNoDetail);
+    EXPECT_EQ(out[0], wheelSlow(s->wheels.lift[0], s->wheels.gammaPow[0], s->wheels.gainW[0], 2.5f));
+    EXPECT_EQ(out[1], wheelSlow(s->wheels.lift[1], s->wheels.gammaPow[1], s->wheels.gainW[1], -0.75f));
+    EXPECT_NEAR(out[2], wheelSlow(s->wheels.lift[2], s->wheels.gammaPow[2], s->wheels.gainW[2], 0.5f), 1e-5);
 }
 
 TEST(Key, WrappingHueRangeAndGreyPixels) {
     auto s = settingsFor({});
-    s->keyAll = 0;
-    s->keyOn = {1, 0, 0};
-    s->keyLo[0] = 0.9f;
-    s->keyHi[0] = 0.1f;
-    s->keyLs[0] = s->keyHs[0] = 0.1f;
-    EXPECT_EQ(keyOf(*s, ofHue(0.95f)), 1);
-    EXPECT_EQ(keyOf(*s, ofHue(0.05f)), 1);
-    EXPECT_EQ(keyOf(*s, ofHue(0.5f)), 0);
-    EXPECT_GT(keyOf(*s, ofHue(0.14f)), 0);  // inside the softness above the range
-    EXPECT_LT(keyOf(*s, ofHue(0.14f)), 1);
+    s->key.keyAll = 0;
+    s->key.keyOn = {1, 0, 0};
+    s->key.keyLo[0] = 0.9f;
+    s->key.keyHi[0] = 0.1f;
+    s->key.keyLs[0] = s->key.keyHs[0] = 0.1f;
+    EXPECT_EQ(keyOf(s->key, ofHue(0.95f)), 1);
+    EXPECT_EQ(keyOf(s->key, ofHue(0.05f)), 1);
+    EXPECT_EQ(keyOf(s->key, ofHue(0.5f)), 0);
+    EXPECT_GT(keyOf(s->key, ofHue(0.14f)), 0);  // inside the softness above the range
+    EXPECT_LT(keyOf(s->key, ofHue(0.14f)), 1);
 
     // A grey pixel has no hue: excluded by a partial range whatever the other ranges say.
-    s->keyLo[0] = 0.2f;
-    s->keyHi[0] = 0.4f;
-    s->keyOn = {1, 1, 1};
-    s->keyLo[1] = s->keyLo[2] = 0;
-    s->keyHi[1] = s->keyHi[2] = 1;
+    s->key.keyLo[0] = 0.2f;
+    s->key.keyHi[0] = 0.4f;
+    s->key.keyOn = {1, 1, 1};
+    s->key.keyLo[1] = s->key.keyLo[2] = 0;
+    s->key.keyHi[1] = s->key.keyHi[2] = 1;
     const Rgb grey = {0.5f, 0.5f, 0.5f};
-    EXPECT_EQ(keyOf(*s, grey), 0);
-    s->invert = 1;
-    EXPECT_EQ(keyOf(*s, grey), 1);
-    s->invert = 0;
-    s->keyLo[0] = 0;
-    s->keyHi[0] = 1;
-    EXPECT_EQ(keyOf(*s, grey), 1);  // a full range does not exclude it
+    EXPECT_EQ(keyOf(s->key, grey), 0);
+    s->key.invert = 1;
+    EXPECT_EQ(keyOf(s->key, grey), 1);
+    s->key.invert = 0;
+    s->key.keyLo[0] = 0;
+    s->key.keyHi[0] = 1;
+    EXPECT_EQ(keyOf(s->key, grey), 1);  // a full range does not exclude it
 }
 
 TEST(Key, BoxBlurMatchesAPlainClampedBoxAppliedTwice) {
@@ -203,8 +203,8 @@ TEST(Key, DenoiseBlursThenRestoresTheEdgeThenKeyBlurSoftens) {
     // Key Denoise 100: three radius-1 blurs (100 / 40 truncated, plus 1), the edge step between 0.3 and 0.7,
     // then the Key Blur radius.
     auto s = settingsFor({{"Key Denoise", 100}, {"Key Blur", 2}});
-    ASSERT_EQ(s->keyDenoisePasses, 3);
-    ASSERT_EQ(s->keyBlurRadius, 2);
+    ASSERT_EQ(s->key.keyDenoisePasses, 3);
+    ASSERT_EQ(s->key.keyBlurRadius, 2);
     const int width = 40, height = 12;
     std::vector<float> values(width * height), scratch(width * height);
     for (int y = 0; y < height; ++y)
@@ -214,7 +214,7 @@ TEST(Key, DenoiseBlursThenRestoresTheEdgeThenKeyBlurSoftens) {
     for (float& m : expected) m = smooth01((m - 0.3f) / (0.7f - 0.3f));
     runningBox(expected, width, height, 2);
     runningBox(expected, width, height, 2);
-    refineMask(*s, MaskView{values.data(), width, height}, scratch.data());
+    refineMask(maskRefinement(s->key), MaskView{values.data(), width, height}, scratch.data());
     EXPECT_EQ(std::memcmp(values.data(), expected.data(), values.size() * sizeof(float)), 0);
     EXPECT_GT(values[5 * width + 2], 0.99f);   // the keyed side stays full
     EXPECT_LT(values[5 * width + 37], 0.01f);  // weak noise goes to 0
@@ -222,49 +222,49 @@ TEST(Key, DenoiseBlursThenRestoresTheEdgeThenKeyBlurSoftens) {
 
 TEST(StageB, MaskViews) {
     auto s = settingsFor({{"HSL Saturation", 150}, {"Key Show Mask", 1}, {"Vignette Amount", -3}});
-    ASSERT_EQ(s->hsl, 1);
-    ASSERT_EQ(s->vignette, 1);
+    ASSERT_EQ(s->hsl.hsl, 1);
+    ASSERT_EQ(s->vignette.vignette, 1);
     const Rgb c = {0.6f, 0.3f, 0.2f};
-    s->maskMode = 2;  // White/Black, and no vignette even far outside the outline
-    EXPECT_EQ(stageB(*s, c, 0.25f, 5.0f, kNoDetail), (Rgb{0.25f, 0.25f, 0.25f}));
-    s->maskMode = 1;  // Color/Black
-    EXPECT_EQ(stageB(*s, c, 0, 5.0f, kNoDetail), (Rgb{0, 0, 0}));
-    s->maskMode = 0;  // Color/Gray: where the key is 0, the pixel's own video grey
-    for (float v : stageB(*s, c, 0, 5.0f, kNoDetail)) EXPECT_FLOAT_EQ(v, luma3(c));
+    s->key.maskMode = 2;  // White/Black, and no vignette even far outside the outline
+    EXPECT_EQ(throughFinishSteps(*s, c, 0.25f, 5.0f, kNoDetail), (Rgb{0.25f, 0.25f, 0.25f}));
+    s->key.maskMode = 1;  // Color/Black
+    EXPECT_EQ(throughFinishSteps(*s, c, 0, 5.0f, kNoDetail), (Rgb{0, 0, 0}));
+    s->key.maskMode = 0;  // Color/Gray: where the key is 0, the pixel's own video grey
+    for (float v : throughFinishSteps(*s, c, 0, 5.0f, kNoDetail)) EXPECT_FLOAT_EQ(v, luma3(c));
 }
 
 TEST(StageB, HslContrastLeavesBlack) {
     const auto s = settingsFor({{"HSL Contrast", 50}, {"Key Show Mask", 0}, {"Key H Low", 0}, {"Key H High", 1},
                                 {"Key S Low", 0}, {"Key S High", 1}, {"Key L Low", 0}, {"Key L High", 1}});
-    ASSERT_EQ(s->hsl, 1);
-    ASSERT_EQ(s->keyAll, 1);
-    EXPECT_EQ(stageB(*s, {0, 0, 0}, 1, 0, kNoDetail), (Rgb{0, 0, 0}));
-    EXPECT_NE(stageB(*s, {0.3f, 0.3f, 0.3f}, 1, 0, kNoDetail), (Rgb{0.3f, 0.3f, 0.3f}));
+    ASSERT_EQ(s->hsl.hsl, 1);
+    ASSERT_EQ(s->key.keyAll, 1);
+    EXPECT_EQ(throughFinishSteps(*s, {0, 0, 0}, 1, 0, kNoDetail), (Rgb{0, 0, 0}));
+    EXPECT_NE(throughFinishSteps(*s, {0.3f, 0.3f, 0.3f}, 1, 0, kNoDetail), (Rgb{0.3f, 0.3f, 0.3f}));
 }
 
 TEST(StageB, VignetteAtTheCentreAndAFarCorner) {
     const int width = 160, height = 90;
     const auto s = settingsFor({{"Vignette Amount", -5}, {"Vignette Roundness", 40}, {"Vignette Feather", 20}}, width,
                                height);
-    ASSERT_EQ(s->vignette, 1);
+    ASSERT_EQ(s->vignette.vignette, 1);
     const Rgb c = {0.6f, 0.4f, 0.3f};
-    const float centre = vigTau(*s, width / 2.0f, height / 2.0f);
+    const float centre = vigTau(s->vignette, width / 2.0f, height / 2.0f);
     EXPECT_LT(centre, 0);
-    EXPECT_EQ(stageB(*s, c, 1, centre, kNoDetail), c);
+    EXPECT_EQ(throughFinishSteps(*s, c, 1, centre, kNoDetail), c);
 
     // Far outside: w = 1, the darkening gain and 2.55 times the chroma in light.
-    const float corner = vigTau(*s, -width, -height);
-    EXPECT_GE((corner + s->vHalf) * s->vInv, 1);
-    const Rgb out = stageB(*s, c, 1, corner, kNoDetail);
+    const float corner = vigTau(s->vignette, -width, -height);
+    EXPECT_GE((corner + s->vignette.vHalf) * s->vignette.vInv, 1);
+    const Rgb out = throughFinishSteps(*s, c, 1, corner, kNoDetail);
     const Rgb l = toLight(c);
     const float Y = luma3(l);
-    const float rho = readTable(s->vigGain.data(), kTableN, std::sqrt(std::sqrt(Y)));
+    const float rho = readTable(s->vignette.vigGain.data(), kTableN, std::sqrt(std::sqrt(Y)));
     for (int ch = 0; ch < 3; ++ch)
         EXPECT_NEAR(out[ch], vigVid(std::max(0.0f, rho * ((1 - 2.55f) * Y + 2.55f * l[ch]))), 1e-6) << ch;
     EXPECT_LT(luma3(out), luma3(c));
 
     // A channel pushed below 0 by the chroma gain leaves as black.
-    const Rgb saturated = stageB(*s, {0.9f, 0.1f, 0.05f}, 1, corner, kNoDetail);
+    const Rgb saturated = throughFinishSteps(*s, {0.9f, 0.1f, 0.05f}, 1, corner, kNoDetail);
     EXPECT_EQ(saturated[2], 0);
 }
 
@@ -300,14 +300,14 @@ TEST(Stages, APixelInARunComesOutAsItDoesAlone) {
         const auto s = settingsFor(grade);
         Rgb a[count];
         std::copy(colours, colours + count, a);
-        stageA(*s, a, details, count);
+        throughColourSteps(*s, a, details, count);
         Rgb b[count];
         std::copy(a, a + count, b);
-        stageB(*s, b, weights, distances, details, count);
+        throughFinishSteps(*s, b, weights, distances, details, count);
         for (int i = 0; i < count; ++i) {
-            const Rgb alone = stageA(*s, colours[i], details[i]);
+            const Rgb alone = throughColourSteps(*s, colours[i], details[i]);
             EXPECT_TRUE(sameBits(a[i], alone)) << "stage A, pixel " << i;
-            EXPECT_TRUE(sameBits(b[i], stageB(*s, alone, weights[i], distances[i], details[i]))) << "stage B, pixel " << i;
+            EXPECT_TRUE(sameBits(b[i], throughFinishSteps(*s, alone, weights[i], distances[i], details[i]))) << "stage B, pixel " << i;
         }
     }
 }

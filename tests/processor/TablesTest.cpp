@@ -1,4 +1,6 @@
 #include "processor/Tables.h"
+#include "processor/LookCurves.h"
+#include "processor/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -105,73 +107,73 @@ TEST(Curves, LookCurvesPassThroughTheirRows) {
 
 std::unique_ptr<ProcessorSettings> withTone(const ToneControls& tone) {
     auto s = std::make_unique<ProcessorSettings>();
-    buildToneTable(*s, tone);
+    buildToneTable(tone, s->basic.toneTable);
     return s;
 }
 
 TEST(ToneTable, ExposureBrightensWithoutPassingWhiteAndDarkensByHalving) {
     const auto up = withTone({.exposure = 1});
-    for (int i = 0; i <= kTableN; ++i) ASSERT_LE(up->toneTable[i], 1.0f) << i;
-    EXPECT_EQ(up->toneTable[kTableN], 1.0f);
-    EXPECT_GT(up->toneTable[1024], 0.25f);
+    for (int i = 0; i <= kTableN; ++i) ASSERT_LE(up->basic.toneTable[i], 1.0f) << i;
+    EXPECT_EQ(up->basic.toneTable[kTableN], 1.0f);
+    EXPECT_GT(up->basic.toneTable[1024], 0.25f);
 
     const auto down = withTone({.exposure = -1});
     for (int i : {100, 1000, 2048, 4096}) {
         const double light = std::pow(i / 4096.0, 2.4000000953674316);
-        EXPECT_NEAR(down->toneTable[i], std::pow(light / 2, 0.41666665010982157), 1e-6) << i;
+        EXPECT_NEAR(down->basic.toneTable[i], std::pow(light / 2, 0.41666665010982157), 1e-6) << i;
     }
 }
 
 TEST(ToneTable, NeverDecreasesWithBlacksDown) {
     const auto s = withTone({.blacks = -1});
-    EXPECT_EQ(s->toneTable[0], 0.0f);
-    EXPECT_EQ(s->toneTable[400], 0.0f);  // crushed
-    EXPECT_LT(s->toneTable[1200], 1200.0f / 4096);
-    for (int i = 1; i <= kTableN; ++i) ASSERT_GE(s->toneTable[i], s->toneTable[i - 1]) << i;
+    EXPECT_EQ(s->basic.toneTable[0], 0.0f);
+    EXPECT_EQ(s->basic.toneTable[400], 0.0f);  // crushed
+    EXPECT_LT(s->basic.toneTable[1200], 1200.0f / 4096);
+    for (int i = 1; i <= kTableN; ++i) ASSERT_GE(s->basic.toneTable[i], s->basic.toneTable[i - 1]) << i;
 }
 
 TEST(ToneTable, ContrastIsAnSCurveAboutHalf) {
     const auto s = withTone({.contrast = 1});
-    EXPECT_NEAR(s->toneTable[2048], 0.5f, 1e-6);
-    EXPECT_LT(s->toneTable[1024], 0.25f);
-    EXPECT_GT(s->toneTable[3072], 0.75f);
+    EXPECT_NEAR(s->basic.toneTable[2048], 0.5f, 1e-6);
+    EXPECT_LT(s->basic.toneTable[1024], 0.25f);
+    EXPECT_GT(s->basic.toneTable[3072], 0.75f);
 }
 
 TEST(LogTable, SamplesTheLogDisplayCurve) {
     auto s = std::make_unique<ProcessorSettings>();
-    buildLogTable(*s);
-    EXPECT_EQ(s->logTable[0], 0.0f);
-    EXPECT_EQ(s->logTable[kTableN], 1.0f);
+    buildLogTable(s->log);
+    EXPECT_EQ(s->log.logTable[0], 0.0f);
+    EXPECT_EQ(s->log.logTable[kTableN], 1.0f);
     const float t = std::pow(0.18f, 0.93f);  // grey at video 0.39 ...
-    EXPECT_NEAR(s->logTable[1597], 1.06f * t / (t + 0.314f), 1e-3);  // 1597 / 4096 = 0.38989
-    for (int i = 1; i <= kTableN; ++i) ASSERT_GE(s->logTable[i], s->logTable[i - 1]) << i;
+    EXPECT_NEAR(s->log.logTable[1597], 1.06f * t / (t + 0.314f), 1e-3);  // 1597 / 4096 = 0.38989
+    for (int i = 1; i <= kTableN; ++i) ASSERT_GE(s->log.logTable[i], s->log.logTable[i - 1]) << i;
 }
 
 TEST(FadedFilm, FullFadeLiftsBlackTo64) {
     auto s = std::make_unique<ProcessorSettings>();
-    buildFadeTables(*s, 1.0);
+    buildFadeTables(1.0, s->creative);
     const double lift64 = std::pow(64.0 / 255, 2.4000000953674316);
-    EXPECT_FLOAT_EQ(s->fadeLiftTable[0], static_cast<float>(lift64));
+    EXPECT_FLOAT_EQ(s->creative.fadeLiftTable[0], static_cast<float>(lift64));
     // A grey of video 0 leaves at 64 / 255; every grey leaves at the curve's value.
-    EXPECT_FLOAT_EQ(s->fadeLiftTable[0] * s->fadeGainTable[0], static_cast<float>(lift64));
+    EXPECT_FLOAT_EQ(s->creative.fadeLiftTable[0] * s->creative.fadeGainTable[0], static_cast<float>(lift64));
     const HermiteCurve curve = lookCurve(LookFamily::FadedFilm, 6);
     for (int i : {512, 2048, 3500, 4096}) {
         const double v = i / 4096.0;
-        const double out = (std::pow(v, 2.4000000953674316) + s->fadeLiftTable[i]) * s->fadeGainTable[i];
+        const double out = (std::pow(v, 2.4000000953674316) + s->creative.fadeLiftTable[i]) * s->creative.fadeGainTable[i];
         EXPECT_NEAR(out, std::pow(evaluateCurve(curve, v), 2.4000000953674316), 1e-6) << i;
     }
     // Nothing is lifted above the last lifted knot (165).
-    EXPECT_EQ(s->fadeLiftTable[3000], 0.0f);
+    EXPECT_EQ(s->creative.fadeLiftTable[3000], 0.0f);
 }
 
 TEST(FadedFilm, SmallFadesFadeInFromNoLift) {
     auto s = std::make_unique<ProcessorSettings>();
-    buildFadeTables(*s, 0.1);  // half of the 0.2 row
-    EXPECT_FLOAT_EQ(s->fadeLiftTable[0], static_cast<float>(std::pow(6.5 / 255, 2.4000000953674316)));
+    buildFadeTables(0.1, s->creative);  // half of the 0.2 row
+    EXPECT_FLOAT_EQ(s->creative.fadeLiftTable[0], static_cast<float>(std::pow(6.5 / 255, 2.4000000953674316)));
     // Out-of-range fades stay inside the rows.
     for (double fade : {-0.5, 1.7, std::nan("")}) {
-        buildFadeTables(*s, fade);
-        EXPECT_FALSE(std::isinf(s->fadeLiftTable[0])) << fade;
+        buildFadeTables(fade, s->creative);
+        EXPECT_FALSE(std::isinf(s->creative.fadeLiftTable[0])) << fade;
     }
 }
 
@@ -192,12 +194,12 @@ TEST(WheelTable, GainRollsOffIntoWhite) {
 std::unique_ptr<ProcessorSettings> vignetteOutline(float extentX, float extentY, float cornerX, float cornerY,
                                                    float aspect) {
     auto s = std::make_unique<ProcessorSettings>();
-    s->vExtentX = extentX;
-    s->vExtentY = extentY;
-    s->vCornerX = cornerX;
-    s->vCornerY = cornerY;
-    s->vAspect = aspect;
-    buildVignetteGrid(*s);
+    s->vignette.vExtentX = extentX;
+    s->vignette.vExtentY = extentY;
+    s->vignette.vCornerX = cornerX;
+    s->vignette.vCornerY = cornerY;
+    s->vignette.vAspect = aspect;
+    buildVignetteGrid(s->vignette);
     return s;
 }
 
@@ -208,7 +210,7 @@ TEST(VignetteGrid, SignedDistanceFromTheOutline) {
     for (auto [i, j] : {std::pair{0, 0}, {100, 200}, {216, 384}, {50, 300}}) {
         const double x = j / 384.0;
         const double y = i / 216.0 * aspect;
-        EXPECT_NEAR(circle->vigGrid[i][j], std::hypot(x, y) - 0.8, 1e-6) << i << " " << j;
+        EXPECT_NEAR(circle->vignette.vigGrid[i][j], std::hypot(x, y) - 0.8, 1e-6) << i << " " << j;
     }
     // Elliptical corners: the offset puts the point on the grown ellipse.
     const float ex = 1.0f, ey = 0.5f, cx = 0.3f, cy = 0.2f;
@@ -220,19 +222,19 @@ TEST(VignetteGrid, SignedDistanceFromTheOutline) {
         const double e = y - (ey - cy);
         ASSERT_GT(f, 0);
         ASSERT_GT(e, 0);
-        const double g = ellipse->vigGrid[i][j];
+        const double g = ellipse->vignette.vigGrid[i][j];
         EXPECT_NEAR(f * f / ((cx + g) * (cx + g)) + e * e / ((cy + g) * (cy + g)), 1.0, 1e-5) << i << " " << j;
     }
     // Beside the straight sides: the larger of the two distances; inside is negative.
-    EXPECT_FLOAT_EQ(ellipse->vigGrid[0][0], -0.5f);
-    EXPECT_FLOAT_EQ(ellipse->vigGrid[0][384], 0.0f);
-    EXPECT_LT(ellipse->vigGrid[100][100], 0.0f);
+    EXPECT_FLOAT_EQ(ellipse->vignette.vigGrid[0][0], -0.5f);
+    EXPECT_FLOAT_EQ(ellipse->vignette.vigGrid[0][384], 0.0f);
+    EXPECT_LT(ellipse->vignette.vigGrid[100][100], 0.0f);
 }
 
 TEST(VignetteGain, DarkeningAndBrighteningCurves) {
     auto s = std::make_unique<ProcessorSettings>();
-    s->vAmount = 0.05f;  // half way from the identity to curve 1
-    buildVignetteGain(*s);
+    s->vignette.vAmount = 0.05f;  // half way from the identity to curve 1
+    buildVignetteGain(s->vignette);
     // k = 3072: Y = 0.75^4, v = Y^0.41666665, between the input knots 0.549 and 0.62.
     const double y = std::pow(0.75, 4);
     const double v = std::pow(y, 0.41666665010982157);
@@ -240,22 +242,22 @@ TEST(VignetteGain, DarkeningAndBrighteningCurves) {
     ASSERT_LT(v, 0.62);
     const double curve1 = 0.584 + (0.655 - 0.584) * (v - 0.549) / (0.62 - 0.549);
     const double c = (static_cast<double>(0.05f) - 0) / 0.1;
-    EXPECT_NEAR(s->vigGain[3072], std::pow((1 - c) * v + c * curve1, 2.4000000953674316) / y, 1e-5);
-    EXPECT_NEAR(s->vigGain[kTableN], 1.0f, 1e-6);
+    EXPECT_NEAR(s->vignette.vigGain[3072], std::pow((1 - c) * v + c * curve1, 2.4000000953674316) / y, 1e-5);
+    EXPECT_NEAR(s->vignette.vigGain[kTableN], 1.0f, 1e-6);
 
-    s->vAmount = -1;
-    buildVignetteGain(*s);
-    EXPECT_EQ(s->vigGain[0], 0.0f);
-    EXPECT_NEAR(s->vigGain[3072], std::pow(std::pow(v, 1.5526) * 0.9595, 2.4000000953674316) / y, 1e-5);
+    s->vignette.vAmount = -1;
+    buildVignetteGain(s->vignette);
+    EXPECT_EQ(s->vignette.vigGain[0], 0.0f);
+    EXPECT_NEAR(s->vignette.vigGain[3072], std::pow(std::pow(v, 1.5526) * 0.9595, 2.4000000953674316) / y, 1e-5);
 
-    s->vAmount = -7;  // beyond 5 the end values hold
-    buildVignetteGain(*s);
-    EXPECT_NEAR(s->vigGain[3072], std::pow(std::pow(v, 2.6577) * 0.3125, 2.4000000953674316) / y, 1e-5);
-    s->vAmount = 9;
-    buildVignetteGain(*s);
-    EXPECT_NEAR(s->vigGain[kTableN], 1.0f, 1e-6);
-    EXPECT_GT(s->vigGain[2048], 1.5f);
-    EXPECT_GT(s->vigGain[0], 3.0f);  // the first segment of curve 13 is steep
+    s->vignette.vAmount = -7;  // beyond 5 the end values hold
+    buildVignetteGain(s->vignette);
+    EXPECT_NEAR(s->vignette.vigGain[3072], std::pow(std::pow(v, 2.6577) * 0.3125, 2.4000000953674316) / y, 1e-5);
+    s->vignette.vAmount = 9;
+    buildVignetteGain(s->vignette);
+    EXPECT_NEAR(s->vignette.vigGain[kTableN], 1.0f, 1e-6);
+    EXPECT_GT(s->vignette.vigGain[2048], 1.5f);
+    EXPECT_GT(s->vignette.vigGain[0], 3.0f);  // the first segment of curve 13 is steep
 }
 
 }  // namespace

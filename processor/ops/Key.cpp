@@ -1,12 +1,22 @@
-#include "processor/Key.h"
+#include "processor/ops/Key.h"
 
+#include "controls/ControlTable.h"
 #include "platform/Dispatch.h"
+#include "processor/CardPacking.h"
+#include "processor/ops/ControlReading.h"
 
 #include <cmath>
 
 namespace tolvar {
 
 namespace {
+
+// An enabled key range narrower than this with no softness is collapsed to a range no value falls in.
+constexpr double kCollapsedWidth = 1e-6;
+constexpr double kCollapsedLow = 2, kCollapsedHigh = 3;
+constexpr double kDenoisePerPass = 40;  // Key Denoise per extra pass
+constexpr double kMostDenoisePasses = 1e6;
+constexpr float kDenoiseEdge = 0.6f;
 
 constexpr int kStripWidth = 64;  // columns per task of the vertical blur, so it reads memory row by row
 
@@ -67,7 +77,7 @@ void boxDown(const float* from, const MaskView& to, int radius) {
 
 }  // namespace
 
-float keyRange(const ProcessorSettings& s, float v, int range) {
+float keyRange(const KeySettings& s, float v, int range) {
     const float lo = s.keyLo[range];
     const float hi = s.keyHi[range];
     if (v < lo) return s.keyLs[range] > 0 ? smooth01(1 - (lo - v) / s.keyLs[range]) : 0.0f;
@@ -75,7 +85,7 @@ float keyRange(const ProcessorSettings& s, float v, int range) {
     return 1;
 }
 
-float keyOf(const ProcessorSettings& s, const Rgb& c) {
+float keyOf(const KeySettings& s, const Rgb& c) {
     if (s.keyAll) return 1;
     const HueSat hs = hueSat(c);
     float m = 1;
@@ -112,15 +122,73 @@ void edgeStepRow(const MaskView& mask, int y, float lo, float hi) {
     for (int x = 0; x < mask.width; ++x) row[x] = smooth01((row[x] - lo) / (hi - lo));
 }
 
-void refineMask(const ProcessorSettings& s, const MaskView& mask, float* scratch) {
-    for (int pass = 0; pass < s.keyDenoisePasses; ++pass) boxBlur(mask, scratch, 1);
-    if (s.keyDenoisePasses >= 1) {
-        const float lo = 0.5f * s.keyDenoiseEdge;
-        const float hi = 1 - 0.5f * s.keyDenoiseEdge;
+void refineMask(const MaskRefinement& refinement, const MaskView& mask, float* scratch) {
+    for (int pass = 0; pass < refinement.denoisePasses; ++pass) boxBlur(mask, scratch, 1);
+    if (refinement.denoisePasses >= 1) {
+        const float lo = 0.5f * refinement.denoiseEdge;
+        const float hi = 1 - 0.5f * refinement.denoiseEdge;
         platform::parallelFor(static_cast<size_t>(mask.height),
                               [&](size_t y) { edgeStepRow(mask, static_cast<int>(y), lo, hi); });
     }
-    boxBlur(mask, scratch, s.keyBlurRadius);
+    boxBlur(mask, scratch, refinement.blurRadius);
+}
+
+bool fillKey(const ControlValues& values, double frameScale, KeySettings& s) {
+    s.showMask = checked(values, slot::KeyShowMask);
+    s.invert = checked(values, slot::KeyInvert);
+    s.maskMode = truncatedHalfUp(values.bySlot(slot::KeyMaskMode));
+    s.keyAll = !s.invert;
+    bool collapsed = false;
+    for (int range = 0; range < 3; ++range) {
+        double low = values.bySlot(slot::KeyLow + range);
+        double high = values.bySlot(slot::KeyHigh + range);
+        const double lowSoft = values.bySlot(slot::KeyLowSoft + range);
+        const double highSoft = values.bySlot(slot::KeyHighSoft + range);
+        const bool on = checked(values, slot::KeyOn + range);
+        if (range > 0 && low > high) std::swap(low, high);  // a hue range with low > high wraps through red
+        if (on && (low > 0 || high < 1)) s.keyAll = 0;
+        if (on && std::fabs(high - low) < kCollapsedWidth && lowSoft <= 0 && highSoft <= 0) {
+            low = kCollapsedLow;
+            high = kCollapsedHigh;
+            collapsed = true;
+        }
+        s.keyOn[range] = on;
+        s.keyLo[range] = static_cast<float>(low);
+        s.keyHi[range] = static_cast<float>(high);
+        s.keyLs[range] = static_cast<float>(lowSoft);
+        s.keyHs[range] = static_cast<float>(highSoft);
+    }
+    const double denoise = values.bySlot(slot::KeyDenoise);
+    s.keyBlurRadius = nearestInt(frameScale * values.bySlot(slot::KeyBlur));
+    s.keyDenoisePasses = denoise > 0 ? static_cast<int32_t>(std::min(denoise / kDenoisePerPass, kMostDenoisePasses)) + 1 : 0;
+    s.keyDenoiseEdge = static_cast<float>(kDenoiseEdge * (denoise / 100));
+    return collapsed;
+}
+
+bool keyNeedsRefining(const KeySettings& s) { return !s.keyAll && (s.keyBlurRadius > 0 || s.keyDenoisePasses > 0); }
+
+MaskRefinement maskRefinement(const KeySettings& s) { return {s.keyDenoisePasses, s.keyDenoiseEdge, s.keyBlurRadius}; }
+
+Rgb maskView(const KeySettings& s, const Rgb& c, float m) {
+    if (s.maskMode <= 0) {  // Color/Gray
+        const float Y = luma3(c);
+        return {Y + (c[0] - Y) * m, Y + (c[1] - Y) * m, Y + (c[2] - Y) * m};
+    }
+    if (s.maskMode == 1) return {c[0] * m, c[1] * m, c[2] * m};  // Color/Black
+    return {m, m, m};                                            // White/Black
+}
+
+void packKey(const KeySettings& s, PackedFrame& packed) {
+    GP& g = packed.gp;
+    g.keyAll = s.keyAll;
+    g.showMask = s.showMask;
+    g.invert = s.invert;
+    g.maskMode = s.maskMode;
+    for (int r = 0; r < 3; ++r) g.keyOn[r] = s.keyOn[r];
+    copy3(g.keyLo, s.keyLo);
+    copy3(g.keyHi, s.keyHi);
+    copy3(g.keyLs, s.keyLs);
+    copy3(g.keyHs, s.keyHs);
 }
 
 }  // namespace tolvar

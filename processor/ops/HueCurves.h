@@ -1,0 +1,26 @@
+// The hue curves: Hue vs Sat, Hue vs Hue, Hue vs Luma, Luma vs Sat and Sat vs Sat, each read from its table.
+#pragma once
+
+#include "processor/PixelFunctions.h"
+
+namespace tolvar {
+
+struct ControlValues;
+struct PackedFrame;
+
+constexpr int kHueCurveN = 1024;
+constexpr int kHueTableSize = kHueCurveN + 1;
+using HueTable = std::array<float, kHueTableSize>;
+constexpr int kHueCurveTables = 5;  // Hue vs Sat, Hue vs Hue, Hue vs Luma, Luma vs Sat, Sat vs Sat
+
+struct HueCurvesSettings {
+    Flag hueCurves = 0;
+    std::array<Flag, kHueCurveTables> hcOn{};
+    std::array<HueTable, kHueCurveTables> hueCurveTable{};
+};
+
+void fillHueCurves(const ControlValues& values, HueCurvesSettings& s);
+void hueCurvesRun(const HueCurvesSettings& s, Rgb* c, int count);
+void packHueCurves(const HueCurvesSettings& s, PackedFrame& packed);
+
+}  // namespace tolvar

@@ -1,0 +1,49 @@
+#include "processor/ops/InputLut.h"
+
+#include "controls/ControlTable.h"
+#include "lut/Lut.h"
+#include "lut/LutCache.h"
+#include "processor/CardPacking.h"
+#include "processor/ops/ControlReading.h"
+
+namespace tolvar {
+
+namespace {
+
+constexpr double kLutNumberEnd = 2e9;
+
+}  // namespace
+
+int64_t lutNumberOf(double value) { return value >= 0.5 && value < kLutNumberEnd ? std::llround(value) : 0; }
+
+void fillInputLut(const ControlValues& values, InputLutSettings& s) {
+    s.inputLutNumber = lutNumberOf(values.bySlot(slot::InputLut));
+    s.basicEnabled = checked(values, slot::BasicOn);
+    s.inputLut = currentInputLut(s);
+}
+
+std::shared_ptr<const Lut> currentInputLut(const InputLutSettings& s) {
+    return s.basicEnabled ? loadLut(s.inputLutNumber) : nullptr;
+}
+
+void inputLutRun(const InputLutSettings& s, Rgb* c, int count) {
+    for (int i = 0; i < count; ++i) c[i] = lutApply(*s.inputLut, c[i]);
+}
+
+void packInputLut(const InputLutSettings& s, PackedFrame& packed) {
+    if (!s.inputLut) return;
+    packed.inputLut = s.inputLut;
+    GP& g = packed.gp;
+    const Lut& lut = *s.inputLut;
+    g.inOn = 1;
+    g.in1 = lut.n1;
+    g.in3 = lut.n3;
+    for (int c = 0; c < 3; ++c) {
+        g.inLo1[c] = lut.lo1[c];
+        g.inK1[c] = lut.k1[c];
+        g.inLo3[c] = lut.lo3[c];
+        g.inK3[c] = lut.k3[c];
+    }
+}
+
+}  // namespace tolvar

@@ -1,0 +1,30 @@
+// The Input LUT: a Cube file named by number, applied whole after the log view; part of Basic Correction.
+#pragma once
+
+#include "processor/PixelFunctions.h"
+
+#include <memory>
+
+namespace tolvar {
+
+struct ControlValues;
+struct PackedFrame;
+
+struct InputLutSettings {
+    int64_t inputLutNumber = 0;  // 0: none
+    Flag basicEnabled = 0;
+    std::shared_ptr<const Lut> inputLut;  // empty: off
+};
+
+// Fills the number and loads the LUT.
+void fillInputLut(const ControlValues& values, InputLutSettings& s);
+// The LUT these settings name as the LUT cache hands it out now: a file may change on disk while the controls
+// do not.
+std::shared_ptr<const Lut> currentInputLut(const InputLutSettings& s);
+void inputLutRun(const InputLutSettings& s, Rgb* c, int count);
+void packInputLut(const InputLutSettings& s, PackedFrame& packed);
+
+// A LUT is named by a whole number from 1; anything else, or a number past the last, names none.
+int64_t lutNumberOf(double value);
+
+}  // namespace tolvar

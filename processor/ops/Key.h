@@ -1,0 +1,70 @@
+// The HSL key: a weight 0..1 per pixel from its stage-A colour, and the whole-frame mask with its refinement
+// (box blurs and an edge step) for Key Denoise and Key Blur.
+#pragma once
+
+#include "processor/PixelFunctions.h"
+
+#include <cstddef>
+
+namespace tolvar {
+
+struct ControlValues;
+struct PackedFrame;
+
+struct KeySettings {
+    Flag keyAll = 0;  // every pixel keyed fully: no range narrows the key and it is not inverted
+    Flag showMask = 0;
+    Flag invert = 0;
+    int32_t maskMode = 0;
+    std::array<Flag, 3> keyOn{};  // hue, saturation, luma
+    Float3 keyLo{};
+    Float3 keyHi{};
+    Float3 keyLs{};
+    Float3 keyHs{};
+    int32_t keyBlurRadius = 0;
+    int32_t keyDenoisePasses = 0;
+    float keyDenoiseEdge = 0;
+};
+
+// Fills the ranges and the mask refinement; returns whether an enabled range collapsed (it then takes no value
+// at all).
+bool fillKey(const ControlValues& values, double frameScale, KeySettings& s);
+// Whether the key's mask is blurred or denoised over the whole frame before it is used.
+bool keyNeedsRefining(const KeySettings& s);
+
+// How the whole-frame mask is refined: denoise passes of a radius-1 blur, then the edge step, then the blur.
+struct MaskRefinement {
+    int32_t denoisePasses = 0;
+    float denoiseEdge = 0;  // the edge step's window is edge / 2 .. 1 - edge / 2
+    int32_t blurRadius = 0;
+};
+MaskRefinement maskRefinement(const KeySettings& s);
+// The shown mask: the colour under the weight (Color/Gray, Color/Black) or the weight itself (White/Black).
+Rgb maskView(const KeySettings& s, const Rgb& c, float m);
+void packKey(const KeySettings& s, PackedFrame& packed);
+
+// Weight of one range (1 saturation, 2 luma) for a value: 1 inside, fading to 0 over the softness outside.
+float keyRange(const KeySettings& s, float v, int range);
+
+// The key weight of a stage-A colour (video values).
+float keyOf(const KeySettings& s, const Rgb& c);
+
+// A frame's mask: width x height weights, row-major.
+struct MaskView {
+    float* values;
+    int width;
+    int height;
+    float* row(int y) const { return values + static_cast<size_t>(y) * static_cast<size_t>(width); }
+};
+
+// Box filter of radius R applied twice (across, then down in 64-column strips), in place on the mask
+// through a scratch buffer of the same size; nothing when R <= 0.
+void boxBlur(const MaskView& mask, float* scratch, int radius);
+
+// Re-contrasts one row of the mask after denoising: m = smooth01((m - lo) / (hi - lo)).
+void edgeStepRow(const MaskView& mask, int y, float lo, float hi);
+
+// Denoise blurs, the edge step and the key blur, in that order, each over the whole frame.
+void refineMask(const MaskRefinement& refinement, const MaskView& mask, float* scratch);
+
+}  // namespace tolvar

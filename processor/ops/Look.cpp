@@ -1,0 +1,52 @@
+#include "processor/ops/Look.h"
+
+#include "controls/ControlTable.h"
+#include "lut/Lut.h"
+#include "lut/LutCache.h"
+#include "processor/CardPacking.h"
+#include "processor/ops/ControlReading.h"
+#include "processor/ops/InputLut.h"
+
+namespace tolvar {
+
+namespace {
+
+constexpr double kMostLookMix = 2.0;  // Intensity 200%
+
+}  // namespace
+
+void fillLook(const ControlValues& values, LookSettings& s) {
+    s.lookNumber = lutNumberOf(values.bySlot(slot::Look));
+    const double intensity = percent(values, slot::Intensity);
+    s.lookMix = intensity > 0 ? static_cast<float>(std::min(intensity, kMostLookMix)) : 0.0f;
+    s.creativeEnabled = checked(values, slot::CreativeOn);
+    s.lookLut = currentLook(s);
+}
+
+std::shared_ptr<const Lut> currentLook(const LookSettings& s) {
+    return s.creativeEnabled && s.lookMix != 0 ? loadLut(s.lookNumber) : nullptr;
+}
+
+void lookRun(const LookSettings& s, Rgb* c, int count) {
+    for (int i = 0; i < count; ++i) c[i] = lerp(c[i], lutApply(*s.lookLut, c[i]), s.lookMix);
+}
+
+void packLook(const LookSettings& s, PackedFrame& packed) {
+    GP& g = packed.gp;
+    if (s.lookLut) {
+        packed.look = s.lookLut;
+        const Lut& lut = *s.lookLut;
+        g.lookOn = 1;
+        g.look1 = lut.n1;
+        g.look3 = lut.n3;
+        for (int c = 0; c < 3; ++c) {
+            g.lookLo1[c] = lut.lo1[c];
+            g.lookK1[c] = lut.k1[c];
+            g.lookLo3[c] = lut.lo3[c];
+            g.lookK3[c] = lut.k3[c];
+        }
+    }
+    g.lookMix = s.lookMix;
+}
+
+}  // namespace tolvar

@@ -1,0 +1,28 @@
+// The Look: a Cube file named by number, mixed in by Intensity (up to 200%); part of Creative.
+#pragma once
+
+#include "processor/PixelFunctions.h"
+
+#include <memory>
+
+namespace tolvar {
+
+struct ControlValues;
+struct PackedFrame;
+
+struct LookSettings {
+    int64_t lookNumber = 0;  // 0: none
+    Flag creativeEnabled = 0;
+    float lookMix = 1;
+    std::shared_ptr<const Lut> lookLut;  // empty: off
+};
+
+// Fills the number and the mix and loads the LUT.
+void fillLook(const ControlValues& values, LookSettings& s);
+// The LUT these settings name as the LUT cache hands it out now: a file may change on disk while the controls
+// do not.
+std::shared_ptr<const Lut> currentLook(const LookSettings& s);
+void lookRun(const LookSettings& s, Rgb* c, int count);
+void packLook(const LookSettings& s, PackedFrame& packed);
+
+}  // namespace tolvar

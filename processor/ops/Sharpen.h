@@ -1,0 +1,40 @@
+// Sharpen: the blur whose detail (the blurred source minus the pixel, in light) Creative's Sharpen and the HSL
+// correction's Sharpen add or mix in. One blur serves both; Creative's width wins when both are at work.
+#pragma once
+
+#include "processor/PixelFunctions.h"
+#include "processor/StageConstants.h"
+
+namespace tolvar {
+
+struct PackedFrame;
+
+struct SharpenSettings {
+    Flag detail = 0;  // the blur runs
+    int32_t softR = 0;
+    std::array<float, SOFT_MAX + 1> softW{};  // one side of the symmetric kernel, centre first
+};
+
+// A Sharpen control (control / 100) as the amount a sharpen step adds, and as its blur width in pixels.
+float sharpenAmount(double s);
+float blurWidth(double s);
+
+// What the blur serves: Creative's amount and width, and the HSL correction's when it is at work (amount 0 when
+// it is not).
+struct SharpenUsers {
+    float creativeAmount, creativeWidth;
+    float hslAmount, hslWidth;
+};
+void fillSharpen(const SharpenUsers& users, double frameScale, SharpenSettings& s);
+
+// The blur reaches this many pixels either side.
+inline int sharpenReach(const SharpenSettings& s) { return s.softR; }
+// The blur across a row of light values (three per pixel): centre is the row's first value, with the reach
+// repeated past both ends; tap by tap across the whole row, so each value sums its taps in one order.
+void blurAcross(const SharpenSettings& s, const float* centre, int values, float* out);
+// The blur down: rows[k] holds the across-blurred values of row y - reach + k at the run's first pixel; sum
+// starts at 0 and gathers the taps row by row.
+void blurDown(const SharpenSettings& s, const float* const* rows, int values, float* sum);
+void packSharpen(const SharpenSettings& s, PackedFrame& packed);
+
+}  // namespace tolvar

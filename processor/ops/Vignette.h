@@ -1,0 +1,55 @@
+// The vignette: light pulled toward a brighter or darker level outside a rounded outline, by the signed
+// distance from it, read from a grid over one quarter of the frame.
+#pragma once
+
+#include "processor/PixelFunctions.h"
+
+namespace tolvar {
+
+struct ControlValues;
+struct PackedFrame;
+
+// The vignette grid covers one quarter of the frame: rows by vertical, columns by horizontal distance.
+constexpr int kVigGridRowN = 216;
+constexpr int kVigGridColumnN = 384;
+using VignetteGrid = std::array<std::array<float, kVigGridColumnN + 1>, kVigGridRowN + 1>;
+
+struct VignetteSettings {
+    Flag vignette = 0;
+    float vOffX = 0;
+    float vOffY = 0;
+    float vScale = 0;
+    float vTauV = 0;
+    float vHalf = 0;
+    float vInv = 0;
+    float vAmount = 0;
+    float vK = 0;
+    float vAspect = 0;
+    float vExtentX = 0;
+    float vExtentY = 0;
+    float vCornerX = 0;
+    float vCornerY = 0;
+    VignetteGrid vigGrid{};
+    Table vigGain{};  // light gain by the fourth root of light luma
+};
+
+void fillVignette(const HostGeometry& geometry, const ControlValues& values, int renderWidth, int renderHeight,
+                  VignetteSettings& s);
+// The outline's distance grid and the gain table of a vignette at work.
+void buildVignetteGrid(VignetteSettings& s);
+void buildVignetteGain(VignetteSettings& s);
+
+// The vignette grid's horizontal position of a column and vertical position of a row; a renderer computes
+// them once per column and once per row.
+float vigColumnPosition(const VignetteSettings& s, float x);
+float vigRowPosition(const VignetteSettings& s, float y);
+// Signed distance from the vignette outline at grid positions (au 0..384, av 0..216); negative inside.
+float vigTauAt(const VignetteSettings& s, float au, float av);
+// The same at output pixel (x, y).
+float vigTau(const VignetteSettings& s, float x, float y);
+
+// vs: each pixel's distance from the outline.
+void vignetteRun(const VignetteSettings& s, Rgb* c, const float* vs, int count);
+void packVignette(const VignetteSettings& s, PackedFrame& packed);
+
+}  // namespace tolvar
