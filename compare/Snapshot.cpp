@@ -44,11 +44,11 @@ void writeSnapshotSet(const FrameView& frame, int64_t request, int64_t lookPrevi
     // output of the whole pipeline.
     const FramePlan plan = planFrame(s, true);
     const ColourSteps baseSteps{.log = plan.colour.log, .inputLut = plan.colour.inputLut};
-    LookSettings previewLook;
-    if (lookNeeded) previewLook.lookLut = loadLut(lookPreview);
+    const std::shared_ptr<const Lut> previewLut = lookNeeded ? loadLut(lookPreview) : nullptr;
+    const LookSettings previewLook = tolvar::lookPreview(previewLut);
     const ColourSteps lookSteps{.basic = plan.colour.basic,
                                 .midtones = plan.colour.midtones,
-                                .look = previewLook.lookLut ? &previewLook : nullptr};
+                                .look = previewLut ? &previewLook : nullptr};
     const Rgb noDetail{0, 0, 0};  // sharpening needs neighbours the reduced picture does not have
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

@@ -145,7 +145,7 @@ public:
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (colours != nullptr && colourIsEnough(plan) && colours->reserve()) colours_ = colours;
             const BasicSettings* basic = plan.colour.basic;
-            if (basic && basic->toneOn)
+            if (basic && readsToneEnds(*basic))
                 for (int v = 0; v < 256; ++v)
                     toneEnds_[static_cast<size_t>(v)] = toneEnd(*basic, toUnit(static_cast<uint8_t>(v)));
         }
@@ -231,13 +231,13 @@ private:
                 const uint8_t* p = src + 4 * i;
                 run.lights[i] = {table[p[F::red]], table[p[F::green]], table[p[F::blue]]};
             }
-            if (basic->toneOn)
+            if (readsToneEnds(*basic))
                 for (int i = 0; i < count; ++i) {
                     const uint8_t* p = src + 4 * i;
                     run.toneEnds[i] = {toneEnds_[std::max(p[F::red], std::max(p[F::green], p[F::blue]))],
                                        toneEnds_[std::min(p[F::red], std::min(p[F::green], p[F::blue]))]};
                 }
-            run.known = {run.lights, basic->toneOn ? run.toneEnds : nullptr};
+            run.known = {run.lights, readsToneEnds(*basic) ? run.toneEnds : nullptr};
             return &run.known;
         } else {
             return nullptr;

@@ -5,8 +5,7 @@
 namespace tolvar {
 
 bool lutsCurrent(const ProcessorSettings& settings) {
-    return currentInputLut(settings.inputLut) == settings.inputLut.inputLut &&
-           currentLook(settings.look) == settings.look.lookLut;
+    return inputLutCurrent(settings.inputLut) && lookCurrent(settings.look);
 }
 
 void fillSettings(const HostGeometry& geometry, const ControlValues& values, int renderWidth, int renderHeight,
@@ -25,19 +24,14 @@ void fillSettings(const HostGeometry& geometry, const ControlValues& values, int
     const bool keyCollapsed = fillKey(values, frameScale, s.key);
     fillHsl(values, s.key, keyCollapsed, s.hsl);
     fillVignette(geometry, values, renderWidth, renderHeight, s.vignette);
-    const SharpenUsers sharpenUsers = {s.creative.sharpen, s.creative.softSigma, s.hsl.hsl ? s.hsl.hslSharpen : 0.0f,
-                                       s.hsl.hslSoftSigma};
-    fillSharpen(sharpenUsers, frameScale, s.sharpen);
+    fillSharpen(sharpenUseOf(s.creative), sharpenUseOf(s.hsl), frameScale, s.sharpen);
 }
 
 void buildTables(ProcessorSettings& settings) {
     settings.decodeTable = &decodeTable();
     settings.encodeTable = &encodeTable();
-    if (settings.wheels.wheels) buildWheelTables(settings.wheels);
-    if (settings.vignette.vignette) {
-        buildVignetteGrid(settings.vignette);
-        buildVignetteGain(settings.vignette);
-    }
+    buildWheelTables(settings.wheels);
+    buildVignetteTables(settings.vignette);
 }
 
 }  // namespace tolvar

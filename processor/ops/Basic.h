@@ -20,6 +20,8 @@ struct BasicSettings {
 
 void fillBasic(const ControlValues& values, BasicSettings& s);
 
+// Whether Basic reads where tone sends each colour's largest and smallest channel.
+inline bool readsToneEnds(const BasicSettings& s) { return s.toneOn != 0; }
 // Where tone sends a colour's largest or smallest channel (video in), in light.
 inline float toneEnd(const BasicSettings& s, float v) { return vigLin(through(s.toneTable.data(), v)); }
 

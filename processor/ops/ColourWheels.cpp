@@ -79,6 +79,7 @@ float wheelSlow(float lift, float gammaPow, float gainW, float x) {
 }
 
 void buildWheelTables(WheelsSettings& settings) {
+    if (!settings.wheels) return;
     for (int c = 0; c < 3; ++c) {
         for (int i = 0; i <= kWheelTableN; ++i) {
             const float x = static_cast<float>(i) * kWheelTableSpan / kWheelTableN + kWheelTableStart;

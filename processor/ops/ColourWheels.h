@@ -22,7 +22,7 @@ struct WheelsSettings {
 };
 
 void fillWheels(const ControlValues& values, WheelsSettings& s);
-// Builds the tables of wheels at work.
+// Builds the tables of wheels at work; nothing while they are off.
 void buildWheelTables(WheelsSettings& s);
 void wheelsRun(const WheelsSettings& s, Rgb* c, int count);
 void packWheels(const WheelsSettings& s, PackedFrame& packed);

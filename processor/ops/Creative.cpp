@@ -255,6 +255,8 @@ void creativeRun(const CreativeSettings& s, Rgb* c, const Rgb* detail, int count
         for (int i = 0; i < count; ++i) c[i] = tintsPx(s, c[i]);
 }
 
+SharpenUse sharpenUseOf(const CreativeSettings& s) { return {s.sharpen, s.softSigma}; }
+
 void packCreative(const CreativeSettings& s, PackedFrame& packed) {
     GP& g = packed.gp;
     g.creative = s.creative;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "processor/PixelFunctions.h"
+#include "processor/ops/Sharpen.h"
 #include "processor/VibranceGrids.h"
 
 namespace tolvar {
@@ -33,6 +34,8 @@ void fillCreative(const ControlValues& values, CreativeSettings& s);
 // detail: the sharpen detail of each pixel.
 void creativeRun(const CreativeSettings& s, Rgb* c, const Rgb* detail, int count);
 void packCreative(const CreativeSettings& s, PackedFrame& packed);
+// What Creative's Sharpen asks of the sharpen blur.
+SharpenUse sharpenUseOf(const CreativeSettings& s);
 
 // fade = Faded Film / 100.
 void buildFadeTables(double fade, CreativeSettings& s);

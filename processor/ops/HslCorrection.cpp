@@ -107,6 +107,8 @@ void hslCorrectionRun(const HslSettings& s, Rgb* c, const float* m, const Rgb* d
         for (int ch = 0; ch < 3; ++ch) c[i][ch] = c[i][ch] + (corrected[i][ch] - c[i][ch]) * m[i];
 }
 
+SharpenUse sharpenUseOf(const HslSettings& s) { return {s.hsl ? s.hslSharpen : 0.0f, s.hslSoftSigma}; }
+
 void packHsl(const HslSettings& s, PackedFrame& packed) {
     GP& g = packed.gp;
     g.hsl = s.hsl;

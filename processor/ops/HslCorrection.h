@@ -3,6 +3,7 @@
 #pragma once
 
 #include "processor/PixelFunctions.h"
+#include "processor/ops/Sharpen.h"
 
 namespace tolvar {
 
@@ -29,6 +30,8 @@ struct HslSettings {
 void fillHsl(const ControlValues& values, const KeySettings& key, bool keyCollapsed, HslSettings& s);
 // Blends the corrected colours of a run into c by the key weights m; detail: the sharpen detail.
 void hslCorrectionRun(const HslSettings& s, Rgb* c, const float* m, const Rgb* detail, int count);
+// What the correction's Sharpen asks of the sharpen blur: nothing while the correction is not at work.
+SharpenUse sharpenUseOf(const HslSettings& s);
 // Whether the correction reads the sharpen detail.
 inline bool hslReadsDetail(const HslSettings& s) { return s.hslSharpen != 0; }
 void packHsl(const HslSettings& s, PackedFrame& packed);

@@ -12,6 +12,10 @@ namespace {
 
 constexpr double kLutNumberEnd = 2e9;
 
+std::shared_ptr<const Lut> lutNamedBy(const InputLutSettings& s) {
+    return s.basicEnabled ? loadLut(s.inputLutNumber) : nullptr;
+}
+
 }  // namespace
 
 int64_t lutNumberOf(double value) { return value >= 0.5 && value < kLutNumberEnd ? std::llround(value) : 0; }
@@ -19,12 +23,10 @@ int64_t lutNumberOf(double value) { return value >= 0.5 && value < kLutNumberEnd
 void fillInputLut(const ControlValues& values, InputLutSettings& s) {
     s.inputLutNumber = lutNumberOf(values.bySlot(slot::InputLut));
     s.basicEnabled = checked(values, slot::BasicOn);
-    s.inputLut = currentInputLut(s);
+    s.inputLut = lutNamedBy(s);
 }
 
-std::shared_ptr<const Lut> currentInputLut(const InputLutSettings& s) {
-    return s.basicEnabled ? loadLut(s.inputLutNumber) : nullptr;
-}
+bool inputLutCurrent(const InputLutSettings& s) { return lutNamedBy(s) == s.inputLut; }
 
 void inputLutRun(const InputLutSettings& s, Rgb* c, int count) {
     for (int i = 0; i < count; ++i) c[i] = lutApply(*s.inputLut, c[i]);

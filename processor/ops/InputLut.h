@@ -18,9 +18,9 @@ struct InputLutSettings {
 
 // Fills the number and loads the LUT.
 void fillInputLut(const ControlValues& values, InputLutSettings& s);
-// The LUT these settings name as the LUT cache hands it out now: a file may change on disk while the controls
-// do not.
-std::shared_ptr<const Lut> currentInputLut(const InputLutSettings& s);
+// Whether the settings hold the LUT they name as the LUT cache hands it out now: a file may change on disk
+// while the controls do not.
+bool inputLutCurrent(const InputLutSettings& s);
 void inputLutRun(const InputLutSettings& s, Rgb* c, int count);
 void packInputLut(const InputLutSettings& s, PackedFrame& packed);
 

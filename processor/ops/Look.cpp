@@ -13,6 +13,10 @@ namespace {
 
 constexpr double kMostLookMix = 2.0;  // Intensity 200%
 
+std::shared_ptr<const Lut> lutNamedBy(const LookSettings& s) {
+    return s.creativeEnabled && s.lookMix != 0 ? loadLut(s.lookNumber) : nullptr;
+}
+
 }  // namespace
 
 void fillLook(const ControlValues& values, LookSettings& s) {
@@ -20,11 +24,15 @@ void fillLook(const ControlValues& values, LookSettings& s) {
     const double intensity = percent(values, slot::Intensity);
     s.lookMix = intensity > 0 ? static_cast<float>(std::min(intensity, kMostLookMix)) : 0.0f;
     s.creativeEnabled = checked(values, slot::CreativeOn);
-    s.lookLut = currentLook(s);
+    s.lookLut = lutNamedBy(s);
 }
 
-std::shared_ptr<const Lut> currentLook(const LookSettings& s) {
-    return s.creativeEnabled && s.lookMix != 0 ? loadLut(s.lookNumber) : nullptr;
+bool lookCurrent(const LookSettings& s) { return lutNamedBy(s) == s.lookLut; }
+
+LookSettings lookPreview(std::shared_ptr<const Lut> lut) {
+    LookSettings s;
+    s.lookLut = std::move(lut);
+    return s;
 }
 
 void lookRun(const LookSettings& s, Rgb* c, int count) {

@@ -19,9 +19,11 @@ struct LookSettings {
 
 // Fills the number and the mix and loads the LUT.
 void fillLook(const ControlValues& values, LookSettings& s);
-// The LUT these settings name as the LUT cache hands it out now: a file may change on disk while the controls
-// do not.
-std::shared_ptr<const Lut> currentLook(const LookSettings& s);
+// Whether the settings hold the LUT they name as the LUT cache hands it out now: a file may change on disk
+// while the controls do not.
+bool lookCurrent(const LookSettings& s);
+// The Look at full strength through this LUT, as the snapshots preview a LUT the user has not chosen yet.
+LookSettings lookPreview(std::shared_ptr<const Lut> lut);
 void lookRun(const LookSettings& s, Rgb* c, int count);
 void packLook(const LookSettings& s, PackedFrame& packed);
 

@@ -35,16 +35,16 @@ void fillSoftKernel(double width, double frameScale, SharpenSettings& s) {
 float sharpenAmount(double s) { return s == 0 ? 0.0f : s > 0 ? static_cast<float>(kSharpenGain * s) : kSoftenMix; }
 float blurWidth(double s) { return s > 0 ? kSharpenBlurWidth : static_cast<float>(kSoftenBlurWidth * std::sqrt(-s)); }
 
-void fillSharpen(const SharpenUsers& users, double frameScale, SharpenSettings& s) {
+void fillSharpen(const SharpenUse& creative, const SharpenUse& hsl, double frameScale, SharpenSettings& s) {
     s.softR = 0;
     s.softW = {};
     s.softW[0] = 1;
-    if (users.creativeAmount != 0) {
+    if (creative.amount != 0) {
         s.detail = 1;
-        fillSoftKernel(users.creativeWidth, frameScale, s);
+        fillSoftKernel(creative.width, frameScale, s);
     } else {
-        s.detail = users.hslAmount != 0;
-        if (s.detail) fillSoftKernel(users.hslWidth, frameScale, s);
+        s.detail = hsl.amount != 0;
+        if (s.detail) fillSoftKernel(hsl.width, frameScale, s);
     }
 }
 

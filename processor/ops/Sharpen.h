@@ -19,13 +19,13 @@ struct SharpenSettings {
 float sharpenAmount(double s);
 float blurWidth(double s);
 
-// What the blur serves: Creative's amount and width, and the HSL correction's when it is at work (amount 0 when
-// it is not).
-struct SharpenUsers {
-    float creativeAmount, creativeWidth;
-    float hslAmount, hslWidth;
+// What a step asks of the blur: its amount (0: nothing) and the blur's width in pixels at full resolution.
+struct SharpenUse {
+    float amount = 0;
+    float width = 0;
 };
-void fillSharpen(const SharpenUsers& users, double frameScale, SharpenSettings& s);
+// creative: Creative's Sharpen; hsl: the HSL correction's. Creative's width wins when both ask.
+void fillSharpen(const SharpenUse& creative, const SharpenUse& hsl, double frameScale, SharpenSettings& s);
 
 // The blur reaches this many pixels either side.
 inline int sharpenReach(const SharpenSettings& s) { return s.softR; }

@@ -139,6 +139,12 @@ void fillVignette(const HostGeometry& geometry, const ControlValues& values, int
                                               std::fabs(amount)));
 }
 
+void buildVignetteTables(VignetteSettings& s) {
+    if (!s.vignette) return;
+    buildVignetteGrid(s);
+    buildVignetteGain(s);
+}
+
 void buildVignetteGrid(VignetteSettings& settings) {
     const double extentX = settings.vExtentX;
     const double extentY = settings.vExtentY;

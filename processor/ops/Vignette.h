@@ -35,7 +35,8 @@ struct VignetteSettings {
 
 void fillVignette(const HostGeometry& geometry, const ControlValues& values, int renderWidth, int renderHeight,
                   VignetteSettings& s);
-// The outline's distance grid and the gain table of a vignette at work.
+// The outline's distance grid and the gain table of a vignette at work; nothing while it is off.
+void buildVignetteTables(VignetteSettings& s);
 void buildVignetteGrid(VignetteSettings& s);
 void buildVignetteGain(VignetteSettings& s);
 
