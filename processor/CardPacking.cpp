@@ -1,9 +1,21 @@
 #include "processor/CardPacking.h"
 
+#include "lut/Lut.h"
 #include "processor/Settings.h"
 #include "processor/Tables.h"
 
 namespace tolvar {
+
+void packLutAxes(const Lut& lut, int& n1, int& n3, float (&lo1)[3], float (&k1)[3], float (&lo3)[3], float (&k3)[3]) {
+    n1 = lut.n1;
+    n3 = lut.n3;
+    for (int c = 0; c < 3; ++c) {
+        lo1[c] = lut.lo1[c];
+        k1[c] = lut.k1[c];
+        lo3[c] = lut.lo3[c];
+        k3[c] = lut.k3[c];
+    }
+}
 
 PackedFrame packFrame(const ProcessorSettings& s, const CardFrameShape& shape) {
     PackedFrame packed;

@@ -52,6 +52,9 @@ inline void fill3(float (&to)[3], float value) {
     for (float& v : to) v = value;
 }
 
+// A LUT's sizes and axes into the block fields of the step that applies it (the Input LUT's or the Look's).
+void packLutAxes(const Lut& lut, int& n1, int& n3, float (&lo1)[3], float (&k1)[3], float (&lo3)[3], float (&k3)[3]);
+
 PackedFrame packFrame(const ProcessorSettings& settings, const CardFrameShape& shape);
 
 }  // namespace tolvar

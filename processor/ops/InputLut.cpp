@@ -36,16 +36,8 @@ void packInputLut(const InputLutSettings& s, PackedFrame& packed) {
     if (!s.inputLut) return;
     packed.inputLut = s.inputLut;
     GP& g = packed.gp;
-    const Lut& lut = *s.inputLut;
     g.inOn = 1;
-    g.in1 = lut.n1;
-    g.in3 = lut.n3;
-    for (int c = 0; c < 3; ++c) {
-        g.inLo1[c] = lut.lo1[c];
-        g.inK1[c] = lut.k1[c];
-        g.inLo3[c] = lut.lo3[c];
-        g.inK3[c] = lut.k3[c];
-    }
+    packLutAxes(*s.inputLut, g.in1, g.in3, g.inLo1, g.inK1, g.inLo3, g.inK3);
 }
 
 }  // namespace tolvar

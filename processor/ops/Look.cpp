@@ -43,16 +43,8 @@ void packLook(const LookSettings& s, PackedFrame& packed) {
     GP& g = packed.gp;
     if (s.lookLut) {
         packed.look = s.lookLut;
-        const Lut& lut = *s.lookLut;
         g.lookOn = 1;
-        g.look1 = lut.n1;
-        g.look3 = lut.n3;
-        for (int c = 0; c < 3; ++c) {
-            g.lookLo1[c] = lut.lo1[c];
-            g.lookK1[c] = lut.k1[c];
-            g.lookLo3[c] = lut.lo3[c];
-            g.lookK3[c] = lut.k3[c];
-        }
+        packLutAxes(*s.lookLut, g.look1, g.look3, g.lookLo1, g.lookK1, g.lookLo3, g.lookK3);
     }
     g.lookMix = s.lookMix;
 }
