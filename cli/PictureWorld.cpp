@@ -1,5 +1,7 @@
 #include "cli/PictureWorld.h"
 
+#include "maths/Samples.h"
+
 namespace tolvarcli {
 
 namespace {

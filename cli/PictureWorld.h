@@ -3,15 +3,11 @@
 
 #include "cli/Picture.h"
 #include "hostsim/HostRender.h"
-#include "maths/Samples.h"
 
 namespace tolvarcli {
 
 // 8-bit pictures render as the host's own 8-bit layout; 16-bit and float pictures as Premiere Pro's 32-bit float.
 hostsim::PixelKind kindFor(hostsim::HostApp app, const Picture& picture);
-
-// An 8-bit value leaving a float frame: the effect's own rounding rule, under the name the grading page calls.
-inline uint8_t eightBitOf(float value) { return tolvar::videoByte(value); }
 
 // An 8-bit picture may enter a float frame (as the card renders it): its values are scaled to 0..1, and
 // leave again through the effect's 8-bit rounding.

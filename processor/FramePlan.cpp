@@ -35,7 +35,10 @@ FramePlan planFrame(const ProcessorSettings& s, bool effectOn) {
 
     const bool beyondCurves = colour.log || colour.inputLut || colour.basic || colour.midtones || colour.look ||
                               colour.creative || colour.hueCurves || colour.wheels || plan.hsl || plan.vignette;
-    if (effectOn) plan.path = beyondCurves ? RenderPath::FullPipeline : colour.rgbCurves ? RenderPath::CurvesOnly : RenderPath::Copy;
+    if (effectOn)
+        plan.path = beyondCurves      ? RenderPath::FullPipeline
+                    : colour.rgbCurves ? RenderPath::CurvesOnly
+                                       : RenderPath::Copy;
     return plan;
 }
 

@@ -1,6 +1,7 @@
 // Colours picked into the effect's swatches: from the page's colour chooser or from the picture.
 #include "webgrade/Session.h"
 #include "cli/PictureWorld.h"
+#include "maths/Samples.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -33,7 +34,7 @@ bool Session::pickFromBox(const std::string& key, long frame, int x0, int y0, in
                 const size_t at = (static_cast<size_t>(sy) * picture.width + sx) * 4 + static_cast<size_t>(c);
                 sum += picture.eightBit() ? picture.bytes[at] / 255.0 : picture.floats[at];
             }
-        return tolvarcli::eightBitOf(static_cast<float>(sum / (static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1))));
+        return tolvar::videoByte(static_cast<float>(sum / (static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1))));
     };
     return pickLocked(key, PF_Pixel{255, channel(0), channel(1), channel(2)});
 }

@@ -25,7 +25,8 @@ inline int32_t truncatedHalfUp(double value) {
 // Nearest integer, halves away from zero, kept inside the int range; NaN gives 0.
 inline int32_t nearestInt(double value) {
     if (!(value == value)) return 0;
-    return static_cast<int32_t>(std::clamp(std::round(value), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+    return static_cast<int32_t>(
+        std::clamp(std::round(value), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 }  // namespace tolvar

@@ -39,6 +39,7 @@ double fadedFilmPosition(double f) {
     return 4 + 5 * (f - 0.6);
 }
 
+// --- Tints ------------------------------------------------------------------------------------------------
 
 struct TintShape {
     float p0, p1, p2;  // the tint hue leans away from the wheel angle by p0 + p1 cos a + p2 sin a degrees

@@ -68,7 +68,9 @@ void correctRun(const HslSettings& s, Rgb* x, const Rgb* detail, int count) {
 void fillHsl(const ControlValues& values, const KeySettings& key, bool keyCollapsed, HslSettings& s) {
     const Float3 d = wheelDirection(values.bySlot(slot::HslWheelX), values.bySlot(slot::HslWheelY));
     const double level = values.bySlot(slot::HslWheelLevel);
-    for (int c = 0; c < 3; ++c) s.hslAdd[c] = static_cast<float>(kHslAddPerDirection * d[c] + kHslAddPerSquare * (d[c] * d[c]) + kHslAddPerLevel * level);
+    for (int c = 0; c < 3; ++c)
+        s.hslAdd[c] = static_cast<float>(kHslAddPerDirection * d[c] + kHslAddPerSquare * (d[c] * d[c]) +
+                                         kHslAddPerLevel * level);
     if (checked(values, slot::HslThreeWheels)) {
         const WheelNumbers wheels =
             wheelNumbers(values, slot::HslRangeWheelX, slot::HslRangeWheelY, slot::HslRangeWheelLevel);

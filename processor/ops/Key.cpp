@@ -160,7 +160,8 @@ bool fillKey(const ControlValues& values, double frameScale, KeySettings& s) {
     }
     const double denoise = values.bySlot(slot::KeyDenoise);
     s.keyBlurRadius = nearestInt(frameScale * values.bySlot(slot::KeyBlur));
-    s.keyDenoisePasses = denoise > 0 ? static_cast<int32_t>(std::min(denoise / kDenoisePerPass, kMostDenoisePasses)) + 1 : 0;
+    s.keyDenoisePasses =
+        denoise > 0 ? static_cast<int32_t>(std::min(denoise / kDenoisePerPass, kMostDenoisePasses)) + 1 : 0;
     s.keyDenoiseEdge = static_cast<float>(kDenoiseEdge * (denoise / 100));
     return collapsed;
 }

@@ -1,5 +1,5 @@
-// The HSL key: a weight 0..1 per pixel from its stage-A colour, and the whole-frame mask with its refinement
-// (box blurs and an edge step) for Key Denoise and Key Blur.
+// The HSL key: its ranges, a weight 0..1 per pixel from the colour the colour steps leave, the mask view, and
+// the whole-frame mask with its refinement (box blurs and an edge step) for Key Denoise and Key Blur.
 #pragma once
 
 #include "processor/PixelFunctions.h"

@@ -43,7 +43,8 @@ void buildRgbCurveTables(const std::array<HermiteCurve, 4>& curves, RgbCurvesSet
         return clamp01NaNToZero(evaluateCurve(master, a));
     };
     for (int c = 0; c < 3; ++c) {
-        for (int i = 0; i <= kTableN; ++i) s.curveTable[c][i] = static_cast<float>(value(c, static_cast<double>(i) / kTableN));
+        for (int i = 0; i <= kTableN; ++i)
+            s.curveTable[c][i] = static_cast<float>(value(c, static_cast<double>(i) / kTableN));
         for (int k = 0; k < 256; ++k) s.curveTable8[c][k] = static_cast<uint8_t>(value(c, k / 255.0) * 255 + 0.5);
     }
 }

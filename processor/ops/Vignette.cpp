@@ -28,7 +28,6 @@ double frameExtent(int32_t layerSize, const DownsampleFactor& factor, int render
     return extent < 1 ? renderSize : extent;
 }
 
-
 constexpr std::array<double, 14> kVignetteLevels = {0, 0.1, 0.25, 0.5, 0.75, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5};
 // Darkening: output video = v^P x D.
 constexpr std::array<double, 14> kDarkenPower = {1.0,    1.1602, 1.2432, 1.3725, 1.4557, 1.5526, 1.6984,
