@@ -1,5 +1,6 @@
 #include "cli/Picture.h"
 #include "cli/NamedFile.h"
+#include "cli/NumberText.h"
 #include "cli/WholeFile.h"
 
 #include <OpenImageIO/filesystem.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace tolvarcli {
@@ -207,7 +209,12 @@ const char* sampleTypeName(SampleType type) {
     return "float";
 }
 
-void setLargestPicture(uint64_t pixels) { largestPicture() = pixels; }
+void setLargestPicture(const std::string& pixels) {
+    const auto limit = numberFromText<uint64_t>(pixels);
+    if (!limit || *limit < 1)
+        throw std::invalid_argument("--max-pixels takes a whole number of pixels, not \"" + pixels + "\"");
+    largestPicture() = *limit;
+}
 
 std::optional<Picture> probePicture(const std::string& path, std::string& error) {
     Picture header;

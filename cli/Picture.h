@@ -33,7 +33,9 @@ struct Picture {
 // A picture whose header claims more pixels than this is refused before its pixels are read (about 16K x
 // 16K); --max-pixels changes it for the run.
 constexpr uint64_t kDefaultLargestPicture = uint64_t{1} << 28;
-void setLargestPicture(uint64_t pixels);
+// The value of --max-pixels, for tolvar render and tolvar grade alike; std::invalid_argument for anything but a
+// whole number of pixels from 1.
+void setLargestPicture(const std::string& pixels);
 
 // Size, channels and depth only; nullopt with a message when the file cannot be read or is not a picture
 // we render (no colour channels, deep data, several planes).

@@ -83,9 +83,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if (option == "--frames") {
             options.frames = parseFrames(value);
         } else if (option == "--max-pixels") {
-            const auto pixels = numberFromText<uint64_t>(value);
-            if (!pixels || *pixels < 1) fail("--max-pixels takes a whole number of pixels, not \"" + value + "\"");
-            setLargestPicture(*pixels);
+            setLargestPicture(value);
         } else if (option == "--companion") {
             options.companion = true;
         } else if (option == "--gpu") {

@@ -91,7 +91,7 @@ const Command kCommands[] = {
      "  makes the next left-button drag in Premiere Pro move G1 times the mouse (G2 while Shift is held),\n"
      "  when pressed within 2.5 seconds; each gear above 0.01 and at most 4\n"},
     {"grade", tolvarcli::runGrade,
-     "tolvar grade IN [--frames A-B] [--grade FILE] [--port N] [--no-browser] [--companion]",
+     "tolvar grade IN [--frames A-B] [--grade FILE] [--port N] [--no-browser] [--max-pixels N] [--companion]",
      "  grades the picture IN in the browser: serves a page on 127.0.0.1 with the picture, graded live as the\n"
      "  controls move, and the effect's own wheels, key bars and curve editors; prints the page's address\n"
      "  (which holds a secret token: only that address reaches the page) and opens it. Ctrl-C stops.\n"
@@ -105,6 +105,7 @@ const Command kCommands[] = {
      "                             the frame number: shot.grade)\n"
      "      --port N               listens on port N (default: a free port)\n"
      "      --no-browser           only prints the address\n"
+     "      --max-pixels N         refuses pictures whose header claims more than N pixels (default 2^28)\n"
      "      --companion            works with the companion as a host does (see tolvar render --help)\n"},
 };
 

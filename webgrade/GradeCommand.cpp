@@ -73,7 +73,7 @@ struct GradeOptions {
 };
 
 constexpr tolvarcli::OptionRule kGradeOptions[] = {
-    {"--grade", true}, {"--port", true}, {"--frames", true}, {"--companion"}, {"--no-browser"}};
+    {"--grade", true}, {"--port", true}, {"--frames", true}, {"--max-pixels", true}, {"--companion"}, {"--no-browser"}};
 
 GradeOptions parseArguments(const std::vector<std::string>& args) {
     GradeOptions options;
@@ -88,6 +88,8 @@ GradeOptions parseArguments(const std::vector<std::string>& args) {
             options.port = *port;
         } else if (option == "--frames") {
             options.frames = parseFrames(value);
+        } else if (option == "--max-pixels") {
+            tolvarcli::setLargestPicture(value);
         } else if (option == "--companion") {
             options.companion = true;
         } else if (option == "--no-browser") {

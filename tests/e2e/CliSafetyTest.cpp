@@ -343,6 +343,11 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
     EXPECT_EQ(fileText(at("look.cube")), "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n");
     EXPECT_TRUE(namesIn(temporary).empty());
 
+    // The page's picture is held to the same limit, which --max-pixels changes for tolvar grade as well.
+    const e2e::CliRun page = e2e::runTolvar("grade --no-browser --max-pixels 11 " + in);
+    EXPECT_EQ(page.status, 2) << page.output;
+    EXPECT_NE(page.output.find("its header says 4 x 3 pixels, more than the 11"), std::string::npos) << page.output;
+
     // The other commands, and the environment, answer as plainly.
     const std::string tolvar = TOLVAR_CLI_PATH;
     const struct {

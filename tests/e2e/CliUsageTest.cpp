@@ -90,6 +90,9 @@ TEST(CliUsage, EveryCommandRefusesItsOptionsInTheSameWords) {
         {"faces a b", "tolvar faces: one picture file at most, and \"b\" is a second"},
         {"compare --keys 5 stray", "tolvar compare: \"stray\" is not an option of tolvar compare"},
         {"pick-color --wait 0", "tolvar pick-color: --wait takes a whole number of seconds from 1, not \"0\""},
+        {"render in.ppm out.ppm --max-pixels 0", "tolvar render: --max-pixels takes a whole number of pixels, not \"0\""},
+        {"grade --no-browser --max-pixels many in.ppm",
+         "tolvar grade: --max-pixels takes a whole number of pixels, not \"many\""},
     };
     for (const auto& c : cases) {
         const e2e::CliRun run = e2e::runTolvar(c.arguments);
