@@ -69,11 +69,4 @@ void runFinishSteps(const FramePlan& plan, Rgb* c, const float* m, const float* 
     if (plan.vignette) vignetteRun(*plan.vignette, c, vs, count);
 }
 
-Rgb renderPixel(const FramePlan& plan, Rgb colour, const Rgb& detail, float vignetteDistance) {
-    runColourSteps(plan.colour, &colour, &detail, 1);
-    const float m = keyWeight(plan, colour);
-    runFinishSteps(plan, &colour, &m, &vignetteDistance, &detail, 1);
-    return colour;
-}
-
 }  // namespace tolvar

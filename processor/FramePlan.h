@@ -54,8 +54,4 @@ float keyWeight(const FramePlan& plan, const Rgb& colour);
 void runFinishSteps(const FramePlan& plan, Rgb* colours, const float* m, const float* vs, const Rgb* details,
                     int count);
 
-// The whole pipeline of one pixel, for a renderer that takes pixels one by one: its colour, the sharpen
-// detail, and its distance from the vignette outline.
-Rgb renderPixel(const FramePlan& plan, Rgb colour, const Rgb& detail, float vignetteDistance);
-
 }  // namespace tolvar

@@ -75,8 +75,7 @@ void boxDown(const float* from, const MaskView& to, int radius) {
     });
 }
 
-}  // namespace
-
+// Weight of one range (1 saturation, 2 luma) for a value: 1 inside, fading to 0 over the softness outside.
 float keyRange(const KeySettings& s, float v, int range) {
     const float lo = s.keyLo[range];
     const float hi = s.keyHi[range];
@@ -84,6 +83,8 @@ float keyRange(const KeySettings& s, float v, int range) {
     if (v > hi) return s.keyHs[range] > 0 ? smooth01(1 - (v - hi) / s.keyHs[range]) : 0.0f;
     return 1;
 }
+
+}  // namespace
 
 float keyOf(const KeySettings& s, const Rgb& c) {
     if (s.keyAll) return 1;

@@ -43,9 +43,6 @@ MaskRefinement maskRefinement(const KeySettings& s);
 Rgb maskView(const KeySettings& s, const Rgb& c, float m);
 void packKey(const KeySettings& s, PackedFrame& packed);
 
-// Weight of one range (1 saturation, 2 luma) for a value: 1 inside, fading to 0 over the softness outside.
-float keyRange(const KeySettings& s, float v, int range);
-
 // The key weight of a stage-A colour (video values).
 float keyOf(const KeySettings& s, const Rgb& c);
 

@@ -2,6 +2,7 @@
 
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
+#include "processor/Curves.h"
 #include "processor/ops/ControlReading.h"
 
 namespace tolvar {
@@ -24,18 +25,7 @@ bool isIdentity(const HermiteCurve& curve) {
     return curve.count == 2 && curve.x[0] == 0 && curve.y[0] == 0 && curve.x[1] == 1 && curve.y[1] == 1;
 }
 
-}  // namespace
-
-void fillRgbCurves(const ControlValues& values, RgbCurvesSettings& s) {
-    s.rgbCurves = 0;
-    if (!checked(values, slot::CurvesOn) || !checked(values, slot::RgbCurvesOn)) return;
-    std::array<HermiteCurve, kRgbCurveCount> curves;
-    for (int c = 0; c < kRgbCurveCount; ++c) curves[c] = rgbCurveOf(values, c);
-    if (std::all_of(curves.begin(), curves.end(), isIdentity)) return;
-    s.rgbCurves = 1;
-    buildRgbCurveTables(curves, s);
-}
-
+// curves: Master, Red, Green, Blue.
 void buildRgbCurveTables(const std::array<HermiteCurve, 4>& curves, RgbCurvesSettings& s) {
     const HermiteCurve& master = curves[0];
     const auto value = [&](int channel, double v) {
@@ -47,6 +37,18 @@ void buildRgbCurveTables(const std::array<HermiteCurve, 4>& curves, RgbCurvesSet
             s.curveTable[c][i] = static_cast<float>(value(c, static_cast<double>(i) / kTableN));
         for (int k = 0; k < 256; ++k) s.curveTable8[c][k] = static_cast<uint8_t>(value(c, k / 255.0) * 255 + 0.5);
     }
+}
+
+}  // namespace
+
+void fillRgbCurves(const ControlValues& values, RgbCurvesSettings& s) {
+    s.rgbCurves = 0;
+    if (!checked(values, slot::CurvesOn) || !checked(values, slot::RgbCurvesOn)) return;
+    std::array<HermiteCurve, kRgbCurveCount> curves;
+    for (int c = 0; c < kRgbCurveCount; ++c) curves[c] = rgbCurveOf(values, c);
+    if (std::all_of(curves.begin(), curves.end(), isIdentity)) return;
+    s.rgbCurves = 1;
+    buildRgbCurveTables(curves, s);
 }
 
 void rgbCurvesRun(const RgbCurvesSettings& s, Rgb* c, int count) {

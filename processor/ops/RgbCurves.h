@@ -2,7 +2,6 @@
 // (and a byte table for the curves-only path of 8-bit frames).
 #pragma once
 
-#include "processor/Curves.h"
 #include "processor/PixelFunctions.h"
 
 namespace tolvar {
@@ -17,8 +16,6 @@ struct RgbCurvesSettings {
 };
 
 void fillRgbCurves(const ControlValues& values, RgbCurvesSettings& s);
-// curves: Master, Red, Green, Blue.
-void buildRgbCurveTables(const std::array<HermiteCurve, 4>& curves, RgbCurvesSettings& s);
 void rgbCurvesRun(const RgbCurvesSettings& s, Rgb* c, int count);
 
 // One channel through its curve: 8-bit samples read the byte table, floats the curve table.
