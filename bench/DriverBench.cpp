@@ -2,7 +2,11 @@
 // at the frame size, with fresh grain in every iteration, so a cache across frames meets new colours as it
 // would on footage. Each case reports its time as a ratio to a memcpy of the same frame in the same run
 // ("x_memcpy"), its processor time per frame over all threads beside the memcpy's ("cpu_ms", "memcpy_cpu_ms")
-// and the renderer's peak working memory beyond the input and output frames ("work_MB").
+// and the renderer's peak working memory beyond the input and output frames ("work_MB"). A `cold` case
+// nudges one control of the grade before every frame, as a user does while grading, so the settings, their
+// tables and the colour cache are built again for each frame and that cost is counted.
+#include "bench/BenchGrades.h"
+#include "bench/ResidentMemory.h"
 #include "cli/SamplePicture.h"
 #include "controls/ControlLookup.h"
 #include "controls/ControlValues.h"
@@ -30,63 +34,11 @@ namespace {
 using tolvar::ControlValues;
 using tolvar::PixelLayout;
 
-enum class Grade { Copy, CurvesOnly, Typical, Everything, InputLutOnly };
-
-// A 33-point cube in a LUT folder of the benchmark's own, serving as Input LUT and Look.
-void prepareLut() {
-    static const bool prepared = [] {
-        const auto folder = std::filesystem::temp_directory_path() / "tolvar-bench-luts";
-        std::filesystem::create_directories(folder);
-        std::ofstream cube(folder / "1.lut");
-        constexpr int n = 33;
-        cube << "LUT_3D_SIZE " << n << "\n";
-        for (int b = 0; b < n; ++b)
-            for (int g = 0; g < n; ++g)
-                for (int r = 0; r < n; ++r) {
-                    const double R = r / (n - 1.0), G = g / (n - 1.0), B = b / (n - 1.0);
-                    cube << std::pow(R, 0.9) * 0.95 + 0.03 << " " << G << " " << std::pow(B, 1.1) * 0.9 << "\n";
-                }
-        ::setenv("TOLVAR_LUT_DIR", folder.c_str(), 1);
-        return true;
-    }();
-    (void)prepared;
-}
+using benchgrades::Grade;
 
 ControlValues controlsFor(Grade grade) {
     ControlValues values = tolvar::defaultControlValues();
-    const auto set = [&values](const char* key, double value) { values.byIndex[tolvar::findControl(key)] = value; };
-    if (grade == Grade::Copy) return values;
-    prepareLut();
-    if (grade == Grade::InputLutOnly) {
-        set("Input LUT", 1);
-        return values;
-    }
-    set("Master Points", 3);
-    set("Master In 2", 0.5);
-    set("Master Out 2", 0.6);
-    if (grade == Grade::CurvesOnly) return values;
-    set("Exposure", 0.3);
-    set("Contrast", 20);
-    set("Temperature", 10);
-    set("Basic Saturation", 110);
-    set("Look", 1);
-    set("Intensity", 80);
-    set("Midtones Wheel X", 0.1);
-    set("Highlights Wheel Level", 0.1);
-    set("Shadows Wheel Y", -0.1);
-    if (grade == Grade::Typical) return values;
-    set("Sharpen", 40);
-    set("HSL On", 1);
-    set("Key H Low", 0.02);
-    set("Key H High", 0.12);
-    set("Key H Low Soft", 0.05);
-    set("Key H High Soft", 0.05);
-    set("Key S On", 0);
-    set("Key L On", 0);
-    set("Key Denoise", 50);
-    set("Key Blur", 8);
-    set("HSL Saturation", 130);
-    set("Vignette Amount", -1.5);
+    for (const auto& [key, value] : benchgrades::gradeControls(grade)) values.byIndex[tolvar::findControl(key)] = value;
     return values;
 }
 
@@ -161,41 +113,29 @@ double processorSeconds() {
     return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
 }
 
-// Resident memory of the process, and its peak since the last reset, in bytes (Linux).
-int64_t statusBytes(const char* field) {
-    std::FILE* file = std::fopen("/proc/self/status", "r");
-    if (file == nullptr) return 0;
-    char line[256];
-    int64_t kb = 0;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, file) != nullptr)
-        if (std::strncmp(line, field, length) == 0) kb = std::atoll(line + length + 1);
-    std::fclose(file);
-    return kb * 1024;
-}
-void resetPeakResident() {
-    if (std::FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", file);
-        std::fclose(file);
-    }
-}
 
-void BM_Driver(benchmark::State& state, Grade grade, PixelLayout layout) {
+enum class Settings { Kept, Cold };
+
+void BM_Driver(benchmark::State& state, Grade grade, PixelLayout layout, Settings settings = Settings::Kept) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     Frames frames = makeFrames(width, height, layout);
-    const ControlValues values = controlsFor(grade);
+    ControlValues values = controlsFor(grade);
+    const benchgrades::Nudge nudge = benchgrades::nudgeFor(grade);
+    const size_t nudged = tolvar::findControl(nudge.key);
     std::vector<std::byte> copy(frames.input.size(), std::byte{0});
     grainFrame(frames, 0);
     // Everything the renderer keeps or takes beyond this point counts as its working memory, including the
     // buffers it keeps between frames (emptied here, so that an earlier case's do not hide this one's).
     tolvar::releasePooledBuffers();
-    const int64_t residentBefore = statusBytes("VmRSS:");
-    resetPeakResident();
+    const int64_t residentBefore = benchmemory::statusBytes("VmRSS:");
+    benchmemory::resetPeakResident();
     double renderSeconds = 0, copySeconds = 0, renderProcessor = 0, copyProcessor = 0;
     uint64_t frameNumber = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        grainFrame(frames, frameNumber++);
+        grainFrame(frames, frameNumber);
+        if (settings == Settings::Cold) values.byIndex[nudged] = benchgrades::nudgedValue(nudge, frameNumber);
+        ++frameNumber;
         const double copyStart = seconds(), copyProcessorStart = processorSeconds();
         std::memcpy(copy.data(), frames.input.data(), frames.input.size());
         benchmark::ClobberMemory();
@@ -218,7 +158,7 @@ void BM_Driver(benchmark::State& state, Grade grade, PixelLayout layout) {
     state.counters["cpu_ms"] = 1e3 * renderProcessor / static_cast<double>(state.iterations());
     state.counters["memcpy_cpu_ms"] = 1e3 * copyProcessor / static_cast<double>(state.iterations());
     state.counters["work_MB"] =
-        static_cast<double>(std::max<int64_t>(0, statusBytes("VmHWM:") - residentBefore)) / (1024.0 * 1024.0);
+        static_cast<double>(std::max<int64_t>(0, benchmemory::statusBytes("VmHWM:") - residentBefore)) / (1024.0 * 1024.0);
 }
 
 void BM_Memcpy(benchmark::State& state, PixelLayout layout) {
@@ -235,6 +175,39 @@ void BM_Memcpy(benchmark::State& state, PixelLayout layout) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// ffmpeg's lut3d filter (its default, tetrahedral) on the same frames and the same cube, for the Input LUT
+// alone: the wall time of a run of frames through lut3d minus that of the same run through the null filter,
+// per frame ("lut3d_ms"), both on two filter threads. Skipped where ffmpeg is missing.
+void BM_FfmpegLut3d(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    Frames frames = makeFrames(width, height, PixelLayout::Bgra8);
+    grainFrame(frames, 0);
+    const auto raw = std::filesystem::temp_directory_path() / "tolvar-bench-frame.bgra";
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(frames.input.data()), static_cast<std::streamsize>(frames.input.size()));
+    constexpr int kFrames = 10;
+    const std::string run = "timeout 300 ffmpeg -v error -nostdin -f rawvideo -pix_fmt bgra -s " + std::to_string(width) +
+                            "x" + std::to_string(height) + " -stream_loop " + std::to_string(kFrames - 1) + " -i '" +
+                            raw.string() + "' -filter_threads 2 -f null - -vf ";
+    const auto timed = [](const std::string& command, double& total) {
+        const double start = seconds();
+        const bool ran = std::system(command.c_str()) == 0;
+        total += seconds() - start;
+        return ran;
+    };
+    double lut3dSeconds = 0, nullSeconds = 0;
+    for (auto _ : state) {
+        if (!timed(run + "null", nullSeconds) ||
+            !timed(run + "lut3d=file='" + benchgrades::prepareLut().string() + "'", lut3dSeconds)) {
+            state.SkipWithError("ffmpeg did not run");
+            break;
+        }
+    }
+    std::filesystem::remove(raw);
+    state.counters["lut3d_ms"] =
+        1e3 * (lut3dSeconds - nullSeconds) / static_cast<double>(kFrames * std::max<int64_t>(1, state.iterations()));
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -247,9 +220,20 @@ BENCHMARK_CAPTURE(BM_Driver, curves_only_8bit, Grade::CurvesOnly, PixelLayout::B
 BENCHMARK_CAPTURE(BM_Driver, input_lut_only_8bit, Grade::InputLutOnly, PixelLayout::Bgra8)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, typical_grade_8bit, Grade::Typical, PixelLayout::Bgra8)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, every_section_8bit, Grade::Everything, PixelLayout::Bgra8)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Driver, curves_only_8bit_cold, Grade::CurvesOnly, PixelLayout::Bgra8, Settings::Cold)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Driver, input_lut_only_8bit_cold, Grade::InputLutOnly, PixelLayout::Bgra8, Settings::Cold)
+    ->Apply(sizes);
+BENCHMARK(BM_FfmpegLut3d)->Args({3840, 2160})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Driver, typical_grade_8bit_cold, Grade::Typical, PixelLayout::Bgra8, Settings::Cold)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Driver, every_section_8bit_cold, Grade::Everything, PixelLayout::Bgra8, Settings::Cold)
+    ->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Memcpy, float, PixelLayout::Bgra32f)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, copy_float, Grade::Copy, PixelLayout::Bgra32f)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, curves_only_float, Grade::CurvesOnly, PixelLayout::Bgra32f)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, input_lut_only_float, Grade::InputLutOnly, PixelLayout::Bgra32f)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, typical_grade_float, Grade::Typical, PixelLayout::Bgra32f)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, every_section_float, Grade::Everything, PixelLayout::Bgra32f)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Driver, typical_grade_float_cold, Grade::Typical, PixelLayout::Bgra32f, Settings::Cold)
+    ->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Driver, every_section_float_cold, Grade::Everything, PixelLayout::Bgra32f, Settings::Cold)
+    ->Apply(sizes);

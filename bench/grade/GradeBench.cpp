@@ -3,6 +3,8 @@
 // (6000x4000) shown at 1920x1280. A typical grade (light, colour, a
 // wheel, vibrance), and the demo grade, which sets most sections to work (the HSL key with its refinement
 // among them).
+#include "bench/BenchGrades.h"
+#include "bench/ResidentMemory.h"
 #include "cli/ControlAssignments.h"
 #include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
@@ -10,6 +12,11 @@
 #include "maths/Samples.h"
 #include "webgrade/Scopes.h"
 #include "webgrade/Session.h"
+#include "hostsim/HostRender.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 
 #include <benchmark/benchmark.h>
 
@@ -65,3 +72,52 @@ void scopesOfAPreview(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(scopesOfAPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// tolvar render's share of one cold 4K frame: the built-in picture through After Effects and the module, a
+// typical grade with one control nudged before each frame, against the same frame on the copy path (the
+// effect with nothing at work) and a memcpy of the frame. "over_copy_x_memcpy": (grade - copy) / memcpy;
+// "work_MB": the peak of everything the two hosts took beyond the frames.
+void renderColdFrame(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const tolvarcli::PrivateHome home("grade-bench");
+    const tolvarcli::Picture picture = tolvarcli::samplePicture(3840, 2160);
+    hostsim::World input = tolvarcli::worldOf(picture, hostsim::PixelKind::Argb8);
+    hostsim::World output(hostsim::PixelKind::Argb8, picture.width, picture.height);
+    std::vector<std::byte> copy(input.bytes().size());
+    hostsim::Host graded(hostsim::HostApp::AfterEffects), plain(hostsim::HostApp::AfterEffects);
+    graded.start();
+    plain.start();
+    for (const auto& [key, value] : benchgrades::gradeControls(benchgrades::Grade::Typical)) graded.setValue(key, value);
+    const benchgrades::Nudge nudge = benchgrades::nudgeFor(benchgrades::Grade::Typical);
+    const int64_t residentBefore = benchmemory::statusBytes("VmRSS:");
+    benchmemory::resetPeakResident();
+    double gradeSeconds = 0, copyPathSeconds = 0, memcpySeconds = 0;
+    const auto timed = [](double& total, auto&& work) {
+        const auto start = Clock::now();
+        work();
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    unsigned long frame = 0;
+    for (auto _ : state) {
+        graded.setValue(nudge.key, benchgrades::nudgedValue(nudge, frame++));
+        timed(gradeSeconds, [&] { benchmark::DoNotOptimize(hostsim::render(graded, input, output)); });
+        timed(copyPathSeconds, [&] { benchmark::DoNotOptimize(hostsim::render(plain, input, output)); });
+        timed(memcpySeconds, [&] {
+            std::memcpy(copy.data(), input.bytes().data(), copy.size());
+            benchmark::ClobberMemory();
+        });
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["grade_ms"] = 1e3 * gradeSeconds / frames;
+    state.counters["copy_path_ms"] = 1e3 * copyPathSeconds / frames;
+    state.counters["memcpy_ms"] = 1e3 * memcpySeconds / frames;
+    state.counters["work_MB"] =
+        static_cast<double>(std::max<int64_t>(0, benchmemory::statusBytes("VmHWM:") - residentBefore)) / (1024.0 * 1024.0);
+    state.counters["over_copy_x_memcpy"] = memcpySeconds > 0 ? (gradeSeconds - copyPathSeconds) / memcpySeconds : 0;
+}
+
+}  // namespace
+
+BENCHMARK(renderColdFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
