@@ -1,13 +1,13 @@
-// The CPU frame driver on whole frames as a user sees it on video: the tolvar tool's built-in picture drawn
-// at the frame size, with fresh grain in every iteration, so a cache across frames meets new colours as it
+// The CPU frame driver on whole frames as a user sees it on video: a photograph-like picture drawn at the
+// frame size, with fresh grain in every iteration, so a cache across frames meets new colours as it
 // would on footage. Each case reports its time as a ratio to a memcpy of the same frame in the same run
 // ("x_memcpy"), its processor time per frame over all threads beside the memcpy's ("cpu_ms", "memcpy_cpu_ms")
 // and the renderer's peak working memory beyond the input and output frames ("work_MB"). A `cold` case
 // nudges one control of the grade before every frame, as a user does while grading, so the settings, their
 // tables and the colour cache are built again for each frame and that cost is counted.
 #include "bench/BenchGrades.h"
+#include "bench/PhotoLikePicture.h"
 #include "bench/ResidentMemory.h"
-#include "cli/SamplePicture.h"
 #include "controls/ControlLookup.h"
 #include "controls/ControlValues.h"
 #include "processor/BufferPool.h"
@@ -56,10 +56,7 @@ Frames makeFrames(int width, int height, PixelLayout layout) {
     frames.width = width;
     frames.height = height;
     frames.layout = layout;
-    const tolvarcli::Picture picture = tolvarcli::samplePicture(width, height);
-    frames.picture.resize(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
-        for (size_t ch = 0; ch < 3; ++ch) frames.picture[3 * i + ch] = picture.bytes[4 * i + ch] / 255.0f;
+    frames.picture = benchpicture::photoLikePicture(width, height);
     const size_t rowBytes = static_cast<size_t>(width) * tolvar::bytesPerPixel(layout);
     frames.input.resize(rowBytes * height);
     frames.output.assign(rowBytes * height, std::byte{0});

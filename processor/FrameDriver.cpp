@@ -5,6 +5,7 @@
 #include "processor/BufferPool.h"
 #include "processor/ColourCache.h"
 #include "processor/PreparedSettings.h"
+#include "processor/VectorSteps.h"
 
 #include <algorithm>
 #include <array>
@@ -144,10 +145,6 @@ public:
         : plan_(plan), in_(in), out_(out), w_(area.width), h_(area.height) {
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (colours != nullptr && colourIsEnough(plan) && colours->reserve()) colours_ = colours;
-            const BasicSettings* basic = plan.colour.basic;
-            if (basic && readsToneEnds(*basic))
-                for (int v = 0; v < 256; ++v)
-                    toneEnds_[static_cast<size_t>(v)] = toneEnd(*basic, toUnit(static_cast<uint8_t>(v)));
         }
     }
 
@@ -215,33 +212,13 @@ private:
         }
     }
 
-    // For 8-bit input, what Basic needs of a run's incoming colours, read from tables; null otherwise.
-    // The largest byte gives the largest channel, as the conversion to 0..1 keeps the order.
-    struct KnownRun {
-        Rgb lights[kPixelRun];
-        std::array<float, 2> toneEnds[kPixelRun];
-        KnownInput known;
-    };
-    const KnownInput* knownRun(const typename F::Sample* src, int count, KnownRun& run) const {
-        if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
-            const BasicSettings* basic = plan_.colour.basic;
-            if (!basic) return nullptr;
-            const auto& table = byteLightTable();
-            for (int i = 0; i < count; ++i) {
-                const uint8_t* p = src + 4 * i;
-                run.lights[i] = {table[p[F::red]], table[p[F::green]], table[p[F::blue]]};
-            }
-            if (readsToneEnds(*basic))
-                for (int i = 0; i < count; ++i) {
-                    const uint8_t* p = src + 4 * i;
-                    run.toneEnds[i] = {toneEnds_[std::max(p[F::red], std::max(p[F::green], p[F::blue]))],
-                                       toneEnds_[std::min(p[F::red], std::min(p[F::green], p[F::blue]))]};
-                }
-            run.known = {run.lights, readsToneEnds(*basic) ? run.toneEnds : nullptr};
-            return &run.known;
-        } else {
-            return nullptr;
-        }
+    // A run of pixels through the colour steps, on the vector unit: read into planes, out as colours.
+    void colourStepsRun(const typename F::Sample* pixels, int count, const Rgb* d, Rgb* a) const {
+        ColourPlanes planes, details = {};
+        for (int i = 0; i < count; ++i) planes.set(i, readColour<F>(pixels + 4 * i));
+        if (plan_.sharpen) toPlanes(d, count, details);
+        runColourStepsVector(plan_.colour, planes, details, count);
+        fromPlanes(planes, count, a);
     }
 
     // Rows go through the stages in runs of kPixelRun pixels.
@@ -250,12 +227,10 @@ private:
         float* colours = stageA_.get() + at(0, y) * 3;
         float* weights = mask_.get() + at(0, y);
         Rgb a[kPixelRun], d[kPixelRun];
-        KnownRun known;
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
-            for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
             detailRun(first, y, count, d);
-            runColourSteps(plan_.colour, a, d, count, knownRun(src + 4 * first, count, known));
+            colourStepsRun(src + 4 * first, count, d, a);
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
                 std::copy(a[i].begin(), a[i].end(), colours + 3 * x);
@@ -270,7 +245,6 @@ private:
         typename F::Sample* dst = outputRow<F>(out_, y);
         const float av = plan_.vignette ? vigRowPosition(*plan_.vignette, static_cast<float>(y)) : 0.0f;
         Rgb a[kPixelRun], d[kPixelRun];
-        KnownRun known;
         float m[kPixelRun], vs[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
@@ -285,9 +259,8 @@ private:
                     std::copy(stored, stored + 3, a[i].begin());
                 }
             } else {
-                for (int i = 0; i < count; ++i) a[i] = readColour<F>(src + 4 * (first + i));
                 detailRun(first, y, count, d);
-                runColourSteps(plan_.colour, a, d, count, knownRun(src + 4 * first, count, known));
+                colourStepsRun(src + 4 * first, count, d, a);
             }
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
@@ -316,7 +289,6 @@ private:
             uint8_t gathered[4 * kPixelRun];
             uint32_t keys[kPixelRun];
             int columns[kPixelRun];
-            KnownRun known;
             for (int x = 0; x < w_;) {
                 int count = 0;
                 for (; x < w_ && count < kPixelRun; ++x) {
@@ -336,8 +308,7 @@ private:
                     keys[count] = key;
                     columns[count++] = x;
                 }
-                for (int i = 0; i < count; ++i) a[i] = readColour<F>(gathered + 4 * i);
-                runColourSteps(plan_.colour, a, d, count, knownRun(gathered, count, known));
+                colourStepsRun(gathered, count, d, a);
                 for (int i = 0; i < count; ++i) m[i] = keyWeight(plan_, a[i]);
                 runFinishSteps(plan_, a, m, vs, d, count);
                 for (int i = 0; i < count; ++i) {
@@ -357,7 +328,6 @@ private:
     const FrameBuffer& out_;
     int w_, h_;
     FloatBuffer soft_, mask_, scratch_, stageA_, columns_;
-    std::array<float, 256> toneEnds_{};  // toneEnd of each 8-bit value, when tone is on
 };
 
 template <class F>

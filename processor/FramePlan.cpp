@@ -42,12 +42,10 @@ FramePlan planFrame(const ProcessorSettings& s, bool effectOn) {
     return plan;
 }
 
-void runColourSteps(const ColourSteps& steps, Rgb* c, const Rgb* detail, int count, const KnownInput* known) {
-    // What is known describes the incoming colours: it serves Basic only when Basic comes first.
-    if (steps.log || steps.inputLut) known = nullptr;
+void runColourSteps(const ColourSteps& steps, Rgb* c, const Rgb* detail, int count) {
     if (steps.log) logViewRun(*steps.log, c, count);
     if (steps.inputLut) inputLutRun(*steps.inputLut, c, count);
-    if (steps.basic) basicRun(*steps.basic, c, known, count);
+    if (steps.basic) basicRun(*steps.basic, c, count);
     if (steps.midtones) midtonesRun(*steps.midtones, c, count);
     if (steps.look) lookRun(*steps.look, c, count);
     if (steps.creative) creativeRun(*steps.creative, c, detail, count);

@@ -42,9 +42,8 @@ struct FramePlan {
 FramePlan planFrame(const ProcessorSettings& settings, bool effectOn);
 
 // Runs a run of up to kPixelRun colours through the colour steps, in place. detail: the sharpen detail of each
-// pixel; known: what the caller holds of the incoming colours, or null.
-void runColourSteps(const ColourSteps& steps, Rgb* colours, const Rgb* details, int count,
-                    const KnownInput* known = nullptr);
+// pixel. The scalar reference of runColourStepsVector.
+void runColourSteps(const ColourSteps& steps, Rgb* colours, const Rgb* details, int count);
 
 // The key weight of a colour that went through the colour steps (1 without the key).
 float keyWeight(const FramePlan& plan, const Rgb& colour);

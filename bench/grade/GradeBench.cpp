@@ -4,6 +4,7 @@
 // wheel, vibrance), and the demo grade, which sets most sections to work (the HSL key with its refinement
 // among them).
 #include "bench/BenchGrades.h"
+#include "bench/PhotoLikePicture.h"
 #include "bench/ResidentMemory.h"
 #include "cli/ControlAssignments.h"
 #include "cli/PictureWorld.h"
@@ -75,14 +76,17 @@ BENCHMARK(scopesOfAPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 
-// tolvar render's share of one cold 4K frame: the built-in picture through After Effects and the module, a
+// tolvar render's share of one cold 4K frame: a photograph-like picture through After Effects and the module, a
 // typical grade with one control nudged before each frame, against the same frame on the copy path (the
 // effect with nothing at work) and a memcpy of the frame. "over_copy_x_memcpy": (grade - copy) / memcpy;
 // "work_MB": the peak of everything the two hosts took beyond the frames.
 void renderColdFrame(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const tolvarcli::PrivateHome home("grade-bench");
-    const tolvarcli::Picture picture = tolvarcli::samplePicture(3840, 2160);
+    tolvarcli::Picture picture = tolvarcli::samplePicture(3840, 2160);  // its layout, with a photograph's colours
+    const std::vector<float> photo = benchpicture::photoLikePicture(picture.width, picture.height);
+    for (size_t i = 0; i < photo.size() / 3; ++i)
+        for (size_t c = 0; c < 3; ++c) picture.bytes[4 * i + c] = tolvar::videoByte(photo[3 * i + c]);
     hostsim::World input = tolvarcli::worldOf(picture, hostsim::PixelKind::Argb8);
     hostsim::World output(hostsim::PixelKind::Argb8, picture.width, picture.height);
     std::vector<std::byte> copy(input.bytes().size());

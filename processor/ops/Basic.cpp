@@ -10,8 +10,6 @@ namespace tolvar {
 
 namespace {
 
-constexpr float kGreySpan = 1e-7f;  // a light spread narrower than this is grey
-
 constexpr std::array<double, 7> kBalanceKnots = {-1, -0.5, -0.25, 0, 0.25, 0.5, 1};
 constexpr std::array<double, 7> kRedByTemperature = {-0.95, -0.452, -0.223, 0, 0.209, 0.406, 0.766};
 constexpr std::array<double, 7> kRedBlueByTint = {-1.205, -0.573, -0.278, 0, 0.259, 0.494, 0.895};
@@ -24,7 +22,7 @@ constexpr std::array<double, 7> kBlueByTemperature = {1.05, 0.548, 0.279, 0, -0.
 void toneLight(float omx, float omn, Rgb& l) {
     const float lmx = largest(l);
     const float lmn = smallest(l);
-    if (lmx - lmn > kGreySpan) {
+    if (lmx - lmn > kToneGreySpan) {
         const float k = (omx - omn) / (lmx - lmn);
         for (float& channel : l) channel = omn + (channel - lmn) * k;
     } else {
@@ -88,18 +86,11 @@ void fillBasic(const ControlValues& values, BasicSettings& s) {
     if (s.toneOn) buildToneTable(tone, s.toneTable);
 }
 
-void basicRun(const BasicSettings& s, Rgb* c, const KnownInput* known, int count) {
+void basicRun(const BasicSettings& s, Rgb* c, int count) {
     Rgb l[kPixelRun];
-    if (known)
-        std::copy(known->lights, known->lights + count, l);
-    else
-        for (int i = 0; i < count; ++i) l[i] = toLight(c[i]);
-    if (s.toneOn) {
-        if (known)
-            for (int i = 0; i < count; ++i) toneLight(known->toneEnds[i][0], known->toneEnds[i][1], l[i]);
-        else
-            for (int i = 0; i < count; ++i) toneLight(toneEnd(s, largest(c[i])), toneEnd(s, smallest(c[i])), l[i]);
-    }
+    for (int i = 0; i < count; ++i) l[i] = toLight(c[i]);
+    if (s.toneOn)
+        for (int i = 0; i < count; ++i) toneLight(toneEnd(s, largest(c[i])), toneEnd(s, smallest(c[i])), l[i]);
     if (s.linGain)
         for (int i = 0; i < count; ++i)
             for (int ch = 0; ch < 3; ++ch) l[i][ch] = l[i][ch] * s.gain[ch];

@@ -20,20 +20,12 @@ struct BasicSettings {
 
 void fillBasic(const ControlValues& values, BasicSettings& s);
 
-// Whether Basic reads where tone sends each colour's largest and smallest channel.
-inline bool readsToneEnds(const BasicSettings& s) { return s.toneOn != 0; }
+constexpr float kToneGreySpan = 1e-7f;  // tone takes a light spread narrower than this for grey
+
 // Where tone sends a colour's largest or smallest channel (video in), in light.
 inline float toneEnd(const BasicSettings& s, float v) { return vigLin(through(s.toneTable.data(), v)); }
 
-// What a caller already holds of a run's incoming colours (8-bit input reads them from tables): each colour in
-// light, and toneEnd of its largest and smallest channel (null when tone is off).
-struct KnownInput {
-    const Rgb* lights;
-    const std::array<float, 2>* toneEnds;  // {largest, smallest}
-};
-
-// known: what is already known of c, or null.
-void basicRun(const BasicSettings& s, Rgb* c, const KnownInput* known, int count);
+void basicRun(const BasicSettings& s, Rgb* c, int count);
 void packBasic(const BasicSettings& s, PackedFrame& packed);
 
 // White balance gains in light for temperature t and tint u (both control / 100).

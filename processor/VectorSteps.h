@@ -1,0 +1,17 @@
+// The colour steps and the steps after the key over runs held as planes, on the widest vector unit this
+// processor has (SSE4, AVX2 or AVX-512, chosen once at run time). runColourSteps and runFinishSteps stay as
+// the scalar reference; these give the same bits wherever a step's vector form is exact, and keep within
+// 1e-5 of it where a step raises to a power of its own.
+#pragma once
+
+#include "processor/ColourPlanes.h"
+#include "processor/FramePlan.h"
+
+namespace tolvar {
+
+void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count);
+
+// The name of the vector unit the steps run on ("AVX3", "AVX2", ...), for reports.
+const char* vectorTargetName();
+
+}  // namespace tolvar
