@@ -145,6 +145,10 @@ public:
         : plan_(plan), in_(in), out_(out), w_(area.width), h_(area.height) {
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (colours != nullptr && colourIsEnough(plan) && colours->reserve()) colours_ = colours;
+            const BasicSettings* basic = plan.colour.basic;
+            if (basic && basic->toneOn)
+                for (int v = 0; v < 256; ++v)
+                    toneEnds_[static_cast<size_t>(v)] = toneEnd(*basic, toUnit(static_cast<uint8_t>(v)));
         }
     }
 
@@ -212,11 +216,31 @@ private:
         }
     }
 
-    // A run of pixels through the colour steps, on the vector unit: read into planes, out as colours.
+    // A run of pixels through the colour steps, on the vector unit: read into planes, out as colours. 8-bit
+    // pixels bring what Basic needs of them from tables by byte, filled with the expressions Basic computes.
     void colourStepsRun(const typename F::Sample* pixels, int count, const Rgb* d, Rgb* a) const {
         ColourPlanes planes, details = {};
         for (int i = 0; i < count; ++i) planes.set(i, readColour<F>(pixels + 4 * i));
         if (plan_.sharpen) toPlanes(d, count, details);
+        if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
+            if (plan_.colour.basic) {
+                KnownInput known;
+                const auto& light = byteLightTable();
+                for (int i = 0; i < count; ++i) {
+                    const uint8_t* p = pixels + 4 * i;
+                    known.lights.set(i, {light[p[F::red]], light[p[F::green]], light[p[F::blue]]});
+                }
+                if (plan_.colour.basic->toneOn)
+                    for (int i = 0; i < count; ++i) {
+                        const uint8_t* p = pixels + 4 * i;
+                        known.toneHigh[i] = toneEnds_[std::max(p[F::red], std::max(p[F::green], p[F::blue]))];
+                        known.toneLow[i] = toneEnds_[std::min(p[F::red], std::min(p[F::green], p[F::blue]))];
+                    }
+                runColourStepsVector(plan_.colour, planes, details, count, &known);
+                fromPlanes(planes, count, a);
+                return;
+            }
+        }
         runColourStepsVector(plan_.colour, planes, details, count);
         fromPlanes(planes, count, a);
     }
@@ -328,6 +352,8 @@ private:
     const FrameBuffer& out_;
     int w_, h_;
     FloatBuffer soft_, mask_, scratch_, stageA_, columns_;
+    // For 8-bit frames with tone on: where tone sends each byte value as a colour's largest or smallest channel.
+    std::array<float, 256> toneEnds_{};
 };
 
 template <class F>

@@ -23,10 +23,13 @@ void scalarStep(ColourPlanes& c, int count, Step step) {
     toPlanes(colours, count, c);
 }
 
-void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlanes& detail, int count) {
+void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlanes& detail, int count,
+                    const KnownInput* known) {
+    // What is known describes the incoming colours: it serves Basic only when Basic comes first.
+    if (steps.log || steps.inputLut) known = nullptr;
     if (steps.log) LogViewRun(*steps.log, c, count);
     if (steps.inputLut) InputLutRun(*steps.inputLut, c, count);
-    if (steps.basic) BasicRun(*steps.basic, c, count);
+    if (steps.basic) BasicRun(*steps.basic, c, count, known);
     if (steps.midtones) MidtonesRun(*steps.midtones, c, count);
     if (steps.look) LookRun(*steps.look, c, count);
     if (steps.creative)
@@ -51,8 +54,9 @@ namespace tolvar {
 HWY_EXPORT(RunColourSteps);
 HWY_EXPORT(TargetName);
 
-void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count) {
-    HWY_DYNAMIC_DISPATCH(RunColourSteps)(steps, colours, details, count);
+void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count,
+                          const KnownInput* known) {
+    HWY_DYNAMIC_DISPATCH(RunColourSteps)(steps, colours, details, count, known);
 }
 
 const char* vectorTargetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }

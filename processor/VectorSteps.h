@@ -9,7 +9,9 @@
 
 namespace tolvar {
 
-void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count);
+// known: what the caller holds of the incoming colours, or null.
+void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count,
+                          const KnownInput* known = nullptr);
 
 // The name of the vector unit the steps run on ("AVX3", "AVX2", ...), for reports.
 const char* vectorTargetName();
