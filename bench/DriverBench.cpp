@@ -185,7 +185,7 @@ void BM_FfmpegLut3d(benchmark::State& state) {
     constexpr int kFrames = 10;
     const std::string run = "timeout 300 ffmpeg -v error -nostdin -f rawvideo -pix_fmt bgra -s " + std::to_string(width) +
                             "x" + std::to_string(height) + " -stream_loop " + std::to_string(kFrames - 1) + " -i '" +
-                            raw.string() + "' -filter_threads 2 -f null - -vf ";
+                            raw.string() + "' -filter_threads 2 -vf ";
     const auto timed = [](const std::string& command, double& total) {
         const double start = seconds();
         const bool ran = std::system(command.c_str()) == 0;
@@ -194,8 +194,8 @@ void BM_FfmpegLut3d(benchmark::State& state) {
     };
     double lut3dSeconds = 0, nullSeconds = 0;
     for (auto _ : state) {
-        if (!timed(run + "null", nullSeconds) ||
-            !timed(run + "lut3d=file='" + benchgrades::prepareLut().string() + "'", lut3dSeconds)) {
+        if (!timed(run + "null -f null -", nullSeconds) ||
+            !timed(run + "lut3d=file='" + benchgrades::prepareLut().string() + "' -f null -", lut3dSeconds)) {
             state.SkipWithError("ffmpeg did not run");
             break;
         }
