@@ -21,13 +21,11 @@ bool colourIsEnough(const FramePlan& plan);
 // that keep the same colour keep the same value.
 class ColourCache {
 public:
-    // Colours are packed 0xRRGGBB.
-    bool find(uint32_t colour, uint32_t& rendered) const {
-        if (entries_ == nullptr) return false;
-        const uint32_t entry = __atomic_load_n(&entries_[slotOf(colour)], __ATOMIC_RELAXED);
-        rendered = entry & kColourBits;
-        return (entry & kFilled) != 0;
-    }
+    // Colours are packed 0xRRGGBB. A row looks up a batch of entries before it reads any, so that the
+    // memory reads overlap.
+    uint32_t entry(uint32_t colour) const { return __atomic_load_n(&entries_[slotOf(colour)], __ATOMIC_RELAXED); }
+    static bool filled(uint32_t entry) { return (entry & kFilled) != 0; }
+    static uint32_t renderedOf(uint32_t entry) { return entry & kColourBits; }
     void keep(uint32_t colour, uint32_t rendered) {
         __atomic_store_n(&entries_[slotOf(colour)], rendered | kFilled, __ATOMIC_RELAXED);
     }

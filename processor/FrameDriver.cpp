@@ -300,7 +300,8 @@ private:
     }
 
     // An 8-bit row whose pixels depend on their colour alone: colours met before come from the cache; the
-    // others are gathered into runs, go through the stages as in mainRow and are kept.
+    // others are gathered into runs, go through the stages as in mainRow and are kept. The cache entries of a
+    // block of pixels are read before any is looked at, so that their reads from memory overlap.
     void cachedRow(int y) {
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             const uint8_t* src = inputRow<F>(in_, y);
@@ -311,27 +312,11 @@ private:
             const float vs[kPixelRun] = {};
             float m[kPixelRun];
             uint8_t gathered[4 * kPixelRun];
-            uint32_t keys[kPixelRun];
+            uint32_t keys[kPixelRun];  // of the colours gathered
             int columns[kPixelRun];
-            for (int x = 0; x < w_;) {
-                int count = 0;
-                for (; x < w_ && count < kPixelRun; ++x) {
-                    const uint8_t* p = src + 4 * x;
-                    uint8_t* q = dst + 4 * x;
-                    const uint32_t key = uint32_t{p[F::red]} << 16 | uint32_t{p[F::green]} << 8 | p[F::blue];
-                    const uint8_t alpha = p[F::alpha];
-                    uint32_t rendered;
-                    if (cache.find(key, rendered)) {
-                        q[F::red] = static_cast<uint8_t>(rendered >> 16);
-                        q[F::green] = static_cast<uint8_t>(rendered >> 8);
-                        q[F::blue] = static_cast<uint8_t>(rendered);
-                        q[F::alpha] = alpha;
-                        continue;
-                    }
-                    std::memcpy(gathered + 4 * count, p, 4);
-                    keys[count] = key;
-                    columns[count++] = x;
-                }
+            int count = 0;  // colours gathered, not met before
+            uint32_t blockKeys[kPixelRun], entries[kPixelRun];
+            const auto renderGathered = [&] {
                 colourStepsRun(gathered, count, d, a);
                 for (int i = 0; i < count; ++i) m[i] = keyWeight(plan_, a[i]);
                 runFinishSteps(plan_, a, m, vs, d, count);
@@ -340,7 +325,33 @@ private:
                     writePixel<F>(q, a[i], gathered[4 * i + F::alpha]);
                     cache.keep(keys[i], uint32_t{q[F::red]} << 16 | uint32_t{q[F::green]} << 8 | q[F::blue]);
                 }
+                count = 0;
+            };
+            for (int first = 0; first < w_; first += kPixelRun) {
+                const int block = std::min(kPixelRun, w_ - first);
+                const uint8_t* p = src + 4 * first;
+                for (int i = 0; i < block; ++i)
+                    blockKeys[i] =
+                        uint32_t{p[4 * i + F::red]} << 16 | uint32_t{p[4 * i + F::green]} << 8 | p[4 * i + F::blue];
+                for (int i = 0; i < block; ++i) entries[i] = cache.entry(blockKeys[i]);
+                for (int i = 0; i < block; ++i) {
+                    const int x = first + i;
+                    if (ColourCache::filled(entries[i])) {
+                        const uint32_t rendered = ColourCache::renderedOf(entries[i]);
+                        uint8_t* q = dst + 4 * x;
+                        q[F::red] = static_cast<uint8_t>(rendered >> 16);
+                        q[F::green] = static_cast<uint8_t>(rendered >> 8);
+                        q[F::blue] = static_cast<uint8_t>(rendered);
+                        q[F::alpha] = p[4 * i + F::alpha];
+                        continue;
+                    }
+                    std::memcpy(gathered + 4 * count, p + 4 * i, 4);
+                    keys[count] = blockKeys[i];
+                    columns[count++] = x;
+                    if (count == kPixelRun) renderGathered();
+                }
             }
+            if (count > 0) renderGathered();
         } else {
             mainRow(y);
         }
