@@ -336,7 +336,7 @@ private:
                 for (int i = 0; i < block; ++i) entries[i] = cache.entry(blockKeys[i]);
                 for (int i = 0; i < block; ++i) {
                     const int x = first + i;
-                    if (ColourCache::filled(entries[i])) {
+                    if (cache.filled(entries[i])) {
                         const uint32_t rendered = ColourCache::renderedOf(entries[i]);
                         uint8_t* q = dst + 4 * x;
                         q[F::red] = static_cast<uint8_t>(rendered >> 16);
