@@ -64,4 +64,10 @@ ColourCache::~ColourCache() {
     std::free(entries_);
 }
 
+void releaseLeftBehindColours() {
+    LeftBehind& left = leftBehind();
+    const std::lock_guard<std::mutex> hold(left.lock);
+    std::free(std::exchange(left.entries, nullptr));
+}
+
 }  // namespace tolvar

@@ -61,4 +61,7 @@ private:
     uint32_t tag_ = 0;  // 1..255 while entries are held; entries never written hold 0
 };
 
+// Frees the memory the last cache left behind, so that a measurement of working memory starts from nothing.
+void releaseLeftBehindColours();
+
 }  // namespace tolvar
