@@ -6,6 +6,8 @@
 #include "processor/VectorMaths-inl.h"
 #include "processor/VectorSteps.h"
 #include "processor/ops/BasicVector-inl.h"
+#include "processor/ops/CreativeVector-inl.h"
+#include "processor/ops/HueCurvesVector-inl.h"
 
 #include <hwy/highway.h>
 
@@ -27,14 +29,9 @@ void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlane
     if (steps.basic) BasicRun(*steps.basic, c, count);
     if (steps.midtones) scalarStep(c, count, [&](Rgb* colours) { midtonesRun(*steps.midtones, colours, count); });
     if (steps.look) scalarStep(c, count, [&](Rgb* colours) { lookRun(*steps.look, colours, count); });
-    if (steps.creative)
-        scalarStep(c, count, [&](Rgb* colours) {
-            Rgb details[kPixelRun] = {};
-            fromPlanes(detail, count, details);
-            creativeRun(*steps.creative, colours, details, count);
-        });
+    if (steps.creative) CreativeRun(*steps.creative, c, detail, count);
     if (steps.rgbCurves) scalarStep(c, count, [&](Rgb* colours) { rgbCurvesRun(*steps.rgbCurves, colours, count); });
-    if (steps.hueCurves) scalarStep(c, count, [&](Rgb* colours) { hueCurvesRun(*steps.hueCurves, colours, count); });
+    if (steps.hueCurves) HueCurvesRun(*steps.hueCurves, c, count);
     if (steps.wheels) scalarStep(c, count, [&](Rgb* colours) { wheelsRun(*steps.wheels, colours, count); });
 }
 
