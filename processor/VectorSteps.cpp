@@ -8,31 +8,24 @@
 #include "processor/ops/BasicVector-inl.h"
 #include "processor/ops/CreativeVector-inl.h"
 #include "processor/ops/HueCurvesVector-inl.h"
+#include "processor/ops/LutsVector-inl.h"
+#include "processor/ops/ToneCurvesVector-inl.h"
 
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace tolvar::HWY_NAMESPACE {
 
-// A step without a vector form runs its scalar form over the run.
-template <class Step>
-void scalarStep(ColourPlanes& c, int count, Step step) {
-    Rgb colours[kPixelRun];
-    fromPlanes(c, count, colours);
-    step(colours);
-    toPlanes(colours, count, c);
-}
-
 void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlanes& detail, int count) {
-    if (steps.log) scalarStep(c, count, [&](Rgb* colours) { logViewRun(*steps.log, colours, count); });
-    if (steps.inputLut) scalarStep(c, count, [&](Rgb* colours) { inputLutRun(*steps.inputLut, colours, count); });
+    if (steps.log) LogViewRun(*steps.log, c, count);
+    if (steps.inputLut) InputLutRun(*steps.inputLut, c, count);
     if (steps.basic) BasicRun(*steps.basic, c, count);
-    if (steps.midtones) scalarStep(c, count, [&](Rgb* colours) { midtonesRun(*steps.midtones, colours, count); });
-    if (steps.look) scalarStep(c, count, [&](Rgb* colours) { lookRun(*steps.look, colours, count); });
+    if (steps.midtones) MidtonesRun(*steps.midtones, c, count);
+    if (steps.look) LookRun(*steps.look, c, count);
     if (steps.creative) CreativeRun(*steps.creative, c, detail, count);
-    if (steps.rgbCurves) scalarStep(c, count, [&](Rgb* colours) { rgbCurvesRun(*steps.rgbCurves, colours, count); });
+    if (steps.rgbCurves) RgbCurvesRun(*steps.rgbCurves, c, count);
     if (steps.hueCurves) HueCurvesRun(*steps.hueCurves, c, count);
-    if (steps.wheels) scalarStep(c, count, [&](Rgb* colours) { wheelsRun(*steps.wheels, colours, count); });
+    if (steps.wheels) WheelsRun(*steps.wheels, c, count);
 }
 
 const char* TargetName() { return hwy::TargetName(HWY_TARGET); }
