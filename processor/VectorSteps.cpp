@@ -6,6 +6,8 @@
 #include "processor/VectorMaths-inl.h"
 #include "processor/VectorSteps.h"
 #include "processor/ops/BasicVector-inl.h"
+#include "processor/ops/CreativeVector-inl.h"
+#include "processor/ops/HueCurvesVector-inl.h"
 #include "processor/ops/LutsVector-inl.h"
 #include "processor/ops/ToneCurvesVector-inl.h"
 
@@ -13,15 +15,6 @@
 
 HWY_BEFORE_NAMESPACE();
 namespace tolvar::HWY_NAMESPACE {
-
-// A step without a vector form runs its scalar form over the run.
-template <class Step>
-void scalarStep(ColourPlanes& c, int count, Step step) {
-    Rgb colours[kPixelRun];
-    fromPlanes(c, count, colours);
-    step(colours);
-    toPlanes(colours, count, c);
-}
 
 void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlanes& detail, int count,
                     const KnownInput* known) {
@@ -32,14 +25,9 @@ void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlane
     if (steps.basic) BasicRun(*steps.basic, c, count, known);
     if (steps.midtones) MidtonesRun(*steps.midtones, c, count);
     if (steps.look) LookRun(*steps.look, c, count);
-    if (steps.creative)
-        scalarStep(c, count, [&](Rgb* colours) {
-            Rgb details[kPixelRun] = {};
-            fromPlanes(detail, count, details);
-            creativeRun(*steps.creative, colours, details, count);
-        });
+    if (steps.creative) CreativeRun(*steps.creative, c, detail, count);
     if (steps.rgbCurves) RgbCurvesRun(*steps.rgbCurves, c, count);
-    if (steps.hueCurves) scalarStep(c, count, [&](Rgb* colours) { hueCurvesRun(*steps.hueCurves, colours, count); });
+    if (steps.hueCurves) HueCurvesRun(*steps.hueCurves, c, count);
     if (steps.wheels) WheelsRun(*steps.wheels, c, count);
 }
 

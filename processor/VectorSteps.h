@@ -1,7 +1,7 @@
 // The colour steps and the steps after the key over runs held as planes, on the widest vector unit this
 // processor has (SSE4, AVX2 or AVX-512, chosen once at run time). runColourSteps and runFinishSteps stay as
 // the scalar reference; these give the same bits wherever a step's vector form is exact, and keep within
-// 1e-5 of it where a step raises to a power of its own.
+// 1e-5 of it where a step raises to a power or takes a cosine and sine of its own.
 #pragma once
 
 #include "processor/ColourPlanes.h"

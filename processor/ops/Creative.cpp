@@ -13,10 +13,6 @@ namespace tolvar {
 
 namespace {
 
-constexpr float kVibranceBlack = 1e-6f;  // vibrance leaves colours this dark alone
-constexpr float kVibranceGreySpan = 1e-9f;
-constexpr int kVibranceCells = kVibranceGridSize - 1;
-constexpr float kDegreesPerSextant = 60;
 constexpr float kShadowTintPower = 1.48f;  // the shadow tint's weight falls as (1 - luma) to this power
 constexpr float kTintBalanceScale = -0.28f;
 

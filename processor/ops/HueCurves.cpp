@@ -10,12 +10,6 @@ namespace tolvar {
 
 namespace {
 
-constexpr float kHueCurveRest = 0.5f;  // a hue curve's value where it changes nothing
-constexpr float kTurnRadians = 6.2831853f;
-constexpr float kInverseSqrt3 = 0.57735027f;
-
-enum HueCurve { HueVsSat = 0, HueVsHue = 1, HueVsLuma = 2, LumaVsSat = 3, SatVsSat = 4 };
-
 float readCurve(const HueCurvesSettings& s, int curve, float v, bool wrap) {
     return readHue(s.hueCurveTable[curve].data(), kHueCurveN, v, wrap);
 }
