@@ -32,12 +32,28 @@ HWY_INLINE VF SatEase(float k, VF Y, VF mn, VF mx) {
     const VF aRead = hn::IfThenElseZero(eased, a);
     const VI i = hn::Min(Truncate(aRead), hn::Set(di, kSatEaseSize - 2));
     const VF fa = hn::Sub(aRead, hn::ConvertTo(d, i));
-    const float* column = &satEaseTable[0][static_cast<size_t>(j)];
-    const VI row = hn::Mul(i, hn::Set(di, kSatEaseSize));
-    const VF t0 = hn::GatherIndex(d, column, row);
-    const VF t1 = hn::GatherIndex(d, column + 1, row);
-    const VF t2 = hn::GatherIndex(d, column + kSatEaseSize, row);
-    const VF t3 = hn::GatherIndex(d, column + kSatEaseSize + 1, row);
+    VF t0, t1, t2, t3;  // the table at rows i and i + 1, columns j and j + 1
+    if constexpr (hn::MaxLanes(DF()) >= kSatEaseSize) {
+        // The two columns fit a vector each: lanes chosen within registers instead of gathered from memory.
+        HWY_ALIGN float left[hn::MaxLanes(DF())] = {}, right[hn::MaxLanes(DF())] = {};
+        for (int row = 0; row < kSatEaseSize; ++row) {
+            left[row] = satEaseTable[static_cast<size_t>(row)][static_cast<size_t>(j)];
+            right[row] = satEaseTable[static_cast<size_t>(row)][static_cast<size_t>(j) + 1];
+        }
+        const VF leftColumn = hn::Load(d, left), rightColumn = hn::Load(d, right);
+        const auto upperRow = hn::IndicesFromVec(d, i), lowerRow = hn::IndicesFromVec(d, hn::Add(i, hn::Set(di, 1)));
+        t0 = hn::TableLookupLanes(leftColumn, upperRow);
+        t1 = hn::TableLookupLanes(rightColumn, upperRow);
+        t2 = hn::TableLookupLanes(leftColumn, lowerRow);
+        t3 = hn::TableLookupLanes(rightColumn, lowerRow);
+    } else {
+        const float* column = &satEaseTable[0][static_cast<size_t>(j)];
+        const VI row = hn::Mul(i, hn::Set(di, kSatEaseSize));
+        t0 = hn::GatherIndex(d, column, row);
+        t1 = hn::GatherIndex(d, column + 1, row);
+        t2 = hn::GatherIndex(d, column + kSatEaseSize, row);
+        t3 = hn::GatherIndex(d, column + kSatEaseSize + 1, row);
+    }
     const VF vfb = hn::Set(d, fb);
     const VF upper = hn::Add(t0, hn::Mul(hn::Sub(t1, t0), vfb));
     const VF lower = hn::Add(t2, hn::Mul(hn::Sub(t3, t2), vfb));
