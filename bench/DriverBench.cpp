@@ -13,6 +13,7 @@
 #include "processor/BufferPool.h"
 #include "processor/ColourCache.h"
 #include "processor/FrameDriver.h"
+#include "processor/VectorSteps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -154,6 +155,7 @@ void BM_Driver(benchmark::State& state, Grade grade, PixelLayout layout, Setting
     state.SetItemsProcessed(state.iterations() * pixels);
     state.SetBytesProcessed(state.iterations() * pixels * static_cast<int64_t>(tolvar::bytesPerPixel(layout)));
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(tolvar::vectorTargetName());
     state.counters["x_memcpy"] = copySeconds > 0 ? renderSeconds / copySeconds : 0;
     // Processor time per frame, all threads: the work itself, whatever else the machine runs.
     state.counters["cpu_ms"] = 1e3 * renderProcessor / static_cast<double>(state.iterations());
