@@ -12,6 +12,7 @@
 
 #include "processor/ColourPlanes.h"
 
+#include <hwy/contrib/math/math-inl.h>
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
@@ -46,6 +47,20 @@ HWY_INLINE VF Clamp01NaNToZero(VF v) {
     const DF d;
     const VF one = hn::Set(d, 1.0f);
     return hn::IfThenElseZero(hn::Gt(v, hn::Zero(d)), hn::IfThenElse(hn::Lt(v, one), v, one));
+}
+
+// smooth01
+HWY_INLINE VF Smooth01(VF t) {
+    const DF d;
+    t = Clamp01NaNToZero(t);
+    return hn::Mul(hn::Mul(t, t), hn::Sub(hn::Set(d, 3.0f), hn::Mul(hn::Set(d, 2.0f), t)));
+}
+
+// std::pow(x, y) in the lanes where x > 0, within a few units in the last place (exp of y log x); the other
+// lanes hold no useful value and the caller selects them away.
+HWY_INLINE VF PowPositive(VF x, VF y) {
+    const DF d;
+    return hn::Exp(d, hn::Mul(y, hn::Log(d, x)));
 }
 
 // The whole part toward zero, as the scalar cast; callers keep the value inside an index range first.
