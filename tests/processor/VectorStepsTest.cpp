@@ -1,0 +1,121 @@
+// The vector steps against the scalar reference, on every vector unit this build carries that this processor
+// has: random grades drawn from each panel section alone and from all together, over colours as pictures hold
+// them and over the edges (0, -0, 1, just and far outside 0..1, NaN).
+#include "processor/VectorSteps.h"
+#include "tests/processor/RandomGrades.h"
+
+#include <gtest/gtest.h>
+
+#include <hwy/targets.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+using namespace tolvar;
+
+namespace {
+
+// A step that raises to a power of its own per pixel may do so on the vector unit within this much.
+constexpr double kRelativeTolerance = 1e-5;
+constexpr double kAbsoluteTolerance = 1e-6;
+
+constexpr float kEdges[] = {0.0f, -0.0f, 1.0f, 1e-7f, 0.999999f, 1.0000001f, -1e-6f, -0.3f, 1.7f, 40.0f, -25.0f,
+                            std::numeric_limits<float>::quiet_NaN()};
+
+// A run of colours: mostly within 0..1, one in eight with an edge value in a channel.
+void drawRun(std::mt19937& random, ColourPlanes& colours) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> edge(0, static_cast<int>(std::size(kEdges)) - 1), eighth(0, 7);
+    for (int i = 0; i < kPixelRun; ++i)
+        for (int ch = 0; ch < 3; ++ch) colours[ch][i] = eighth(random) == 0 ? kEdges[edge(random)] : unit(random);
+}
+
+void drawDetails(std::mt19937& random, ColourPlanes& details) {
+    std::uniform_real_distribution<float> spread(-0.2f, 0.2f);
+    for (int i = 0; i < kPixelRun; ++i)
+        for (int ch = 0; ch < 3; ++ch) details[ch][i] = spread(random);
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool close(float scalar, float vector) {
+    if (std::isnan(scalar) || std::isnan(vector)) return std::isnan(scalar) && std::isnan(vector);
+    if (std::isinf(scalar) || std::isinf(vector)) return scalar == vector;
+    return std::fabs(static_cast<double>(vector) - scalar) <=
+           kRelativeTolerance * std::fabs(static_cast<double>(scalar)) + kAbsoluteTolerance;
+}
+
+// Each vector unit compiled in that this processor has, in turn, as the steps' dispatch would choose it.
+template <class Body>
+void onEveryVectorUnit(Body body) {
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        body(std::string(hwy::TargetName(target)));
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+struct Tally {
+    long values = 0;
+    long identical = 0;
+};
+
+// Runs of every length up to kPixelRun through both forms of the colour steps of these settings.
+void compareColourSteps(const ProcessorSettings& settings, std::mt19937& random, const std::string& label,
+                        Tally& tally) {
+    const ColourSteps steps = planFrame(settings, true).colour;
+    for (int count : {kPixelRun, 1, 7, 33}) {
+        ColourPlanes colours, details;
+        drawRun(random, colours);
+        drawDetails(random, details);
+        Rgb expected[kPixelRun], detailColours[kPixelRun];
+        fromPlanes(colours, count, expected);
+        fromPlanes(details, count, detailColours);
+        runColourSteps(steps, expected, detailColours, count);
+        onEveryVectorUnit([&](const std::string& unit) {
+            ColourPlanes vector = colours;
+            runColourStepsVector(steps, vector, details, count);
+            for (int i = 0; i < count; ++i)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float want = expected[i][ch], got = vector[ch][i];
+                    ++tally.values;
+                    tally.identical += sameBits(want, got) || (std::isnan(want) && std::isnan(got));
+                    ASSERT_TRUE(close(want, got))
+                        << label << " on " << unit << ", pixel " << i << " of " << count << ", channel " << ch
+                        << ": input " << colours[ch][i] << ", scalar " << want << ", vector " << got;
+                }
+        });
+    }
+}
+
+}  // namespace
+
+TEST(VectorSteps, EachSectionAloneGivesTheScalarColours) {
+    std::mt19937 random(20261217);
+    Tally tally;
+    for (const testgrades::Section& section : testgrades::sections())
+        for (int round = 0; round < 6; ++round) {
+            auto settings = testgrades::settingsFor(testgrades::randomGrade(random, {&section}, false));
+            if (round % 3 == 1) settings->inputLut.inputLut = testgrades::bendingLut(random);
+            if (round % 3 == 2) settings->look.lookLut = testgrades::bendingLut(random);
+            compareColourSteps(*settings, random, section.name + " round " + std::to_string(round), tally);
+            if (HasFatalFailure()) return;
+        }
+    std::printf("sections alone: %ld of %ld values bit for bit\n", tally.identical, tally.values);
+}
+
+TEST(VectorSteps, RandomGradesGiveTheScalarColours) {
+    std::mt19937 random(7);
+    Tally tally;
+    for (int round = 0; round < 40; ++round) {
+        auto settings = testgrades::settingsFor(testgrades::randomGrade(random, false));
+        if (round % 4 == 1) settings->inputLut.inputLut = testgrades::bendingLut(random);
+        if (round % 4 == 3) settings->look.lookLut = testgrades::bendingLut(random);
+        compareColourSteps(*settings, random, "round " + std::to_string(round), tally);
+        if (HasFatalFailure()) return;
+    }
+    std::printf("random grades: %ld of %ld values bit for bit\n", tally.identical, tally.values);
+}
