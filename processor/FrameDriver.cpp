@@ -228,7 +228,7 @@ private:
         const typename F::Sample* src = inputRow<F>(in_, y);
         float* colours = stageA_.get() + at(0, y) * 3;
         float* weights = mask_.get() + at(0, y);
-        ColourPlanes a, d;
+        ColourPlanes a = {}, d = {};
         alignas(64) float m[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
