@@ -51,10 +51,6 @@ void KeyWeights(const FramePlan& plan, const ColourPlanes& c, int count, float* 
     });
 }
 
-void VignetteDistancesRun(const VignetteSettings& s, const float* columns, float row, int count, float* vs) {
-    VignetteDistances(s, columns, row, count, vs);
-}
-
 void RunFinishSteps(const FramePlan& plan, ColourPlanes& c, const float* m, const float* vs, const ColourPlanes& detail,
                     int count) {
     if (plan.hsl) {
@@ -84,7 +80,7 @@ namespace tolvar {
 
 HWY_EXPORT(RunColourSteps);
 HWY_EXPORT(KeyWeights);
-HWY_EXPORT(VignetteDistancesRun);
+HWY_EXPORT(VignetteDistances);
 HWY_EXPORT(RunFinishSteps);
 HWY_EXPORT(TargetName);
 
@@ -97,7 +93,7 @@ void keyWeightsVector(const FramePlan& plan, const ColourPlanes& colours, int co
 }
 
 void vignetteDistancesVector(const VignetteSettings& s, const float* columns, float row, int count, float* vs) {
-    HWY_DYNAMIC_DISPATCH(VignetteDistancesRun)(s, columns, row, count, vs);
+    HWY_DYNAMIC_DISPATCH(VignetteDistances)(s, columns, row, count, vs);
 }
 
 void runFinishStepsVector(const FramePlan& plan, ColourPlanes& colours, const float* m, const float* vs,
