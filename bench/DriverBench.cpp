@@ -11,6 +11,7 @@
 #include "controls/ControlLookup.h"
 #include "controls/ControlValues.h"
 #include "processor/BufferPool.h"
+#include "processor/ColourCache.h"
 #include "processor/FrameDriver.h"
 
 #include <benchmark/benchmark.h>
@@ -122,8 +123,11 @@ void BM_Driver(benchmark::State& state, Grade grade, PixelLayout layout, Setting
     std::vector<std::byte> copy(frames.input.size(), std::byte{0});
     grainFrame(frames, 0);
     // Everything the renderer keeps or takes beyond this point counts as its working memory, including the
-    // buffers it keeps between frames (emptied here, so that an earlier case's do not hide this one's).
+    // buffers it keeps between frames (emptied here, so that an earlier case's do not hide this one's). The
+    // settings kept from the case before (two at most) stay, with their colour caches (64 MiB each at most):
+    // a cache whose memory this case takes over from them does not show.
     tolvar::releasePooledBuffers();
+    tolvar::releaseLeftBehindColours();
     const int64_t residentBefore = benchmemory::statusBytes("VmRSS:");
     benchmemory::resetPeakResident();
     double renderSeconds = 0, copySeconds = 0, renderProcessor = 0, copyProcessor = 0;
@@ -185,7 +189,7 @@ void BM_FfmpegLut3d(benchmark::State& state) {
     constexpr int kFrames = 10;
     const std::string run = "timeout 300 ffmpeg -v error -nostdin -f rawvideo -pix_fmt bgra -s " + std::to_string(width) +
                             "x" + std::to_string(height) + " -stream_loop " + std::to_string(kFrames - 1) + " -i '" +
-                            raw.string() + "' -filter_threads 2 -f null - -vf ";
+                            raw.string() + "' -filter_threads 2 -vf ";
     const auto timed = [](const std::string& command, double& total) {
         const double start = seconds();
         const bool ran = std::system(command.c_str()) == 0;
@@ -194,8 +198,8 @@ void BM_FfmpegLut3d(benchmark::State& state) {
     };
     double lut3dSeconds = 0, nullSeconds = 0;
     for (auto _ : state) {
-        if (!timed(run + "null", nullSeconds) ||
-            !timed(run + "lut3d=file='" + benchgrades::prepareLut().string() + "'", lut3dSeconds)) {
+        if (!timed(run + "null -f null -", nullSeconds) ||
+            !timed(run + "lut3d=file='" + benchgrades::prepareLut().string() + "' -f null -", lut3dSeconds)) {
             state.SkipWithError("ffmpeg did not run");
             break;
         }

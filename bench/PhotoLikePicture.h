@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace benchpicture {
@@ -43,7 +45,7 @@ inline float texture(float x, float y, float largest, uint32_t seed) {
 
 }  // namespace detail
 
-inline std::vector<float> photoLikePicture(int width, int height) {
+inline std::vector<float> drawPhotoLikePicture(int width, int height) {
     std::vector<float> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     const float largest = static_cast<float>(std::max(width, height)) / 4;
     for (int y = 0; y < height; ++y)
@@ -64,6 +66,14 @@ inline std::vector<float> photoLikePicture(int width, int height) {
             for (int c = 0; c < 3; ++c) p[c] = std::clamp(ground[c] + (air[c] - ground[c]) * sky, 0.0f, 1.0f);
         }
     return rgb;
+}
+
+// Drawn once per size: a benchmark runs its function several times.
+inline const std::vector<float>& photoLikePicture(int width, int height) {
+    static std::map<std::pair<int, int>, std::vector<float>> drawn;
+    auto found = drawn.find({width, height});
+    if (found == drawn.end()) found = drawn.emplace(std::pair{width, height}, drawPhotoLikePicture(width, height)).first;
+    return found->second;
 }
 
 }  // namespace benchpicture

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 
 namespace tolvar {
@@ -18,27 +17,31 @@ bool colourIsEnough(const FramePlan& plan);
 
 // One entry per possible colour (2^24 words, 64 MiB of address space at most; the system gives pages only where
 // colours are met). Threads share it without locks: an entry is one word, written whole, and two threads
-// that keep the same colour keep the same value.
+// that keep the same colour keep the same value. An entry carries the tag of the cache that wrote it, so that
+// the memory of a cache whose settings are gone serves the next one without being cleared.
 class ColourCache {
 public:
-    // Colours are packed 0xRRGGBB.
-    bool find(uint32_t colour, uint32_t& rendered) const {
-        if (entries_ == nullptr) return false;
-        const uint32_t entry = __atomic_load_n(&entries_[slotOf(colour)], __ATOMIC_RELAXED);
-        rendered = entry & kColourBits;
-        return (entry & kFilled) != 0;
-    }
+    ColourCache() = default;
+    ~ColourCache();
+    ColourCache(const ColourCache&) = delete;
+    ColourCache& operator=(const ColourCache&) = delete;
+
+    // Colours are packed 0xRRGGBB. A row reads the entries of a batch of colours before it looks at any, so
+    // that the memory reads overlap.
+    uint32_t entry(uint32_t colour) const { return __atomic_load_n(&entries_[slotOf(colour)], __ATOMIC_RELAXED); }
+    bool filled(uint32_t entry) const { return entry >> kColourBitCount == tag_; }
+    static uint32_t renderedOf(uint32_t entry) { return entry & kColourBits; }
     void keep(uint32_t colour, uint32_t rendered) {
-        __atomic_store_n(&entries_[slotOf(colour)], rendered | kFilled, __ATOMIC_RELAXED);
+        __atomic_store_n(&entries_[slotOf(colour)], rendered | tag_ << kColourBitCount, __ATOMIC_RELAXED);
     }
 
-    // Reserves the entries on first use, once whichever thread comes first; false when the memory cannot be
-    // had (frames then render without the cache).
+    // Reserves the entries on first use, once whichever thread comes first: the memory a cache left behind,
+    // or new memory; false when none can be had (frames then render without the cache).
     bool reserve();
 
 private:
-    static constexpr uint32_t kFilled = 1u << 24;
-    static constexpr uint32_t kColourBits = kFilled - 1;
+    static constexpr uint32_t kColourBitCount = 24;
+    static constexpr uint32_t kColourBits = (1u << kColourBitCount) - 1;
 
     // Red, green and blue bits interleaved, so that neighbouring colours (a picture's gradients, its grain)
     // share memory pages.
@@ -53,11 +56,12 @@ private:
         return spread;
     }();
 
-    struct Free {
-        void operator()(uint32_t* entries) const;
-    };
     std::once_flag reserved_;
-    std::unique_ptr<uint32_t[], Free> entries_;
+    uint32_t* entries_ = nullptr;
+    uint32_t tag_ = 0;  // 1..255 while entries are held; entries never written hold 0
 };
+
+// Frees the memory the last cache left behind, so that a measurement of working memory starts from nothing.
+void releaseLeftBehindColours();
 
 }  // namespace tolvar

@@ -146,6 +146,10 @@ public:
         : plan_(plan), in_(in), out_(out), w_(area.width), h_(area.height) {
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (colours != nullptr && colourIsEnough(plan) && colours->reserve()) colours_ = colours;
+            const BasicSettings* basic = plan.colour.basic;
+            if (basic && basic->toneOn)
+                for (int v = 0; v < 256; ++v)
+                    toneEnds_[static_cast<size_t>(v)] = toneEnd(*basic, toUnit(static_cast<uint8_t>(v)));
         }
     }
 
@@ -217,9 +221,28 @@ private:
         }
     }
 
-    // A run of pixels read into planes and through the colour steps, on the vector unit.
+    // A run of pixels read into planes and through the colour steps, on the vector unit. 8-bit pixels bring
+    // what Basic needs of them from tables by byte, filled with the expressions Basic computes.
     void colourStepsRun(const typename F::Sample* pixels, int count, const ColourPlanes& d, ColourPlanes& a) const {
         for (int i = 0; i < count; ++i) readPixel<F>(pixels + 4 * i, a, i);
+        if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
+            if (plan_.colour.basic) {
+                KnownInput known;
+                const auto& light = byteLightTable();
+                for (int i = 0; i < count; ++i) {
+                    const uint8_t* p = pixels + 4 * i;
+                    known.lights.set(i, {light[p[F::red]], light[p[F::green]], light[p[F::blue]]});
+                }
+                if (plan_.colour.basic->toneOn)
+                    for (int i = 0; i < count; ++i) {
+                        const uint8_t* p = pixels + 4 * i;
+                        known.toneHigh[i] = toneEnds_[std::max(p[F::red], std::max(p[F::green], p[F::blue]))];
+                        known.toneLow[i] = toneEnds_[std::min(p[F::red], std::min(p[F::green], p[F::blue]))];
+                    }
+                runColourStepsVector(plan_.colour, a, d, count, &known);
+                return;
+            }
+        }
         runColourStepsVector(plan_.colour, a, d, count);
     }
 
@@ -275,7 +298,8 @@ private:
     }
 
     // An 8-bit row whose pixels depend on their colour alone: colours met before come from the cache; the
-    // others are gathered into runs, go through the stages as in mainRow and are kept.
+    // others are gathered into runs, go through the stages as in mainRow and are kept. The cache entries of a
+    // block of pixels are read before any is looked at, so that their reads from memory overlap.
     void cachedRow(int y) {
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             const uint8_t* src = inputRow<F>(in_, y);
@@ -286,28 +310,11 @@ private:
             alignas(64) const float vs[kPixelRun] = {};
             alignas(64) float m[kPixelRun];
             uint8_t gathered[4 * kPixelRun];
-            uint32_t keys[kPixelRun];
+            uint32_t keys[kPixelRun];  // of the colours gathered
             int columns[kPixelRun];
-            for (int x = 0; x < w_;) {
-                int count = 0;
-                for (; x < w_ && count < kPixelRun; ++x) {
-                    const uint8_t* p = src + 4 * x;
-                    uint8_t* q = dst + 4 * x;
-                    const uint32_t key = uint32_t{p[F::red]} << 16 | uint32_t{p[F::green]} << 8 | p[F::blue];
-                    const uint8_t alpha = p[F::alpha];
-                    uint32_t rendered;
-                    if (cache.find(key, rendered)) {
-                        q[F::red] = static_cast<uint8_t>(rendered >> 16);
-                        q[F::green] = static_cast<uint8_t>(rendered >> 8);
-                        q[F::blue] = static_cast<uint8_t>(rendered);
-                        q[F::alpha] = alpha;
-                        continue;
-                    }
-                    std::memcpy(gathered + 4 * count, p, 4);
-                    keys[count] = key;
-                    columns[count++] = x;
-                }
-                if (count == 0) continue;
+            int count = 0;  // colours gathered, not met before
+            uint32_t blockKeys[kPixelRun], entries[kPixelRun];
+            const auto renderGathered = [&] {
                 colourStepsRun(gathered, count, d, a);
                 keyWeightsVector(plan_, a, count, m);
                 runFinishStepsVector(plan_, a, m, vs, d, count);
@@ -316,7 +323,33 @@ private:
                     writePixel<F>(q, a, i, gathered[4 * i + F::alpha]);
                     cache.keep(keys[i], uint32_t{q[F::red]} << 16 | uint32_t{q[F::green]} << 8 | q[F::blue]);
                 }
+                count = 0;
+            };
+            for (int first = 0; first < w_; first += kPixelRun) {
+                const int block = std::min(kPixelRun, w_ - first);
+                const uint8_t* p = src + 4 * first;
+                for (int i = 0; i < block; ++i)
+                    blockKeys[i] =
+                        uint32_t{p[4 * i + F::red]} << 16 | uint32_t{p[4 * i + F::green]} << 8 | p[4 * i + F::blue];
+                for (int i = 0; i < block; ++i) entries[i] = cache.entry(blockKeys[i]);
+                for (int i = 0; i < block; ++i) {
+                    const int x = first + i;
+                    if (cache.filled(entries[i])) {
+                        const uint32_t rendered = ColourCache::renderedOf(entries[i]);
+                        uint8_t* q = dst + 4 * x;
+                        q[F::red] = static_cast<uint8_t>(rendered >> 16);
+                        q[F::green] = static_cast<uint8_t>(rendered >> 8);
+                        q[F::blue] = static_cast<uint8_t>(rendered);
+                        q[F::alpha] = p[4 * i + F::alpha];
+                        continue;
+                    }
+                    std::memcpy(gathered + 4 * count, p + 4 * i, 4);
+                    keys[count] = blockKeys[i];
+                    columns[count++] = x;
+                    if (count == kPixelRun) renderGathered();
+                }
             }
+            if (count > 0) renderGathered();
         } else {
             mainRow(y);
         }
@@ -328,6 +361,8 @@ private:
     const FrameBuffer& out_;
     int w_, h_;
     FloatBuffer soft_, mask_, scratch_, stageA_, columns_;
+    // For 8-bit frames with tone on: where tone sends each byte value as a colour's largest or smallest channel.
+    std::array<float, 256> toneEnds_{};
 };
 
 template <class F>

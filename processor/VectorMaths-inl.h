@@ -10,6 +10,7 @@
 #define TOLVAR_PROCESSOR_VECTOR_MATHS_INL_H_
 #endif
 
+#include "lut/Lut.h"
 #include "processor/ColourPlanes.h"
 
 #include <hwy/contrib/math/math-inl.h>
@@ -121,6 +122,62 @@ HWY_INLINE VF ToVideo(VF l) {
     const MF inside = hn::And(hn::Ge(l, hn::Zero(d)), hn::Le(l, hn::Set(d, 1.0f)));
     const VF root = hn::Sqrt(hn::Sqrt(hn::IfThenElseZero(inside, l)));
     return FinishOutside(inside, l, ReadTable(encodeTable().data(), kTableN, root), [](float x) { return vigVid(x); });
+}
+
+// A LUT's axis position of a value (axisPosition): clamped to the axis, 0 at NaN.
+HWY_INLINE VF AxisPosition(VF v, float lo, float k, int n) {
+    const DF d;
+    const VF x = hn::Mul(hn::Sub(v, hn::Set(d, lo)), hn::Set(d, k));
+    const VF last = hn::Set(d, static_cast<float>(n - 1));
+    return hn::IfThenElseZero(hn::Gt(x, hn::Zero(d)), hn::IfThenElse(hn::Lt(x, last), x, last));
+}
+
+// lutApply: the LUT's 1D rows (when present), then its 3D table, trilinearly; in place.
+HWY_INLINE void LutApply(const Lut& lut, VF& r, VF& g, VF& b) {
+    const DF d;
+    const DI di;
+    const float* data = lut.data.data();
+    VF* const channels[3] = {&r, &g, &b};
+    if (lut.n1 > 0) {
+        for (int ch = 0; ch < 3; ++ch) {
+            VF& c = *channels[ch];
+            const VF x = AxisPosition(c, lut.lo1[ch], lut.k1[ch], lut.n1);
+            const VI j = hn::Min(Truncate(x), hn::Set(di, lut.n1 - 2));
+            const VI row = hn::Add(hn::Mul(j, hn::Set(di, 3)), hn::Set(di, ch));
+            const VF below = hn::GatherIndex(d, data, row);
+            const VF above = hn::GatherIndex(d, data + 3, row);
+            c = hn::Add(below, hn::Mul(hn::Sub(above, below), hn::Sub(x, hn::ConvertTo(d, j))));
+        }
+    }
+    if (lut.n3 > 0) {
+        const int n = lut.n3;
+        const float* points = data + 3 * static_cast<size_t>(lut.n1);
+        VI cell[3];
+        VF f[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const VF x = AxisPosition(*channels[axis], lut.lo3[axis], lut.k3[axis], n);
+            cell[axis] = hn::Min(Truncate(x), hn::Set(di, n - 2));
+            f[axis] = hn::Sub(x, hn::ConvertTo(d, cell[axis]));
+        }
+        // The cell's lowest corner, then one step along red, green and blue.
+        const int dr = 3, dg = 3 * n, db = dg * n;
+        const VI base = hn::Mul(
+            hn::Add(hn::Mul(hn::Add(hn::Mul(cell[2], hn::Set(di, n)), cell[1]), hn::Set(di, n)), cell[0]),
+            hn::Set(di, 3));
+        for (int ch = 0; ch < 3; ++ch) {
+            const float* q = points + ch;
+            const auto at = [&](int offset) { return hn::GatherIndex(d, q + offset, base); };
+            // Along red, then green, then blue.
+            const VF q0 = at(0), q10 = at(dg), q01 = at(db), q11 = at(db + dg);
+            const VF c00 = hn::Add(q0, hn::Mul(hn::Sub(at(dr), q0), f[0]));
+            const VF c10 = hn::Add(q10, hn::Mul(hn::Sub(at(dg + dr), q10), f[0]));
+            const VF c01 = hn::Add(q01, hn::Mul(hn::Sub(at(db + dr), q01), f[0]));
+            const VF c11 = hn::Add(q11, hn::Mul(hn::Sub(at(db + dg + dr), q11), f[0]));
+            const VF c0 = hn::Add(c00, hn::Mul(hn::Sub(c10, c00), f[1]));
+            const VF c1 = hn::Add(c01, hn::Mul(hn::Sub(c11, c01), f[1]));
+            *channels[ch] = hn::Add(c0, hn::Mul(hn::Sub(c1, c0), f[2]));
+        }
+    }
 }
 
 // Loads and stores of one channel of a run, `first` pixels in.

@@ -9,6 +9,8 @@
 #include "processor/ops/HslCorrectionVector-inl.h"
 #include "processor/ops/KeyVector-inl.h"
 #include "processor/ops/VignetteVector-inl.h"
+#include "processor/ops/LutsVector-inl.h"
+#include "processor/ops/ToneCurvesVector-inl.h"
 
 #include <hwy/highway.h>
 
@@ -24,21 +26,24 @@ void scalarStep(ColourPlanes& c, int count, Step step) {
     toPlanes(colours, count, c);
 }
 
-void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlanes& detail, int count) {
-    if (steps.log) scalarStep(c, count, [&](Rgb* colours) { logViewRun(*steps.log, colours, count); });
-    if (steps.inputLut) scalarStep(c, count, [&](Rgb* colours) { inputLutRun(*steps.inputLut, colours, count); });
-    if (steps.basic) BasicRun(*steps.basic, c, count);
-    if (steps.midtones) scalarStep(c, count, [&](Rgb* colours) { midtonesRun(*steps.midtones, colours, count); });
-    if (steps.look) scalarStep(c, count, [&](Rgb* colours) { lookRun(*steps.look, colours, count); });
+void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlanes& detail, int count,
+                    const KnownInput* known) {
+    // What is known describes the incoming colours: it serves Basic only when Basic comes first.
+    if (steps.log || steps.inputLut) known = nullptr;
+    if (steps.log) LogViewRun(*steps.log, c, count);
+    if (steps.inputLut) InputLutRun(*steps.inputLut, c, count);
+    if (steps.basic) BasicRun(*steps.basic, c, count, known);
+    if (steps.midtones) MidtonesRun(*steps.midtones, c, count);
+    if (steps.look) LookRun(*steps.look, c, count);
     if (steps.creative)
         scalarStep(c, count, [&](Rgb* colours) {
             Rgb details[kPixelRun] = {};
             fromPlanes(detail, count, details);
             creativeRun(*steps.creative, colours, details, count);
         });
-    if (steps.rgbCurves) scalarStep(c, count, [&](Rgb* colours) { rgbCurvesRun(*steps.rgbCurves, colours, count); });
+    if (steps.rgbCurves) RgbCurvesRun(*steps.rgbCurves, c, count);
     if (steps.hueCurves) scalarStep(c, count, [&](Rgb* colours) { hueCurvesRun(*steps.hueCurves, colours, count); });
-    if (steps.wheels) scalarStep(c, count, [&](Rgb* colours) { wheelsRun(*steps.wheels, colours, count); });
+    if (steps.wheels) WheelsRun(*steps.wheels, c, count);
 }
 
 void KeyWeights(const FramePlan& plan, const ColourPlanes& c, int count, float* m) {
@@ -84,8 +89,9 @@ HWY_EXPORT(VignetteDistances);
 HWY_EXPORT(RunFinishSteps);
 HWY_EXPORT(TargetName);
 
-void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count) {
-    HWY_DYNAMIC_DISPATCH(RunColourSteps)(steps, colours, details, count);
+void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count,
+                          const KnownInput* known) {
+    HWY_DYNAMIC_DISPATCH(RunColourSteps)(steps, colours, details, count, known);
 }
 
 void keyWeightsVector(const FramePlan& plan, const ColourPlanes& colours, int count, float* m) {

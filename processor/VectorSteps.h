@@ -9,7 +9,9 @@
 
 namespace tolvar {
 
-void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count);
+// known: what the caller holds of the incoming colours, or null.
+void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count,
+                          const KnownInput* known = nullptr);
 
 // keyWeight of each colour of a run, into m. m, like every array below, holds kPixelRun values: the run's
 // last vector reads and writes past count.

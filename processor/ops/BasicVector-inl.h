@@ -54,15 +54,27 @@ HWY_INLINE void SaturateLight(float k, VF& r, VF& g, VF& b) {
     b = hn::Add(Y, hn::Mul(hn::Sub(b, Y), factor));
 }
 
-HWY_INLINE void BasicRun(const BasicSettings& s, ColourPlanes& c, int count) {
+// known: the incoming colours in light and their tone ends, or null.
+HWY_INLINE void BasicRun(const BasicSettings& s, ColourPlanes& c, int count, const KnownInput* known) {
     const DF d;
     ForEachVector(count, [&](int first) {
         const VF vr = LoadChannel(c, 0, first), vg = LoadChannel(c, 1, first), vb = LoadChannel(c, 2, first);
-        VF r = ToLight(vr), g = ToLight(vg), b = ToLight(vb);
+        VF r, g, b;
+        if (known) {
+            r = LoadChannel(known->lights, 0, first);
+            g = LoadChannel(known->lights, 1, first);
+            b = LoadChannel(known->lights, 2, first);
+        } else {
+            r = ToLight(vr);
+            g = ToLight(vg);
+            b = ToLight(vb);
+        }
         if (s.toneOn) {
             // toneLight: the largest and smallest channel where tone sends them, the others between.
-            const VF omx = ToLight(Through(s.toneTable.data(), Largest(vr, vg, vb)));
-            const VF omn = ToLight(Through(s.toneTable.data(), Smallest(vr, vg, vb)));
+            const VF omx = known ? hn::Load(d, known->toneHigh + first)
+                                 : ToLight(Through(s.toneTable.data(), Largest(vr, vg, vb)));
+            const VF omn = known ? hn::Load(d, known->toneLow + first)
+                                 : ToLight(Through(s.toneTable.data(), Smallest(vr, vg, vb)));
             const VF lmx = Largest(r, g, b);
             const VF lmn = Smallest(r, g, b);
             const VF spread = hn::Sub(lmx, lmn);

@@ -11,8 +11,6 @@ namespace tolvar {
 
 namespace {
 
-constexpr float kWheelTableScale = static_cast<float>(kWheelTableN) / kWheelTableSpan;
-
 // How far a wheel moves lift, midtone power and gain, per unit of colour direction and of level.
 constexpr float kLiftPerDirection = 0.5f;
 constexpr float kLiftPerLevel = 0.25f;

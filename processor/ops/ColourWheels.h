@@ -3,6 +3,7 @@
 #pragma once
 
 #include "processor/PixelFunctions.h"
+#include "processor/StageConstants.h"
 
 namespace tolvar {
 
@@ -12,6 +13,8 @@ struct PackedFrame;
 constexpr int kWheelTableN = 9216;
 constexpr int kWheelTableSize = kWheelTableN + 1;
 using WheelTable = std::array<float, kWheelTableSize>;
+// Table positions per unit of video.
+constexpr float kWheelTableScale = static_cast<float>(kWheelTableN) / kWheelTableSpan;
 
 struct WheelsSettings {
     Flag wheels = 0;
