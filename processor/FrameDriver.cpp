@@ -34,7 +34,6 @@ using Rgba8Format = Format<uint8_t, PixelLayout::Rgba8>;
 using Bgra32fFormat = Format<float, PixelLayout::Bgra32f>;
 
 constexpr float kByteToUnit = 1.0f / 255.0f;
-constexpr Rgb kNoDetail = {0, 0, 0};
 
 inline float toUnit(uint8_t v) { return static_cast<float>(v) * kByteToUnit; }
 inline float toUnit(float v) { return v; }
@@ -68,15 +67,17 @@ typename F::Sample* outputRow(const FrameBuffer& frame, int y) {
 }
 
 template <class F>
-inline Rgb readColour(const typename F::Sample* pixel) {
-    return {toUnit(pixel[F::red]), toUnit(pixel[F::green]), toUnit(pixel[F::blue])};
+inline void readPixel(const typename F::Sample* pixel, ColourPlanes& c, int i) {
+    c[0][i] = toUnit(pixel[F::red]);
+    c[1][i] = toUnit(pixel[F::green]);
+    c[2][i] = toUnit(pixel[F::blue]);
 }
 
 template <class F>
-inline void writePixel(typename F::Sample* pixel, const Rgb& c, typename F::Sample alpha) {
-    store(pixel[F::red], c[0]);
-    store(pixel[F::green], c[1]);
-    store(pixel[F::blue], c[2]);
+inline void writePixel(typename F::Sample* pixel, const ColourPlanes& c, int i, typename F::Sample alpha) {
+    store(pixel[F::red], c[0][i]);
+    store(pixel[F::green], c[1][i]);
+    store(pixel[F::blue], c[2][i]);
     pixel[F::alpha] = alpha;
 }
 
@@ -156,7 +157,7 @@ public:
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
         if ((plan_.sharpen && !soft_.allocate(w, h, 3)) ||
             (plan_.maskPass && (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(w, h, 3))) ||
-            (plan_.vignette && !columns_.allocate(w, 1, 1)))
+            (plan_.vignette && !columns_.allocate(paddedWidth(), 1, 1)))
             return FrameStatus::OutOfMemory;
 
         if (plan_.sharpen) forEachRow(h_, [this](int y) { softAcrossRow(y); });
@@ -165,7 +166,8 @@ public:
             refineMask(plan_.refinement, MaskView{mask_.get(), w_, h_}, scratch_.get());
         }
         if (plan_.vignette)
-            for (int x = 0; x < w_; ++x) columns_.get()[x] = vigColumnPosition(*plan_.vignette, static_cast<float>(x));
+            for (int x = 0; x < paddedWidth(); ++x)
+                columns_.get()[x] = vigColumnPosition(*plan_.vignette, static_cast<float>(x));
         if (colours_ != nullptr)
             forEachRow(h_, [this](int y) { cachedRow(y); });
         else
@@ -174,6 +176,9 @@ public:
     }
 
 private:
+    // The width rounded up to whole runs: a run's last vector may read that far along a row's columns.
+    int paddedWidth() const { return (w_ + kPixelRun - 1) / kPixelRun * kPixelRun; }
+
     size_t at(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x); }
 
     // The sharpen blur's horizontal half, in light, with the row's end pixels repeated beyond the edges.
@@ -195,9 +200,9 @@ private:
 
     // The blur's vertical half over a run of pixels, minus each source pixel in light; row by row, so that
     // each value still sums its taps in the same order.
-    void detailRun(int first, int y, int count, Rgb* d) const {
+    void detailRun(int first, int y, int count, ColourPlanes& d) const {
         if (!plan_.sharpen) {
-            std::fill(d, d + count, kNoDetail);
+            d = {};
             return;
         }
         const int R = sharpenReach(*plan_.sharpen);
@@ -211,17 +216,15 @@ private:
             const int channel[3] = {F::red, F::green, F::blue};
             for (int ch = 0; ch < 3; ++ch) {
                 const float v = sum[3 * i + ch] - sampleLight(table, src[4 * i + channel[ch]]);
-                d[i][ch] = std::isnan(v) ? 0.0f : v;
+                d[ch][i] = std::isnan(v) ? 0.0f : v;
             }
         }
     }
 
-    // A run of pixels through the colour steps, on the vector unit: read into planes, out as colours. 8-bit
-    // pixels bring what Basic needs of them from tables by byte, filled with the expressions Basic computes.
-    void colourStepsRun(const typename F::Sample* pixels, int count, const Rgb* d, Rgb* a) const {
-        ColourPlanes planes, details = {};
-        for (int i = 0; i < count; ++i) planes.set(i, readColour<F>(pixels + 4 * i));
-        if (plan_.sharpen) toPlanes(d, count, details);
+    // A run of pixels read into planes and through the colour steps, on the vector unit. 8-bit pixels bring
+    // what Basic needs of them from tables by byte, filled with the expressions Basic computes.
+    void colourStepsRun(const typename F::Sample* pixels, int count, const ColourPlanes& d, ColourPlanes& a) const {
+        for (int i = 0; i < count; ++i) readPixel<F>(pixels + 4 * i, a, i);
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (plan_.colour.basic) {
                 KnownInput known;
@@ -236,30 +239,29 @@ private:
                         known.toneHigh[i] = toneEnds_[std::max(p[F::red], std::max(p[F::green], p[F::blue]))];
                         known.toneLow[i] = toneEnds_[std::min(p[F::red], std::min(p[F::green], p[F::blue]))];
                     }
-                runColourStepsVector(plan_.colour, planes, details, count, &known);
-                fromPlanes(planes, count, a);
+                runColourStepsVector(plan_.colour, a, d, count, &known);
                 return;
             }
         }
-        runColourStepsVector(plan_.colour, planes, details, count);
-        fromPlanes(planes, count, a);
+        runColourStepsVector(plan_.colour, a, d, count);
     }
 
-    // Rows go through the stages in runs of kPixelRun pixels.
+    // Rows go through the stages in runs of kPixelRun pixels, held as planes from reading to writing.
     void maskPassRow(int y) {
         const typename F::Sample* src = inputRow<F>(in_, y);
         float* colours = stageA_.get() + at(0, y) * 3;
         float* weights = mask_.get() + at(0, y);
-        Rgb a[kPixelRun], d[kPixelRun];
+        ColourPlanes a = {}, d = {};
+        alignas(64) float m[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
             detailRun(first, y, count, d);
             colourStepsRun(src + 4 * first, count, d, a);
+            keyWeightsVector(plan_, a, count, m);
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
-                std::copy(a[i].begin(), a[i].end(), colours + 3 * x);
-                const float m = keyWeight(plan_, a[i]);
-                weights[x] = std::isnan(m) ? 0.0f : m;
+                for (int ch = 0; ch < 3; ++ch) colours[3 * x + ch] = a[ch][i];
+                weights[x] = std::isnan(m[i]) ? 0.0f : m[i];
             }
         }
     }
@@ -268,33 +270,29 @@ private:
         const typename F::Sample* src = inputRow<F>(in_, y);
         typename F::Sample* dst = outputRow<F>(out_, y);
         const float av = plan_.vignette ? vigRowPosition(*plan_.vignette, static_cast<float>(y)) : 0.0f;
-        Rgb a[kPixelRun], d[kPixelRun];
-        float m[kPixelRun], vs[kPixelRun];
+        // Lanes past a run's end hold values of no pixel; zeros to begin with.
+        ColourPlanes a = {}, d = {};
+        alignas(64) float m[kPixelRun] = {}, vs[kPixelRun] = {};
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
             if (plan_.maskPass) {
                 // The colour steps ran in the mask pass; here only the HSL sharpen still reads the detail.
-                if (hslReadsDetail(*plan_.hsl))
-                    detailRun(first, y, count, d);
-                else
-                    std::fill(d, d + count, kNoDetail);
+                if (hslReadsDetail(*plan_.hsl)) detailRun(first, y, count, d);
                 for (int i = 0; i < count; ++i) {
                     const float* stored = stageA_.get() + at(first + i, y) * 3;
-                    std::copy(stored, stored + 3, a[i].begin());
+                    for (int ch = 0; ch < 3; ++ch) a[ch][i] = stored[ch];
+                    m[i] = mask_.get()[at(first + i, y)];
                 }
             } else {
                 detailRun(first, y, count, d);
                 colourStepsRun(src + 4 * first, count, d, a);
+                keyWeightsVector(plan_, a, count, m);
             }
+            if (plan_.vignette) vignetteDistancesVector(*plan_.vignette, columns_.get() + first, av, count, vs);
+            runFinishStepsVector(plan_, a, m, vs, d, count);
             for (int i = 0; i < count; ++i) {
                 const int x = first + i;
-                m[i] = plan_.maskPass ? mask_.get()[at(x, y)] : keyWeight(plan_, a[i]);
-                vs[i] = plan_.vignette ? vigTauAt(*plan_.vignette, columns_.get()[x], av) : 0.0f;
-            }
-            runFinishSteps(plan_, a, m, vs, d, count);
-            for (int i = 0; i < count; ++i) {
-                const int x = first + i;
-                writePixel<F>(dst + 4 * x, a[i], src[4 * x + F::alpha]);
+                writePixel<F>(dst + 4 * x, a, i, src[4 * x + F::alpha]);
             }
         }
     }
@@ -307,10 +305,10 @@ private:
             const uint8_t* src = inputRow<F>(in_, y);
             uint8_t* dst = outputRow<F>(out_, y);
             ColourCache& cache = *colours_;
-            Rgb a[kPixelRun], d[kPixelRun];
-            std::fill(d, d + kPixelRun, kNoDetail);
-            const float vs[kPixelRun] = {};
-            float m[kPixelRun];
+            ColourPlanes a = {};
+            const ColourPlanes d = {};
+            alignas(64) const float vs[kPixelRun] = {};
+            alignas(64) float m[kPixelRun];
             uint8_t gathered[4 * kPixelRun];
             uint32_t keys[kPixelRun];  // of the colours gathered
             int columns[kPixelRun];
@@ -318,11 +316,11 @@ private:
             uint32_t blockKeys[kPixelRun], entries[kPixelRun];
             const auto renderGathered = [&] {
                 colourStepsRun(gathered, count, d, a);
-                for (int i = 0; i < count; ++i) m[i] = keyWeight(plan_, a[i]);
-                runFinishSteps(plan_, a, m, vs, d, count);
+                keyWeightsVector(plan_, a, count, m);
+                runFinishStepsVector(plan_, a, m, vs, d, count);
                 for (int i = 0; i < count; ++i) {
                     uint8_t* q = dst + 4 * columns[i];
-                    writePixel<F>(q, a[i], gathered[4 * i + F::alpha]);
+                    writePixel<F>(q, a, i, gathered[4 * i + F::alpha]);
                     cache.keep(keys[i], uint32_t{q[F::red]} << 16 | uint32_t{q[F::green]} << 8 | q[F::blue]);
                 }
                 count = 0;

@@ -32,8 +32,8 @@ HWY_INLINE VF InDouble(VF v, Fn fn) {
     return hn::Load(d, lanes);
 }
 
-// std::pow(x, y) for x in 0..1 and y > 0.
-HWY_INLINE VF PowUnit(VF x, float y) {
+// std::pow(x, y) in the lanes where x > 0; 0 in the others.
+HWY_INLINE VF PowPositive(VF x, float y) {
     return InDouble(x, [y](auto dd, auto wide) {
         const auto power = hn::Exp(dd, hn::Mul(hn::Set(dd, static_cast<double>(y)), hn::Log(dd, wide)));
         return hn::IfThenElseZero(hn::Gt(wide, hn::Zero(dd)), power);

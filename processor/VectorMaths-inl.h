@@ -49,6 +49,13 @@ HWY_INLINE VF Clamp01NaNToZero(VF v) {
     return hn::IfThenElseZero(hn::Gt(v, hn::Zero(d)), hn::IfThenElse(hn::Lt(v, one), v, one));
 }
 
+// smooth01
+HWY_INLINE VF Smooth01(VF t) {
+    const DF d;
+    t = Clamp01NaNToZero(t);
+    return hn::Mul(hn::Mul(t, t), hn::Sub(hn::Set(d, 3.0f), hn::Mul(hn::Set(d, 2.0f), t)));
+}
+
 // The whole part toward zero, as the scalar cast; callers keep the value inside an index range first.
 HWY_INLINE VI Truncate(VF v) { return hn::ConvertTo(DI(), v); }
 

@@ -7,7 +7,10 @@
 #include "processor/VectorSteps.h"
 #include "processor/ops/BasicVector-inl.h"
 #include "processor/ops/CreativeVector-inl.h"
+#include "processor/ops/HslCorrectionVector-inl.h"
 #include "processor/ops/HueCurvesVector-inl.h"
+#include "processor/ops/KeyVector-inl.h"
+#include "processor/ops/VignetteVector-inl.h"
 #include "processor/ops/LutsVector-inl.h"
 #include "processor/ops/ToneCurvesVector-inl.h"
 
@@ -31,6 +34,35 @@ void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlane
     if (steps.wheels) WheelsRun(*steps.wheels, c, count);
 }
 
+void KeyWeights(const FramePlan& plan, const ColourPlanes& c, int count, float* m) {
+    const DF d;
+    ForEachVector(count, [&](int first) {
+        const VF weight = plan.key ? KeyOf(*plan.key, LoadChannel(c, 0, first), LoadChannel(c, 1, first),
+                                           LoadChannel(c, 2, first))
+                                   : hn::Set(d, 1.0f);
+        hn::StoreU(weight, d, m + first);
+    });
+}
+
+void RunFinishSteps(const FramePlan& plan, ColourPlanes& c, const float* m, const float* vs, const ColourPlanes& detail,
+                    int count) {
+    if (plan.hsl) {
+        HslCorrectionRun(*plan.hsl, c, m, detail, count);
+        if (plan.maskView) {
+            const DF d;
+            ForEachVector(count, [&](int first) {
+                VF r = LoadChannel(c, 0, first), g = LoadChannel(c, 1, first), b = LoadChannel(c, 2, first);
+                MaskView(*plan.key, r, g, b, hn::LoadU(d, m + first));
+                StoreChannel(r, c, 0, first);
+                StoreChannel(g, c, 1, first);
+                StoreChannel(b, c, 2, first);
+            });
+            return;
+        }
+    }
+    if (plan.vignette) VignetteRun(*plan.vignette, c, vs, count);
+}
+
 const char* TargetName() { return hwy::TargetName(HWY_TARGET); }
 
 }  // namespace tolvar::HWY_NAMESPACE
@@ -40,11 +72,27 @@ HWY_AFTER_NAMESPACE();
 namespace tolvar {
 
 HWY_EXPORT(RunColourSteps);
+HWY_EXPORT(KeyWeights);
+HWY_EXPORT(VignetteDistances);
+HWY_EXPORT(RunFinishSteps);
 HWY_EXPORT(TargetName);
 
 void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count,
                           const KnownInput* known) {
     HWY_DYNAMIC_DISPATCH(RunColourSteps)(steps, colours, details, count, known);
+}
+
+void keyWeightsVector(const FramePlan& plan, const ColourPlanes& colours, int count, float* m) {
+    HWY_DYNAMIC_DISPATCH(KeyWeights)(plan, colours, count, m);
+}
+
+void vignetteDistancesVector(const VignetteSettings& s, const float* columns, float row, int count, float* vs) {
+    HWY_DYNAMIC_DISPATCH(VignetteDistances)(s, columns, row, count, vs);
+}
+
+void runFinishStepsVector(const FramePlan& plan, ColourPlanes& colours, const float* m, const float* vs,
+                          const ColourPlanes& details, int count) {
+    HWY_DYNAMIC_DISPATCH(RunFinishSteps)(plan, colours, m, vs, details, count);
 }
 
 const char* vectorTargetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }

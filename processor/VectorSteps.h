@@ -13,6 +13,18 @@ namespace tolvar {
 void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count,
                           const KnownInput* known = nullptr);
 
+// keyWeight of each colour of a run, into m. m, like every array below, holds kPixelRun values: the run's
+// last vector reads and writes past count.
+void keyWeightsVector(const FramePlan& plan, const ColourPlanes& colours, int count, float* m);
+
+// vigTauAt along a run of a row: columns, the run's grid columns (vigColumnPosition, readable up to kPixelRun
+// values); row, the row's grid row (vigRowPosition); the distances into vs.
+void vignetteDistancesVector(const VignetteSettings& s, const float* columns, float row, int count, float* vs);
+
+// runFinishSteps over a run held as planes.
+void runFinishStepsVector(const FramePlan& plan, ColourPlanes& colours, const float* m, const float* vs,
+                          const ColourPlanes& details, int count);
+
 // The name of the vector unit the steps run on ("AVX3", "AVX2", ...), for reports.
 const char* vectorTargetName();
 

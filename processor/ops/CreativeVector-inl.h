@@ -131,7 +131,7 @@ HWY_INLINE void TintsVector(const CreativeSettings& s, ColourVectors& c) {
     const DF d;
     const VF one = hn::Set(d, 1.0f);
     const VF t = Clamp01NaNToZero(hn::Add(Luma(c.r, c.g, c.b), hn::Set(d, s.tintBal)));
-    const VF ws = PowUnit(hn::Sub(one, t), s.tintSP);
+    const VF ws = PowPositive(hn::Sub(one, t), s.tintSP);
     const VF wh = t;
     const VF ws2 = hn::Mul(ws, ws);
     const VF wh2 = hn::Mul(wh, wh);

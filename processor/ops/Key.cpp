@@ -20,9 +20,6 @@ constexpr float kDenoiseEdge = 0.6f;
 
 constexpr int kStripWidth = 64;  // columns per task of the vertical blur, so it reads memory row by row
 
-// A hue range "full" when it covers the circle: a grey pixel is not excluded by it.
-bool hueRangeFull(float lo, float hi) { return lo <= hi ? hi - lo >= 0.999f : lo - hi <= 0.001f; }
-
 // Distance along the hue circle, 0..1.
 float circleDistance(float d) { return d - std::floor(d); }
 

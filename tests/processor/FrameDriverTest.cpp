@@ -57,9 +57,21 @@ TEST(FrameDriver, FullPipelineIsTheStagesPixelByPixel) {
             ASSERT_EQ(runPlan(fullPipeline(*s), layout, input.buffer(), out.buffer()), FrameStatus::Rendered);
             const std::vector<std::byte> expected = renderedByTheStages(*s, in);
             bool same = true;
-            for (int y = 0; y < height; ++y)
-                same = same && std::memcmp(out.bytes.data() + y * out.rowBytes, expected.data() + y * in.rowBytes,
-                                           width * bytesPerPixel(layout)) == 0;
+            for (int y = 0; y < height; ++y) {
+                const std::byte* got = out.bytes.data() + y * out.rowBytes;
+                const std::byte* want = expected.data() + y * in.rowBytes;
+                if (layout != PixelLayout::Bgra32f) {
+                    same = same && std::memcmp(got, want, width * bytesPerPixel(layout)) == 0;
+                    continue;
+                }
+                // The HSL contrast raises to a power on the vector unit: float values within its tolerance.
+                for (int k = 0; k < 4 * width; ++k) {
+                    float g, w;
+                    std::memcpy(&g, got + 4 * k, 4);
+                    std::memcpy(&w, want + 4 * k, 4);
+                    same = same && std::fabs(g - w) <= 1e-5f * std::fabs(w) + 1e-6f;
+                }
+            }
             EXPECT_TRUE(same) << "mask pass " << refined << ", layout " << static_cast<int>(layout);
         }
 }

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace tolvar;
 
@@ -91,7 +92,87 @@ void compareColourSteps(const ProcessorSettings& settings, std::mt19937& random,
     }
 }
 
+// Key weights as a run meets them: one in four 0, one in four 1, the others between.
+void drawWeights(std::mt19937& random, float* m) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> quarter(0, 3);
+    for (int i = 0; i < kPixelRun; ++i) {
+        const int pick = quarter(random);
+        m[i] = pick == 0 ? 0.0f : pick == 1 ? 1.0f : unit(random);
+    }
+}
+
+// Runs of several lengths through both forms of the key weight (bit for bit) and of the steps after the key,
+// and a row's vignette distances (bit for bit).
+void compareFinishSteps(const ProcessorSettings& settings, std::mt19937& random, const std::string& label,
+                        Tally& tally) {
+    const FramePlan plan = planFrame(settings, true);
+    std::uniform_real_distribution<float> column(0.0f, static_cast<float>(kVigGridColumnN)),
+        row(0.0f, static_cast<float>(kVigGridRowN)), distance(-0.3f, 0.3f);
+    for (int count : {kPixelRun, 1, 7, 33}) {
+        ColourPlanes colours, details;
+        drawRun(random, colours);
+        drawDetails(random, details);
+        alignas(64) float m[kPixelRun], vs[kPixelRun], columns[kPixelRun];
+        drawWeights(random, m);
+        for (int i = 0; i < kPixelRun; ++i) {
+            vs[i] = i % 5 == 0 ? 0.0f : distance(random);
+            columns[i] = i % 9 == 0 ? static_cast<float>(kVigGridColumnN) : column(random);
+        }
+        const float av = count == 7 ? static_cast<float>(kVigGridRowN) : row(random);
+        Rgb expected[kPixelRun], detailColours[kPixelRun];
+        fromPlanes(colours, count, expected);
+        fromPlanes(details, count, detailColours);
+        float weights[kPixelRun];
+        for (int i = 0; i < count; ++i) weights[i] = keyWeight(plan, expected[i]);
+        runFinishSteps(plan, expected, m, vs, detailColours, count);
+        onEveryVectorUnit([&](const std::string& unit) {
+            alignas(64) float vectorWeights[kPixelRun], distances[kPixelRun];
+            keyWeightsVector(plan, colours, count, vectorWeights);
+            if (plan.vignette) vignetteDistancesVector(*plan.vignette, columns, av, count, distances);
+            ColourPlanes vector = colours;
+            runFinishStepsVector(plan, vector, m, vs, details, count);
+            for (int i = 0; i < count; ++i) {
+                ASSERT_TRUE(sameBits(weights[i], vectorWeights[i]))
+                    << label << " on " << unit << ", pixel " << i << ": colour " << colours[0][i] << " "
+                    << colours[1][i] << " " << colours[2][i] << ", key weight " << weights[i] << " vs "
+                    << vectorWeights[i];
+                if (plan.vignette) {
+                    ASSERT_TRUE(sameBits(vigTauAt(*plan.vignette, columns[i], av), distances[i]))
+                        << label << " on " << unit << ", column " << columns[i] << ", row " << av;
+                }
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float want = expected[i][ch], got = vector[ch][i];
+                    ++tally.values;
+                    tally.identical += sameBits(want, got) || (std::isnan(want) && std::isnan(got));
+                    ASSERT_TRUE(close(want, got))
+                        << label << " on " << unit << ", pixel " << i << " of " << count << ", channel " << ch
+                        << ": input " << colours[ch][i] << ", weight " << m[i] << ", distance " << vs[i]
+                        << ", scalar " << want << ", vector " << got;
+                }
+            }
+        });
+    }
+}
+
 }  // namespace
+
+TEST(VectorSteps, KeyAndStepsAfterItGiveTheScalarColours) {
+    std::mt19937 random(25);
+    Tally tally;
+    std::vector<const testgrades::Section*> every;
+    for (const testgrades::Section& section : testgrades::sections()) every.push_back(&section);
+    for (int round = 0; round < 60; ++round) {
+        testgrades::Controls grade = testgrades::randomGrade(random, every, false);
+        // Every few rounds the mask is shown, in each of its modes, or the key inverted.
+        if (round % 4 == 1) grade.insert(grade.end(), {{"Key Show Mask", 1}, {"Key Mask Mode", static_cast<double>(round % 3)}});
+        if (round % 5 == 2) grade.emplace_back("Key Invert", 1);
+        auto settings = testgrades::settingsFor(grade);
+        compareFinishSteps(*settings, random, "round " + std::to_string(round), tally);
+        if (HasFatalFailure()) return;
+    }
+    std::printf("key and after: %ld of %ld values bit for bit\n", tally.identical, tally.values);
+}
 
 TEST(VectorSteps, EachSectionAloneGivesTheScalarColours) {
     std::mt19937 random(20261217);
