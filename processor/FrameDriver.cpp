@@ -119,23 +119,46 @@ void copyRows(PixelLayout layout, const FrameBuffer& in, const FrameBuffer& out,
     });
 }
 
+// 8-bit frames: each channel's byte table moved to the channel's place in a pixel's word, so that a pixel is
+// read, looked up and written as one word. Float frames read the curve tables channel by channel.
 template <class F>
 void curvesOnly(const RgbCurvesSettings& curves, const FrameBuffer& in, const FrameBuffer& out, Area area) {
-    forEachRow(area.height, [&](int y) {
-        // Locals, so that the byte stores below cannot make the compiler fetch them again.
-        const RgbCurvesSettings& s = curves;
-        const int width = area.width;
-        const typename F::Sample* src = inputRow<F>(in, y);
-        typename F::Sample* dst = outputRow<F>(out, y);
-        for (int x = 0; x < width; ++x, src += 4, dst += 4) {
-            const typename F::Sample red = src[F::red], green = src[F::green], blue = src[F::blue];
-            const typename F::Sample alpha = src[F::alpha];
-            dst[F::red] = throughCurve(s, 0, red);
-            dst[F::green] = throughCurve(s, 1, green);
-            dst[F::blue] = throughCurve(s, 2, blue);
-            dst[F::alpha] = alpha;
-        }
-    });
+    if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
+        std::array<std::array<uint32_t, 256>, 3> placed;
+        const int places[3] = {F::red, F::green, F::blue};
+        for (int ch = 0; ch < 3; ++ch)
+            for (int v = 0; v < 256; ++v)
+                placed[ch][v] = uint32_t{throughCurve(curves, ch, static_cast<uint8_t>(v))} << (8 * places[ch]);
+        const uint32_t alphaBits = uint32_t{0xFF} << (8 * F::alpha);
+        forEachRow(area.height, [&](int y) {
+            const uint8_t* src = inputRow<F>(in, y);
+            uint8_t* dst = outputRow<F>(out, y);
+            const int width = area.width;
+            for (int x = 0; x < width; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, src + 4 * x, 4);
+                const uint32_t graded = placed[0][(pixel >> (8 * F::red)) & 0xFF] |
+                                        placed[1][(pixel >> (8 * F::green)) & 0xFF] |
+                                        placed[2][(pixel >> (8 * F::blue)) & 0xFF] | (pixel & alphaBits);
+                std::memcpy(dst + 4 * x, &graded, 4);
+            }
+        });
+    } else {
+        forEachRow(area.height, [&](int y) {
+            // Locals, so that the stores below cannot make the compiler fetch them again.
+            const RgbCurvesSettings& s = curves;
+            const int width = area.width;
+            const float* src = inputRow<F>(in, y);
+            float* dst = outputRow<F>(out, y);
+            for (int x = 0; x < width; ++x, src += 4, dst += 4) {
+                const float red = src[F::red], green = src[F::green], blue = src[F::blue], alpha = src[F::alpha];
+                dst[F::red] = throughCurve(s, 0, red);
+                dst[F::green] = throughCurve(s, 1, green);
+                dst[F::blue] = throughCurve(s, 2, blue);
+                dst[F::alpha] = alpha;
+            }
+        });
+    }
 }
 
 // The whole pipeline as passes over the frame; every buffer is allocated before the first pass runs.
