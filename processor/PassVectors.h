@@ -3,16 +3,19 @@
 // the plain loop gives it, with no fused multiply-add, so the bits are the plain loop's.
 #pragma once
 
+#include <cstddef>
+
 namespace tolvar {
 
 // Lines whose running box sums go side by side, one a lane.
 constexpr int kBoxLanes = 16;
 
-// The box's running sums along kBoxLanes lines at once. padded holds the samples -radius .. n + radius of
-// each line, lane-interleaved (sample i of line r at i * kBoxLanes + r); results gets output x of line r at
-// x * kBoxLanes + r: the sum divided by 2 * radius + 1, then the sum gains sample x + radius + 1 and loses
-// sample x - radius.
-void boxLanes(const float* padded, int n, int radius, float* results);
+// One pass of the box across up to kBoxLanes rows (rows of width samples, stride floats apart from `from`
+// and from `to`), each row's running sum in a lane of its own: output x is the sum divided by 2 * radius + 1,
+// then the sum gains sample x + radius + 1 and loses sample x - radius, the ends repeated. padded and
+// results are work space of (width + 2 * radius + 1) * kBoxLanes and width * kBoxLanes floats.
+void boxAcrossRows(const float* from, float* to, ptrdiff_t stride, int rows, int width, int radius, float* padded,
+                   float* results);
 
 // The window of the key's edge step, m = smooth01((m - lo) / (hi - lo)).
 struct EdgeWindow {

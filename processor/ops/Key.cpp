@@ -40,21 +40,9 @@ void boxAcross(const MaskView& from, float* to, int radius) {
         const int span = width + 2 * radius + 1;  // samples -radius .. width + radius, edges repeated
         padded.resize(static_cast<size_t>(span) * kBoxLanes);
         results.resize(static_cast<size_t>(width) * kBoxLanes);
-        // A short last group repeats its last row in the spare lanes and leaves their results unread.
         const int firstRow = static_cast<int>(group) * kBoxLanes;
-        const int rows = std::min(kBoxLanes, from.height - firstRow);
-        const float* lines[kBoxLanes];
-        for (int r = 0; r < kBoxLanes; ++r) lines[r] = from.row(firstRow + std::min(r, rows - 1));
-        for (int i = 0; i < span; ++i) {
-            const int x = std::clamp(i - radius, 0, width - 1);
-            float* lane = &padded[static_cast<size_t>(i) * kBoxLanes];
-            for (int r = 0; r < kBoxLanes; ++r) lane[r] = lines[r][x];
-        }
-        boxLanes(padded.data(), width, radius, results.data());
-        for (int r = 0; r < rows; ++r) {
-            float* out = to + static_cast<size_t>(firstRow + r) * static_cast<size_t>(width);
-            for (int x = 0; x < width; ++x) out[x] = results[static_cast<size_t>(x) * kBoxLanes + r];
-        }
+        boxAcrossRows(from.row(firstRow), to + static_cast<size_t>(firstRow) * static_cast<size_t>(width), width,
+                      std::min(kBoxLanes, from.height - firstRow), width, radius, padded.data(), results.data());
     });
 }
 
