@@ -4,6 +4,7 @@
 #include "processor/CardPacking.h"
 #include "processor/LookCurves.h"
 #include "processor/PiecewiseLinear.h"
+#include "processor/Tables.h"
 #include "processor/ops/ControlReading.h"
 
 namespace tolvar {
@@ -47,9 +48,10 @@ void buildToneTable(const ToneControls& tone, Table& table) {
     const double whitesGain = std::exp2(tone.whites);
     const double exposureGain = std::exp2(tone.exposure);
     const double contrastPower = std::exp2(0.6 * tone.contrast);
+    const auto& pointLight = tablePointLight();
     double previous = -1e9;
     for (int i = 0; i <= kTableN; ++i) {
-        double light = std::pow(static_cast<double>(i) / kTableN, kGammaWidened);
+        double light = pointLight[i];
         if (tone.whites != 0) light *= whitesGain;
         if (tone.blacks != 0) light += 0.02 * tone.blacks * std::pow(std::max(0.0, 1 - std::min(1.0, light)), 1.116);
         if (tone.exposure != 0) {
