@@ -1,5 +1,6 @@
 // Cost of turning control values into a frame's settings with every section at work: the fill, the tables
 // it builds, buildTables (wheels, vignette grid and gain) and the zero-filled object a render creates.
+#include "bench/BenchGrades.h"
 #include "controls/ControlLookup.h"
 #include "controls/ControlValues.h"
 #include "processor/PreparedSettings.h"
@@ -72,6 +73,24 @@ void FillAndBuildEverySection(benchmark::State& state) {
     }
 }
 BENCHMARK(FillAndBuildEverySection)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// The same for the driver benchmark's typical grade (curves, Basic, a Look, the wheels).
+void FillAndBuildTypical(benchmark::State& state) {
+    ControlValues values = defaultControlValues();
+    for (const auto& [key, value] : benchgrades::gradeControls(benchgrades::Grade::Typical))
+        values.byIndex[findControl(key)] = value;
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    HostGeometry geometry;
+    geometry.layerWidth = width;
+    geometry.layerHeight = height;
+    for (auto _ : state) {
+        auto settings = std::make_unique<ProcessorSettings>();
+        fillSettings(geometry, values, width, height, *settings);
+        buildTables(*settings);
+        benchmark::DoNotOptimize(settings.get());
+    }
+}
+BENCHMARK(FillAndBuildTypical)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 
 // What a render pays for its settings on the next frame of unchanged controls: the kept settings are found
 // and the LUT files asked after.

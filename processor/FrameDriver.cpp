@@ -205,10 +205,10 @@ private:
     size_t at(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x); }
 
     // The sharpen blur's horizontal half, in light, with the row's end pixels repeated beyond the edges.
-    // Tap by tap across the whole row: each value still sums its taps in the same order.
     void softAcrossRow(int y) {
         const int R = sharpenReach(*plan_.sharpen);
-        std::vector<float> light(static_cast<size_t>(w_ + 2 * R) * 3);
+        thread_local std::vector<float> light;  // each thread's, kept between rows and frames
+        light.resize(static_cast<size_t>(w_ + 2 * R) * 3);
         const typename F::Sample* src = inputRow<F>(in_, y);
         const auto& table = byteLightTable();
         for (int x = -R; x < w_ + R; ++x) {

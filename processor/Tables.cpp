@@ -23,6 +23,15 @@ Table buildDecodeTable() { return transferTable(kGammaWidened); }
 
 Table buildEncodeTable() { return transferTable(kEncodeExponent); }
 
+const std::array<double, kTableSize>& tablePointLight() {
+    static const std::array<double, kTableSize> light = [] {
+        std::array<double, kTableSize> values;
+        for (int i = 0; i <= kTableN; ++i) values[i] = std::pow(static_cast<double>(i) / kTableN, kGammaWidened);
+        return values;
+    }();
+    return light;
+}
+
 const std::array<std::array<float, kSatEaseSize>, kSatEaseSize> satEaseTable = {{
     {1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f},
     {1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f},

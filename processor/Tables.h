@@ -27,6 +27,10 @@ inline const Table& encodeTable() {
     return table;
 }
 
+// The light of each table point i / kTableN, i = 0 .. kTableN, in double: the start of every table a cold
+// frame builds over video values, computed once for all of them.
+const std::array<double, kTableSize>& tablePointLight();
+
 // Saturation factor actually applied: row = pixel saturation i / 10, column = requested factor 1 + j / 10.
 constexpr int kSatEaseSize = 11;
 extern const std::array<std::array<float, kSatEaseSize>, kSatEaseSize> satEaseTable;

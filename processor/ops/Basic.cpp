@@ -1,14 +1,18 @@
 #include "processor/ops/Basic.h"
 
 #include "controls/ControlTable.h"
+#include "platform/Dispatch.h"
 #include "processor/CardPacking.h"
 #include "processor/LookCurves.h"
 #include "processor/PiecewiseLinear.h"
+#include "processor/Tables.h"
 #include "processor/ops/ControlReading.h"
 
 namespace tolvar {
 
 namespace {
+
+constexpr size_t kToneChunks = 8;  // pieces of the tone table built side by side
 
 constexpr std::array<double, 7> kBalanceKnots = {-1, -0.5, -0.25, 0, 0.25, 0.5, 1};
 constexpr std::array<double, 7> kRedByTemperature = {-0.95, -0.452, -0.223, 0, 0.209, 0.406, 0.766};
@@ -47,24 +51,36 @@ void buildToneTable(const ToneControls& tone, Table& table) {
     const double whitesGain = std::exp2(tone.whites);
     const double exposureGain = std::exp2(tone.exposure);
     const double contrastPower = std::exp2(0.6 * tone.contrast);
+    const auto& pointLight = tablePointLight();
+    // The points in chunks on every core, then the running maximum that keeps the table rising, in order.
+    std::array<double, kTableSize> videos;
+    platform::parallelFor(kToneChunks, [&](size_t chunk) {
+        const int first = static_cast<int>(chunk) * kTableSize / kToneChunks;
+        const int end = static_cast<int>(chunk + 1) * kTableSize / kToneChunks;
+        for (int i = first; i < end; ++i) {
+            double light = pointLight[i];
+            if (tone.whites != 0) light *= whitesGain;
+            if (tone.blacks != 0)
+                light += 0.02 * tone.blacks * std::pow(std::max(0.0, 1 - std::min(1.0, light)), 1.116);
+            if (tone.exposure != 0) {
+                // Brightening approaches white without passing it.
+                light = exposureGain <= 1 ? light * exposureGain
+                                          : 1 - std::pow(std::max(0.0, 1 - light), exposureGain);
+            }
+            double video = std::pow(std::max(light, 0.0), kInverseGamma);
+            if (tone.contrast != 0) {
+                const double x = std::min(1.0, video);
+                video = x < 0.5 ? 0.5 * std::pow(2 * x, contrastPower)
+                                : 1 - 0.5 * std::pow(2 * (1 - x), contrastPower);
+            }
+            if (tone.highlights != 0) video = evaluateCurve(highlights, video);
+            if (tone.shadows != 0) video = evaluateCurve(shadows, video);
+            videos[i] = video;
+        }
+    });
     double previous = -1e9;
     for (int i = 0; i <= kTableN; ++i) {
-        double light = std::pow(static_cast<double>(i) / kTableN, kGammaWidened);
-        if (tone.whites != 0) light *= whitesGain;
-        if (tone.blacks != 0) light += 0.02 * tone.blacks * std::pow(std::max(0.0, 1 - std::min(1.0, light)), 1.116);
-        if (tone.exposure != 0) {
-            // Brightening approaches white without passing it.
-            light = exposureGain <= 1 ? light * exposureGain
-                                      : 1 - std::pow(std::max(0.0, 1 - light), exposureGain);
-        }
-        double video = std::pow(std::max(light, 0.0), kInverseGamma);
-        if (tone.contrast != 0) {
-            const double x = std::min(1.0, video);
-            video = x < 0.5 ? 0.5 * std::pow(2 * x, contrastPower) : 1 - 0.5 * std::pow(2 * (1 - x), contrastPower);
-        }
-        if (tone.highlights != 0) video = evaluateCurve(highlights, video);
-        if (tone.shadows != 0) video = evaluateCurve(shadows, video);
-        table[i] = static_cast<float>(std::max(previous, video));
+        table[i] = static_cast<float>(std::max(previous, videos[i]));
         previous = table[i];
     }
 }

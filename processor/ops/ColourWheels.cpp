@@ -1,6 +1,7 @@
 #include "processor/ops/ColourWheels.h"
 
 #include "controls/ControlTable.h"
+#include "platform/Dispatch.h"
 #include "processor/CardPacking.h"
 #include "processor/StageConstants.h"
 #include "processor/ops/ControlReading.h"
@@ -78,12 +79,13 @@ float wheelSlow(float lift, float gammaPow, float gainW, float x) {
 
 void buildWheelTables(WheelsSettings& settings) {
     if (!settings.wheels) return;
-    for (int c = 0; c < 3; ++c) {
+    platform::parallelFor(3, [&settings](size_t channel) {  // a channel a core
+        const int c = static_cast<int>(channel);
         for (int i = 0; i <= kWheelTableN; ++i) {
             const float x = static_cast<float>(i) * kWheelTableSpan / kWheelTableN + kWheelTableStart;
             settings.wheelTable[c][i] = wheelSlow(settings.lift[c], settings.gammaPow[c], settings.gainW[c], x);
         }
-    }
+    });
 }
 
 void fillWheels(const ControlValues& values, WheelsSettings& s) {

@@ -4,6 +4,7 @@
 #include "processor/CardPacking.h"
 #include "processor/LookCurves.h"
 #include "processor/StageConstants.h"
+#include "processor/Tables.h"
 #include "processor/ops/ControlReading.h"
 #include "processor/ops/Sharpen.h"
 
@@ -185,9 +186,10 @@ void buildFadeTables(double fade, CreativeSettings& settings) {
     const auto rowAt = [](int row, int s, double u) {
         return kFadeLiftRows[row][s] + (kFadeLiftRows[row][s + 1] - kFadeLiftRows[row][s]) * u;
     };
+    const auto& pointLight = tablePointLight();
     for (int i = 0; i <= kTableN; ++i) {
         const double v = static_cast<double>(i) / kTableN;
-        const double light = std::pow(v, kGammaWidened);
+        const double light = pointLight[i];
         const double z = 255 * v;
         int s = 0;
         while (s + 1 < kFadeKnotCount - 1 && kFadeKnots[s + 1] < z) ++s;

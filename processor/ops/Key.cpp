@@ -3,9 +3,12 @@
 #include "controls/ControlTable.h"
 #include "platform/Dispatch.h"
 #include "processor/CardPacking.h"
+#include "processor/PassVectors.h"
 #include "processor/ops/ControlReading.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tolvar {
 
@@ -18,58 +21,56 @@ constexpr double kDenoisePerPass = 40;  // Key Denoise per extra pass
 constexpr double kMostDenoisePasses = 1e6;
 constexpr float kDenoiseEdge = 0.6f;
 
-constexpr int kStripWidth = 64;  // columns per task of the vertical blur, so it reads memory row by row
-
 // Distance along the hue circle, 0..1.
 float circleDistance(float d) { return d - std::floor(d); }
 
-// One running-sum box pass over n samples spaced by stride; edges repeat the end samples. Each output is the
-// sum divided by the box width, not multiplied by its reciprocal, so the card's blur gives the same values.
-void boxLine(const float* in, float* out, int n, ptrdiff_t stride, int radius) {
-    const float count = static_cast<float>(2 * radius + 1);
-    const auto at = [&](int i) { return in[static_cast<ptrdiff_t>(std::clamp(i, 0, n - 1)) * stride]; };
-    float sum = 0;
-    for (int k = -radius; k <= radius; ++k) sum += at(k);
-    for (int x = 0; x < n; ++x) {
-        out[static_cast<ptrdiff_t>(x) * stride] = sum / count;
-        sum = sum + at(x + radius + 1) - at(x - radius);
-    }
-}
+// The box blur's running sums are serial along their line, so they go side by side: kBoxLanes rows at once
+// across (each row's sum in a lane of its own), and strips of kStripWidth columns down, read row by row.
+constexpr int kStripWidth = 256;
 
 void boxAcross(const MaskView& from, float* to, int radius) {
-    const size_t width = static_cast<size_t>(from.width);
-    platform::parallelFor(static_cast<size_t>(from.height), [&](size_t y) {
-        boxLine(from.values + y * width, to + y * width, from.width, 1, radius);
+    const int width = from.width;
+    const size_t groups = (static_cast<size_t>(from.height) + kBoxLanes - 1) / kBoxLanes;
+    platform::parallelFor(groups, [&](size_t group) {
+        // Kept by each thread between groups and frames, so they are allocated once.
+        thread_local std::vector<float> padded, results;
+        const int span = width + 2 * radius + 1;  // samples -radius .. width + radius, edges repeated
+        padded.resize(static_cast<size_t>(span) * kBoxLanes);
+        results.resize(static_cast<size_t>(width) * kBoxLanes);
+        const int firstRow = static_cast<int>(group) * kBoxLanes;
+        boxAcrossRows(from.row(firstRow), to + static_cast<size_t>(firstRow) * static_cast<size_t>(width), width,
+                      std::min(kBoxLanes, from.height - firstRow), width, radius, padded.data(), results.data());
     });
 }
 
-void boxDown(const float* from, const MaskView& to, int radius) {
+void boxDown(const float* from, const MaskView& to, int radius, EdgeWindow edge) {
     const size_t strips = (static_cast<size_t>(to.width) + kStripWidth - 1) / kStripWidth;
     platform::parallelFor(strips, [&](size_t strip) {
         const int first = static_cast<int>(strip) * kStripWidth;
-        const int last = std::min(first + kStripWidth, to.width);
+        const int columns = std::min(first + kStripWidth, to.width) - first;
         // Row by row across the strip: one running sum per column.
         float sums[kStripWidth];
         const float count = static_cast<float>(2 * radius + 1);
         const auto row = [&](int y) {
-            return from + static_cast<size_t>(std::clamp(y, 0, to.height - 1)) * static_cast<size_t>(to.width);
+            return from + static_cast<size_t>(std::clamp(y, 0, to.height - 1)) * static_cast<size_t>(to.width) +
+                   first;
         };
-        std::fill(sums, sums + (last - first), 0.0f);
+        std::fill(sums, sums + columns, 0.0f);
         for (int k = -radius; k <= radius; ++k) {
             const float* in = row(k);
-            for (int x = first; x < last; ++x) sums[x - first] += in[x];
+            for (int x = 0; x < columns; ++x) sums[x] += in[x];
         }
-        for (int y = 0; y < to.height; ++y) {
-            float* out = to.row(y);
-            const float* entering = row(y + radius + 1);
-            const float* leaving = row(y - radius);
-            for (int x = first; x < last; ++x) {
-                float& sum = sums[x - first];
-                out[x] = sum / count;
-                sum = sum + entering[x] - leaving[x];
-            }
-        }
+        for (int y = 0; y < to.height; ++y)
+            boxDownRow(sums, row(y + radius + 1), row(y - radius), to.row(y) + first, columns, count, edge);
     });
+}
+
+// The box applied twice; the edge step, when given, on the values the second application leaves.
+void boxTwice(const MaskView& mask, float* scratch, int radius, EdgeWindow edge) {
+    boxAcross(mask, scratch, radius);
+    boxDown(scratch, mask, radius, {});
+    boxAcross(mask, scratch, radius);
+    boxDown(scratch, mask, radius, edge);
 }
 
 // Weight of one range (1 saturation, 2 luma) for a value: 1 inside, fading to 0 over the softness outside.
@@ -108,25 +109,15 @@ float keyOf(const KeySettings& s, const Rgb& c) {
 }
 
 void boxBlur(const MaskView& mask, float* scratch, int radius) {
-    if (radius <= 0) return;
-    for (int application = 0; application < 2; ++application) {
-        boxAcross(mask, scratch, radius);
-        boxDown(scratch, mask, radius);
-    }
-}
-
-void edgeStepRow(const MaskView& mask, int y, float lo, float hi) {
-    float* row = mask.row(y);
-    for (int x = 0; x < mask.width; ++x) row[x] = smooth01((row[x] - lo) / (hi - lo));
+    if (radius > 0) boxTwice(mask, scratch, radius, {});
 }
 
 void refineMask(const MaskRefinement& refinement, const MaskView& mask, float* scratch) {
-    for (int pass = 0; pass < refinement.denoisePasses; ++pass) boxBlur(mask, scratch, 1);
     if (refinement.denoisePasses >= 1) {
-        const float lo = 0.5f * refinement.denoiseEdge;
-        const float hi = 1 - 0.5f * refinement.denoiseEdge;
-        platform::parallelFor(static_cast<size_t>(mask.height),
-                              [&](size_t y) { edgeStepRow(mask, static_cast<int>(y), lo, hi); });
+        // The edge step rides on the last denoise blur's final pass.
+        const EdgeWindow edge{true, 0.5f * refinement.denoiseEdge, 1 - 0.5f * refinement.denoiseEdge};
+        for (int pass = 0; pass < refinement.denoisePasses; ++pass)
+            boxTwice(mask, scratch, 1, pass + 1 == refinement.denoisePasses ? edge : EdgeWindow{});
     }
     boxBlur(mask, scratch, refinement.blurRadius);
 }

@@ -56,14 +56,12 @@ struct MaskView {
     float* row(int y) const { return values + static_cast<size_t>(y) * static_cast<size_t>(width); }
 };
 
-// Box filter of radius R applied twice (across, then down in 64-column strips), in place on the mask
-// through a scratch buffer of the same size; nothing when R <= 0.
+// Box filter of radius R applied twice (across, then down), in place on the mask through a scratch buffer of
+// the same size; nothing when R <= 0.
 void boxBlur(const MaskView& mask, float* scratch, int radius);
 
-// Re-contrasts one row of the mask after denoising: m = smooth01((m - lo) / (hi - lo)).
-void edgeStepRow(const MaskView& mask, int y, float lo, float hi);
-
-// Denoise blurs, the edge step and the key blur, in that order, each over the whole frame.
+// Denoise blurs, the edge step (m = smooth01((m - lo) / (hi - lo)) on the denoised mask) and the key blur, in
+// that order, each over the whole frame.
 void refineMask(const MaskRefinement& refinement, const MaskView& mask, float* scratch);
 
 }  // namespace tolvar

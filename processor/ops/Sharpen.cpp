@@ -1,6 +1,7 @@
 #include "processor/ops/Sharpen.h"
 
 #include "processor/CardPacking.h"
+#include "processor/PassVectors.h"
 
 namespace tolvar {
 
@@ -49,22 +50,11 @@ void fillSharpen(const SharpenUse& creative, const SharpenUse& hsl, double frame
 }
 
 void blurAcross(const SharpenSettings& s, const float* centre, int values, float* out) {
-    for (int j = 0; j < values; ++j) out[j] = s.softW[0] * centre[j];
-    for (int k = 1; k <= s.softR; ++k) {
-        const float weight = s.softW[k];
-        const float* left = centre - 3 * k;
-        const float* right = centre + 3 * k;
-        for (int j = 0; j < values; ++j) out[j] += weight * (left[j] + right[j]);
-    }
+    blurAcrossValues(s.softW.data(), s.softR, 3, centre, values, out);
 }
 
 void blurDown(const SharpenSettings& s, const float* const* rows, int values, float* sum) {
-    const int R = s.softR;
-    for (int k = -R; k <= R; ++k) {
-        const float weight = s.softW[k < 0 ? -k : k];
-        const float* p = rows[k + R];
-        for (int j = 0; j < values; ++j) sum[j] += weight * p[j];
-    }
+    blurDownValues(s.softW.data(), s.softR, rows, values, sum);
 }
 
 void packSharpen(const SharpenSettings& s, PackedFrame& packed) {

@@ -30,7 +30,7 @@ void fillSharpen(const SharpenUse& creative, const SharpenUse& hsl, double frame
 // The blur reaches this many pixels either side.
 inline int sharpenReach(const SharpenSettings& s) { return s.softR; }
 // The blur across a row of light values (three per pixel): centre is the row's first value, with the reach
-// repeated past both ends; tap by tap across the whole row, so each value sums its taps in one order.
+// repeated past both ends; each value sums its taps centre first, then outwards.
 void blurAcross(const SharpenSettings& s, const float* centre, int values, float* out);
 // The blur down: rows[k] holds the across-blurred values of row y - reach + k at the run's first pixel; sum
 // starts at 0 and gathers the taps row by row.

@@ -1,9 +1,11 @@
 #include "processor/ops/Vignette.h"
 
 #include "controls/ControlTable.h"
+#include "platform/Dispatch.h"
 #include "processor/CardPacking.h"
 #include "processor/PiecewiseLinear.h"
 #include "processor/ops/ControlReading.h"
+#include "processor/ops/EllipseOffsets.h"
 
 namespace tolvar {
 
@@ -53,22 +55,6 @@ constexpr std::array<std::array<double, 17>, 14> kBrightenCurves = {{
     {0, 0.373, 0.482, 0.584, 0.702, 0.792, 0.859, 0.898, 0.933, 0.957, 0.973, 0.984, 0.996, 0.996, 1, 1, 1},
     {0, 0.443, 0.557, 0.655, 0.761, 0.843, 0.894, 0.929, 0.953, 0.973, 0.984, 0.992, 0.996, 1, 1, 1, 1},
 }};
-
-// Ellipse offset g with f^2 / (cx + g)^2 + e^2 / (cy + g)^2 = 1. Newton from the left, where the function
-// is positive, decreasing and convex, so every step stays where both half-axes are positive.
-double ellipseOffset(double f, double e, double cx, double cy) {
-    double g = std::max(e - cy, f - cx);
-    for (int step = 0; step < 40; ++step) {
-        const double ax = cx + g;
-        const double ay = cy + g;
-        const double value = f * f / (ax * ax) + e * e / (ay * ay) - 1;
-        const double slope = -2 * f * f / (ax * ax * ax) - 2 * e * e / (ay * ay * ay);
-        const double move = value / slope;
-        g -= move;
-        if (std::fabs(move) < 1e-9) break;
-    }
-    return g;
-}
 
 Rgb vignettePx(const VignetteSettings& s, const Rgb& c, float vs) {
     const float w = smooth01((vs + s.vHalf) * s.vInv);
@@ -150,25 +136,36 @@ void buildVignetteGrid(VignetteSettings& settings) {
     const double cx = settings.vCornerX;
     const double cy = settings.vCornerY;
     const bool circular = cx == cy;
-    for (int i = 0; i <= kVigGridRowN; ++i) {
+    // Rows on every core: the corner's Newton solves make this the dearest table of a cold frame.
+    platform::parallelFor(kVigGridRowN + 1, [&](size_t row) {
+        const int i = static_cast<int>(row);
         const double y = static_cast<double>(i) / kVigGridRowN * settings.vAspect;
         const double e = y - (extentY - cy);  // how far the row reaches into the corner zone
         const double ey = y - extentY;
+        std::array<double, kVigGridColumnN + 1> f, ellipse;
+        int firstInCorner = kVigGridColumnN + 1;
+        for (int j = kVigGridColumnN; j >= 0; --j) {
+            f[j] = static_cast<double>(j) / kVigGridColumnN - (extentX - cx);
+            if (f[j] > 0) firstInCorner = j;
+        }
+        const bool solved = e > 0 && !circular;
+        if (solved)
+            ellipseOffsets(f.data() + firstInCorner, e, cx, cy, kVigGridColumnN + 1 - firstInCorner,
+                           ellipse.data() + firstInCorner);
         for (int j = 0; j <= kVigGridColumnN; ++j) {
             const double x = static_cast<double>(j) / kVigGridColumnN;
-            const double f = x - (extentX - cx);
             double distance;
             if (e <= 0)
-                distance = f > 0 ? x - extentX : std::max(ey, x - extentX);
-            else if (f <= 0)
+                distance = f[j] > 0 ? x - extentX : std::max(ey, x - extentX);
+            else if (f[j] <= 0)
                 distance = ey;
             else if (circular)
-                distance = std::sqrt(f * f + e * e) - cx;
+                distance = std::sqrt(f[j] * f[j] + e * e) - cx;
             else
-                distance = ellipseOffset(f, e, cx, cy);
+                distance = ellipse[j];
             settings.vigGrid[i][j] = static_cast<float>(distance);
         }
-    }
+    });
 }
 
 void buildVignetteGain(VignetteSettings& settings) {

@@ -199,6 +199,24 @@ TEST(Key, BoxBlurDividesItsRunningSumsBitForBit) {
     }
 }
 
+TEST(Key, BoxBlurKeepsItsBitsAtEveryFrameShape) {
+    // Rows go through the blur sixteen at a time and columns down in strips of 256: frames that end inside a
+    // group or a strip, a single row or column, and a radius wider than the frame.
+    const struct {
+        int width, height, R;
+    } cases[] = {{1, 1, 5}, {1, 37, 2}, {41, 1, 3}, {300, 17, 1}, {263, 33, 6}, {19, 21, 40}};
+    for (const auto& [width, height, R] : cases) {
+        std::vector<float> values(width * height), scratch(width * height);
+        for (int i = 0; i < width * height; ++i) values[i] = static_cast<float>((i * 7919) % 997) / 991.0f;
+        std::vector<float> expected = values;
+        runningBox(expected, width, height, R);
+        runningBox(expected, width, height, R);
+        boxBlur(MaskView{values.data(), width, height}, scratch.data(), R);
+        EXPECT_EQ(std::memcmp(values.data(), expected.data(), values.size() * sizeof(float)), 0)
+            << width << "x" << height << " R " << R;
+    }
+}
+
 TEST(Key, DenoiseBlursThenRestoresTheEdgeThenKeyBlurSoftens) {
     // Key Denoise 100: three radius-1 blurs (100 / 40 truncated, plus 1), the edge step between 0.3 and 0.7,
     // then the Key Blur radius.

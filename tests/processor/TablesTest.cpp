@@ -1,10 +1,12 @@
 #include "processor/Tables.h"
 #include "processor/LookCurves.h"
 #include "processor/Settings.h"
+#include "processor/ops/EllipseOffsets.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -229,6 +231,24 @@ TEST(VignetteGrid, SignedDistanceFromTheOutline) {
     EXPECT_FLOAT_EQ(ellipse->vignette.vigGrid[0][0], -0.5f);
     EXPECT_FLOAT_EQ(ellipse->vignette.vigGrid[0][384], 0.0f);
     EXPECT_LT(ellipse->vignette.vigGrid[100][100], 0.0f);
+}
+
+TEST(VignetteGrid, EllipseSolvesOnVectorsGiveTheScalarBits) {
+    // Corner ellipses from round to flat, a grid row's reach into the corner from a sliver to all of it, and
+    // counts that end inside a vector.
+    const double corners[][2] = {{0.3, 0.2}, {0.05, 0.4}, {0.6, 0.01}, {1e-4, 0.3}};
+    for (const auto& [cx, cy] : corners)
+        for (double e : {1e-6, 0.05, 0.3, 0.9})
+            for (int count : {1, 7, 17, 385}) {
+                std::vector<double> f(count), solved(count);
+                for (int i = 0; i < count; ++i) f[i] = (i + 1) * 1.3 / count;
+                ellipseOffsets(f.data(), e, cx, cy, count, solved.data());
+                for (int i = 0; i < count; ++i) {
+                    const double scalar = ellipseOffset(f[i], e, cx, cy);
+                    ASSERT_EQ(std::memcmp(&solved[i], &scalar, sizeof scalar), 0)
+                        << cx << " " << cy << " e " << e << " f " << f[i] << " count " << count;
+                }
+            }
 }
 
 TEST(VignetteGain, DarkeningAndBrighteningCurves) {
