@@ -131,8 +131,11 @@ void BM_Driver(benchmark::State& state, Grade grade, PixelLayout layout, Setting
     tolvar::releaseLeftBehindColours();
     const int64_t residentBefore = benchmemory::statusBytes("VmRSS:");
     benchmemory::resetPeakResident();
+    // One frame before the timing, as the frame before each one while grading: the buffers kept from frame to
+    // frame are then in place, as they are after the first frame of a session.
+    benchmark::DoNotOptimize(tolvar::renderFrame(frames.request, values));
     double renderSeconds = 0, copySeconds = 0, renderProcessor = 0, copyProcessor = 0;
-    uint64_t frameNumber = 0;
+    uint64_t frameNumber = 1;
     for (auto _ : state) {
         state.PauseTiming();
         grainFrame(frames, frameNumber);
