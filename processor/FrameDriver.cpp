@@ -179,7 +179,8 @@ public:
     FrameStatus run() {
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
         if ((plan_.sharpen && !soft_.allocate(w, h, 3)) ||
-            (plan_.maskPass && (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(w, h, 3))) ||
+            (plan_.maskPass &&
+             (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(wholeRuns(w), h, 3))) ||
             (plan_.vignette && !columns_.allocate(paddedWidth(), 1, 1)))
             return FrameStatus::OutOfMemory;
 
@@ -203,6 +204,14 @@ private:
     int paddedWidth() const { return (w_ + kPixelRun - 1) / kPixelRun * kPixelRun; }
 
     size_t at(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x); }
+
+    // A row's width rounded up to whole runs of pixels.
+    static size_t wholeRuns(size_t width) { return (width + kPixelRun - 1) / kPixelRun * kPixelRun; }
+    // The colours the mask pass keeps of the run that starts at column first, as the run's planes.
+    float* storedRun(int first, int y) const {
+        const size_t row = static_cast<size_t>(y) * wholeRuns(static_cast<size_t>(w_));
+        return stageA_.get() + (row + static_cast<size_t>(first)) * 3;
+    }
 
     // The sharpen blur's horizontal half, in light, with the row's end pixels repeated beyond the edges.
     void softAcrossRow(int y) {
@@ -272,7 +281,6 @@ private:
     // Rows go through the stages in runs of kPixelRun pixels, held as planes from reading to writing.
     void maskPassRow(int y) {
         const typename F::Sample* src = inputRow<F>(in_, y);
-        float* colours = stageA_.get() + at(0, y) * 3;
         float* weights = mask_.get() + at(0, y);
         ColourPlanes a = {}, d = {};
         alignas(64) float m[kPixelRun];
@@ -281,11 +289,8 @@ private:
             detailRun(first, y, count, d);
             colourStepsRun(src + 4 * first, count, d, a);
             keyWeightsVector(plan_, a, count, m);
-            for (int i = 0; i < count; ++i) {
-                const int x = first + i;
-                for (int ch = 0; ch < 3; ++ch) colours[3 * x + ch] = a[ch][i];
-                weights[x] = std::isnan(m[i]) ? 0.0f : m[i];
-            }
+            std::memcpy(storedRun(first, y), a.channel, sizeof a.channel);
+            for (int i = 0; i < count; ++i) weights[first + i] = std::isnan(m[i]) ? 0.0f : m[i];
         }
     }
 
@@ -301,11 +306,8 @@ private:
             if (plan_.maskPass) {
                 // The colour steps ran in the mask pass; here only the HSL sharpen still reads the detail.
                 if (hslReadsDetail(*plan_.hsl)) detailRun(first, y, count, d);
-                for (int i = 0; i < count; ++i) {
-                    const float* stored = stageA_.get() + at(first + i, y) * 3;
-                    for (int ch = 0; ch < 3; ++ch) a[ch][i] = stored[ch];
-                    m[i] = mask_.get()[at(first + i, y)];
-                }
+                std::memcpy(a.channel, storedRun(first, y), sizeof a.channel);
+                std::memcpy(m, mask_.get() + at(first, y), static_cast<size_t>(count) * sizeof(float));
             } else {
                 detailRun(first, y, count, d);
                 colourStepsRun(src + 4 * first, count, d, a);
