@@ -28,8 +28,11 @@ public:
 
     // Colours are packed 0xRRGGBB. A row reads the entries of a batch of colours before it looks at any, so
     // that the memory reads overlap.
-    uint32_t entry(uint32_t colour) const { return __atomic_load_n(&entries_[slotOf(colour)], __ATOMIC_RELAXED); }
-    bool filled(uint32_t entry) const { return entry >> kColourBitCount == tag_; }
+    // Before reserve, every entry reads as not filled.
+    uint32_t entry(uint32_t colour) const {
+        return entries_ == nullptr ? 0 : __atomic_load_n(&entries_[slotOf(colour)], __ATOMIC_RELAXED);
+    }
+    bool filled(uint32_t entry) const { return tag_ != 0 && entry >> kColourBitCount == tag_; }
     static uint32_t renderedOf(uint32_t entry) { return entry & kColourBits; }
     void keep(uint32_t colour, uint32_t rendered) {
         __atomic_store_n(&entries_[slotOf(colour)], rendered | tag_ << kColourBitCount, __ATOMIC_RELAXED);

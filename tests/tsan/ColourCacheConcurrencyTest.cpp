@@ -21,9 +21,9 @@ TEST(ColourCacheConcurrency, ThreadsKeepAndFindTheSameColoursWhole) {
         threads.emplace_back([&, t] {
             for (uint32_t i = 0; i < 200'000; ++i) {
                 const uint32_t colour = (i * 40503u + static_cast<uint32_t>(t)) & 0xFFFFFFu;
-                uint32_t found;
-                if (cache.find(colour, found)) {
-                    wrong += found != renderedOf(colour);
+                const uint32_t entry = cache.entry(colour);
+                if (cache.filled(entry)) {
+                    wrong += ColourCache::renderedOf(entry) != renderedOf(colour);
                 } else {
                     cache.keep(colour, renderedOf(colour));
                 }
@@ -31,6 +31,6 @@ TEST(ColourCacheConcurrency, ThreadsKeepAndFindTheSameColoursWhole) {
         });
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(wrong, 0);
-    uint32_t found = 0;
-    EXPECT_FALSE(ColourCache().find(0x123456, found)) << "an unreserved cache finds nothing";
+    const ColourCache unreserved;
+    EXPECT_FALSE(unreserved.filled(unreserved.entry(0x123456))) << "an unreserved cache finds nothing";
 }
