@@ -55,20 +55,27 @@ void provideLut() {
     benchmark::DoNotOptimize(ready);
 }
 
+// A cold frame's settings: filled from the controls and their tables built, for a frame of the given size.
+std::unique_ptr<ProcessorSettings> coldSettings(const ControlValues& values, int width, int height) {
+    HostGeometry geometry;
+    geometry.layerWidth = width;
+    geometry.layerHeight = height;
+    auto settings = std::make_unique<ProcessorSettings>();
+    fillSettings(geometry, values, width, height, *settings);
+    buildTables(*settings);
+    return settings;
+}
+
 void FillAndBuildEverySection(benchmark::State& state) {
     provideLut();
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const ControlValues values = everySectionAtWork();
-    HostGeometry geometry;
-    geometry.layerWidth = width;
-    geometry.layerHeight = height;
     for (auto _ : state) {
-        auto settings = std::make_unique<ProcessorSettings>();
-        fillSettings(geometry, values, width, height, *settings);
-        buildTables(*settings);
+        const auto settings = coldSettings(values, width, height);
         benchmark::DoNotOptimize(settings->vignette.vigGain.data());
-        if (!settings->vignette.vignette || !settings->wheels.wheels || !settings->hsl.hsl || !settings->rgbCurves.rgbCurves || !settings->look.lookLut)
+        if (!settings->vignette.vignette || !settings->wheels.wheels || !settings->hsl.hsl ||
+            !settings->rgbCurves.rgbCurves || !settings->look.lookLut)
             state.SkipWithError("a section is not at work");
     }
 }
@@ -80,15 +87,7 @@ void FillAndBuildTypical(benchmark::State& state) {
     for (const auto& [key, value] : benchgrades::gradeControls(benchgrades::Grade::Typical))
         values.byIndex[findControl(key)] = value;
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    HostGeometry geometry;
-    geometry.layerWidth = width;
-    geometry.layerHeight = height;
-    for (auto _ : state) {
-        auto settings = std::make_unique<ProcessorSettings>();
-        fillSettings(geometry, values, width, height, *settings);
-        buildTables(*settings);
-        benchmark::DoNotOptimize(settings.get());
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(coldSettings(values, width, height).get());
 }
 BENCHMARK(FillAndBuildTypical)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 

@@ -64,6 +64,13 @@ struct Tally {
     long identical = 0;
 };
 
+// Whether the vector form's value keeps within the tolerance of the scalar one; tallies bit-for-bit ones.
+bool matches(Tally& tally, float want, float got) {
+    ++tally.values;
+    tally.identical += sameBits(want, got) || (std::isnan(want) && std::isnan(got));
+    return close(want, got);
+}
+
 // Runs of every length up to kPixelRun through both forms of the colour steps of these settings.
 void compareColourSteps(const ProcessorSettings& settings, std::mt19937& random, const std::string& label,
                         Tally& tally) {
@@ -82,9 +89,7 @@ void compareColourSteps(const ProcessorSettings& settings, std::mt19937& random,
             for (int i = 0; i < count; ++i)
                 for (int ch = 0; ch < 3; ++ch) {
                     const float want = expected[i][ch], got = vector[ch][i];
-                    ++tally.values;
-                    tally.identical += sameBits(want, got) || (std::isnan(want) && std::isnan(got));
-                    ASSERT_TRUE(close(want, got))
+                    ASSERT_TRUE(matches(tally, want, got))
                         << label << " on " << unit << ", pixel " << i << " of " << count << ", channel " << ch
                         << ": input " << colours[ch][i] << ", scalar " << want << ", vector " << got;
                 }
@@ -143,9 +148,7 @@ void compareFinishSteps(const ProcessorSettings& settings, std::mt19937& random,
                 }
                 for (int ch = 0; ch < 3; ++ch) {
                     const float want = expected[i][ch], got = vector[ch][i];
-                    ++tally.values;
-                    tally.identical += sameBits(want, got) || (std::isnan(want) && std::isnan(got));
-                    ASSERT_TRUE(close(want, got))
+                    ASSERT_TRUE(matches(tally, want, got))
                         << label << " on " << unit << ", pixel " << i << " of " << count << ", channel " << ch
                         << ": input " << colours[ch][i] << ", weight " << m[i] << ", distance " << vs[i]
                         << ", scalar " << want << ", vector " << got;
