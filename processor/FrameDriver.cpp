@@ -257,25 +257,25 @@ private:
     // what Basic needs of them from tables by byte, filled with the expressions Basic computes.
     void colourStepsRun(const typename F::Sample* pixels, int count, const ColourPlanes& d, ColourPlanes& a) const {
         for (int i = 0; i < count; ++i) readPixel<F>(pixels + 4 * i, a, i);
+        KnownInput held;
+        const KnownInput* known = nullptr;
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (plan_.colour.basic) {
-                KnownInput known;
                 const auto& light = byteLightTable();
                 for (int i = 0; i < count; ++i) {
                     const uint8_t* p = pixels + 4 * i;
-                    known.lights.set(i, {light[p[F::red]], light[p[F::green]], light[p[F::blue]]});
+                    held.lights.set(i, {light[p[F::red]], light[p[F::green]], light[p[F::blue]]});
                 }
                 if (plan_.colour.basic->toneOn)
                     for (int i = 0; i < count; ++i) {
                         const uint8_t* p = pixels + 4 * i;
-                        known.toneHigh[i] = toneEnds_[std::max(p[F::red], std::max(p[F::green], p[F::blue]))];
-                        known.toneLow[i] = toneEnds_[std::min(p[F::red], std::min(p[F::green], p[F::blue]))];
+                        held.toneHigh[i] = toneEnds_[std::max(p[F::red], std::max(p[F::green], p[F::blue]))];
+                        held.toneLow[i] = toneEnds_[std::min(p[F::red], std::min(p[F::green], p[F::blue]))];
                     }
-                runColourStepsVector(plan_.colour, a, d, count, &known);
-                return;
+                known = &held;
             }
         }
-        runColourStepsVector(plan_.colour, a, d, count);
+        runColourStepsVector(plan_.colour, a, d, count, known);
     }
 
     // Rows go through the stages in runs of kPixelRun pixels, held as planes from reading to writing.
