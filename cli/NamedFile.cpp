@@ -9,9 +9,17 @@ namespace tolvarcli {
 namespace fs = std::filesystem;
 
 std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path) {
+    const auto stamp = stampOf(path);
+    if (!stamp) return std::nullopt;
+    return std::pair{stamp->device, stamp->inode};
+}
+
+std::optional<FileStamp> stampOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return std::pair{info.st_dev, info.st_ino};
+    constexpr long long kNsPerSecond = 1'000'000'000;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size,
+                     static_cast<long long>(info.st_mtim.tv_sec) * kNsPerSecond + info.st_mtim.tv_nsec};
 }
 
 std::optional<std::string> whyNotAFile(const std::string& path) {

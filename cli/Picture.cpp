@@ -253,6 +253,12 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
     return picture;
 }
 
+bool canWritePicture(const std::string& path) {
+    const bool known = ImageOutput::create(path) != nullptr;
+    OIIO::geterror();  // the reason a writer is missing is not kept for the next caller
+    return known;
+}
+
 OutputBatch::~OutputBatch() {
     for (const Pending& file : pending_) ::unlink(file.temporary.c_str());
 }

@@ -41,6 +41,8 @@ void setLargestPicture(const std::string& pixels);
 // we render (no colour channels, deep data, several planes).
 std::optional<Picture> probePicture(const std::string& path, std::string& error);
 std::optional<Picture> readPicture(const std::string& path, std::string& error);
+// True when a picture can be written under this name: a writer is known for its extension.
+bool canWritePicture(const std::string& path);
 
 // Output pictures written under temporary names beside their places and moved into place together at the
 // end, so an error or an interruption part-way leaves none of them and no temporary file behind.

@@ -1,12 +1,13 @@
 #include "grade/GradeReader.h"
 
+#include "grade/PlainText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cerrno>
 #include <cfloat>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,20 +21,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t kMaxGradeBytes = 1 << 20;  // a grade is a few hundred lines; anything larger is not one
 constexpr size_t kShownBytes = 80;          // of a line quoted in a message
 
-bool isControlByte(char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F; }
-
-// A line as a message quotes it: control bytes escaped ("\x1b"), so none reaches a terminal or cuts the text.
+// A line as a message quotes it: control bytes and bytes that are not UTF-8 escaped ("\x1b"), so none
+// reaches a terminal or a page, or cuts the text.
 std::string shownLine(std::string_view line) {
-    std::string shown;
-    for (const char c : line.substr(0, kShownBytes)) {
-        if (!isControlByte(c)) {
-            shown += c;
-            continue;
-        }
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
-        shown += escaped;
-    }
+    std::string shown = escapedText(line.substr(0, kShownBytes));
     if (line.size() > kShownBytes) shown += "...";
     return shown;
 }

@@ -20,9 +20,12 @@ std::optional<Whole> wholeParam(const httplib::Request& request, const char* nam
     return value;
 }
 
+// The reason in plain words; a byte of it that is not UTF-8 (a path or a name quoted from the request) is
+// shown as U+FFFD rather than failing the answer.
 inline void refuse(httplib::Response& response, int status, const std::string& why) {
     response.status = status;
-    response.set_content(nlohmann::ordered_json{{"error", why}}.dump(), "application/json");
+    constexpr auto kShownAsReplacement = nlohmann::ordered_json::error_handler_t::replace;
+    response.set_content(nlohmann::ordered_json{{"error", why}}.dump(-1, ' ', false, kShownAsReplacement), "application/json");
 }
 
 inline void answerJson(httplib::Response& response, const std::string& json) {

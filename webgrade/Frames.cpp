@@ -16,7 +16,7 @@ std::string sizeOf(int width, int height) { return std::to_string(width) + "x" +
 }  // namespace
 
 Frames::Frames(Picture picture)
-    : width_(picture.width), height_(picture.height), eightBit_(picture.eightBit()) {
+    : width_(picture.width), height_(picture.height), type_(picture.type) {
     kept_.emplace_back(0, std::make_shared<const Picture>(std::move(picture)));
 }
 
@@ -26,7 +26,7 @@ Frames::Frames(long first, long last, Reader read) : first_(first), last_(last),
     if (!picture) throw FrameRefused(error);
     width_ = picture->width;
     height_ = picture->height;
-    eightBit_ = picture->eightBit();
+    type_ = picture->type;
     kept_.emplace_back(first_, std::make_shared<const Picture>(std::move(*picture)));
 }
 
@@ -57,8 +57,8 @@ std::shared_ptr<const Picture> Frames::frame(long number) {
     if (picture->width != width_ || picture->height != height_)
         throw FrameRefused("frame " + std::to_string(number) + " is " + sizeOf(picture->width, picture->height) +
                            ", unlike the first frame (" + sizeOf(width_, height_) + "); a sequence keeps one size");
-    if (picture->eightBit() != eightBit_)
-        throw FrameRefused("frame " + std::to_string(number) + (eightBit_ ? " is not 8-bit" : " is 8-bit") +
+    if (picture->eightBit() != eightBit())
+        throw FrameRefused("frame " + std::to_string(number) + (eightBit() ? " is not 8-bit" : " is 8-bit") +
                            ", unlike the first frame; a sequence keeps one depth");
     auto shared = std::make_shared<const Picture>(std::move(*picture));
     const std::lock_guard lock(mutex_);

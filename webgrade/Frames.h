@@ -38,7 +38,8 @@ public:
     // The first frame's size and depth, which every frame shown keeps.
     int width() const { return width_; }
     int height() const { return height_; }
-    bool eightBit() const { return eightBit_; }
+    bool eightBit() const { return type_ == tolvarcli::SampleType::UInt8; }
+    tolvarcli::SampleType type() const { return type_; }
 
     // The frame, read when it is not among those kept; throws FrameRefused.
     std::shared_ptr<const tolvarcli::Picture> frame(long number);
@@ -50,7 +51,7 @@ private:
     long first_ = 0, last_ = 0;
     Reader read_;
     int width_ = 0, height_ = 0;
-    bool eightBit_ = true;
+    tolvarcli::SampleType type_ = tolvarcli::SampleType::UInt8;  // the first frame's, as its file stores it
     std::mutex mutex_;
     std::vector<Kept> kept_;  // the frames shown last, newest first
 };

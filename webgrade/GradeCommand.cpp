@@ -4,10 +4,12 @@
 #include "cli/ControlAssignments.h"
 #include "cli/FramePattern.h"
 #include "cli/Interruption.h"
+#include "cli/NamedFile.h"
 #include "cli/NumberText.h"
 #include "cli/OptionReader.h"
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
+#include "grade/PlainText.h"
 #include "webgrade/Server.h"
 
 #include <fcntl.h>
@@ -111,14 +113,32 @@ GradeOptions parseArguments(const std::vector<std::string>& args) {
 }
 
 // The picture beside its source, in the source's own format: shot.png exports as shot-graded.png, and the
-// frames shot.####.png as shot-graded.####.png.
-std::string exportPath(const GradeOptions& options) {
+// frames shot.####.png as shot-graded.####.png. A format the tool reads but cannot write (PFM, a name without
+// an extension) exports in one that keeps the picture's depth, and `why` says so.
+struct ExportName {
+    std::string path;
+    std::string why;  // empty in the source's own format
+};
+
+ExportName exportName(const GradeOptions& options, SampleType type) {
+    std::string path;
     if (options.frames) {
         const SequenceName name = sequenceName(options.picture);
-        return name.stem + "-graded" + name.tail;
+        path = name.stem + "-graded" + name.tail;
+    } else {
+        const fs::path source(options.picture);
+        path = (source.parent_path() / (source.stem().string() + "-graded" + source.extension().string())).string();
     }
-    const fs::path path(options.picture);
-    return (path.parent_path() / (path.stem().string() + "-graded" + path.extension().string())).string();
+    if (canWritePicture(path)) return {path, ""};
+    const auto [extension, format] = type == SampleType::UInt8    ? std::pair{".png", "PNG"}
+                                     : type == SampleType::UInt16 ? std::pair{".tif", "TIFF"}
+                                                                  : std::pair{".exr", "EXR"};
+    // The name's own extension goes, unless it is the frame number field.
+    const std::string own = fs::path(path).extension().string();
+    if (!own.empty() && own.find_first_of("#%") == std::string::npos) path.resize(path.size() - own.size());
+    const std::string unwritable = own.empty() ? "a picture without an extension" : own.substr(1) + " pictures";
+    return {path + extension,
+            "tolvar cannot write " + unwritable + "; the " + sampleTypeName(type) + " picture exports as " + format};
 }
 
 std::string thisProgram() {
@@ -194,6 +214,8 @@ std::unique_ptr<webgrade::Frames> framesOf(const GradeOptions& options) {
 }
 
 int grade(const GradeOptions& options) {
+    // Taken before the picture is read: a picture replaced meanwhile is taken for one changed since.
+    const auto pictureStamp = options.frames ? std::nullopt : stampOf(options.picture);
     const auto frames = framesOf(options);
     std::string error;
     std::vector<Assignment> assignments;
@@ -209,10 +231,11 @@ int grade(const GradeOptions& options) {
     fs::create_directories(home.cacheFolder(), folderError);
     if (folderError) throw std::runtime_error("cannot make the cache folder " + home.cacheFolder().string() + ": " + folderError.message());
     webgrade::Session session(*frames, assignments);
-    const std::string exported = exportPath(options);
+    const ExportName exported = exportName(options, frames->type());
     webgrade::Server server(session, {fs::absolute(options.picture).string(), fs::absolute(options.grade).string(),
-                                      fs::absolute(exported).string(),
-                                      lutFolder != nullptr ? lutFolder : "", thisProgram(), home.cacheFolder().string()});
+                                      fs::absolute(exported.path).string(),
+                                      lutFolder != nullptr ? lutFolder : "", thisProgram(), home.cacheFolder().string(),
+                                      exported.why, pictureStamp});
     if (!server.bind(options.port))
         throw std::runtime_error(options.port == 0 ? "no free port to listen on at 127.0.0.1"
                                                    : "cannot listen on 127.0.0.1:" + std::to_string(options.port) +
@@ -222,8 +245,11 @@ int grade(const GradeOptions& options) {
     const std::string what = options.frames ? "frames " + std::to_string(options.frames->first) + "-" +
                                                   std::to_string(options.frames->second) + " of " + options.picture
                                             : options.picture;
-    std::printf("tolvar grade: grading %s at %s\n  Save writes %s; Export writes %s\n  Ctrl-C stops.\n",
-                what.c_str(), address.c_str(), options.grade.c_str(), exported.c_str());
+    // Names shown with their control bytes and bytes that are not UTF-8 escaped, as the page shows them.
+    std::printf("tolvar grade: grading %s at %s\n  Save writes %s; Export writes %s%s\n  Ctrl-C stops.\n",
+                tolvar::escapedText(what).c_str(), address.c_str(), tolvar::escapedText(options.grade).c_str(),
+                tolvar::escapedText(exported.path).c_str(),
+                exported.why.empty() ? "" : tolvar::escapedText(" (" + exported.why + ")").c_str());
     std::fflush(stdout);
     std::optional<AddressFile> addressFile;
     if (options.openBrowser) {

@@ -3,6 +3,7 @@
 #include "cli/Json.h"
 #include "cli/NumberText.h"
 #include "cli/WholeFile.h"
+#include "grade/PlainText.h"
 #include "webgrade/Answers.h"
 #include "webgrade/Assets.h"
 #include "webgrade/Scopes.h"
@@ -165,7 +166,7 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
             const Json picture = {{"width", frames.width()},
                                   {"height", frames.height()},
                                   {"frames", frameRange},
-                                  {"name", fs::path(outputs_.picture).filename().string()}};
+                                  {"name", tolvar::escapedText(fs::path(outputs_.picture).filename().string())}};
             answerJson(response, Json{{"picture", picture},
                                       {"panelWidth", kPanelWidth},
                                       {"luts", lutsJson()},
@@ -188,6 +189,8 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
         std::string error;
         if (!request.has_param("key") || !request.has_param("value")) return refuse(response, 400, "set needs a key and a value");
         const std::string key = request.get_param_value("key"), value = request.get_param_value("value");
+        if (!tolvar::utf8Characters(key) || !tolvar::utf8Characters(value))
+            return refuse(response, 400, "a control's key and value are UTF-8 text");
         if (const std::string lut = unknownLut(key, value); !lut.empty()) return refuse(response, 400, lut);
         if (!session_.set(key, value, error)) return refuse(response, 400, error);
         answerJson(response, session_.valuesJson());
@@ -342,6 +345,12 @@ void Server::answerSave(httplib::Response& response) {
 // command makes of the saved grade.
 void Server::answerExport(httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
+    // The page shows the picture as it was read; a file replaced since is not exported in its place.
+    if (!session_.frames().sequence() && tolvarcli::stampOf(outputs_.picture) != outputs_.pictureStamp)
+        return refuse(response, 409, tolvar::escapedText(outputs_.picture) +
+                                         " changed on disk since the page opened it, and the page shows the picture as "
+                                         "it was then: nothing was exported. Save keeps the grade; start tolvar grade "
+                                         "again to grade the picture as it is now.");
     const uint64_t revision = session_.revision();
     if (std::string error; !tolvarcli::replaceFile(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture), error))
         return refuse(response, 500, error);
@@ -359,7 +368,8 @@ void Server::answerExport(httplib::Response& response) {
                                                         std::to_string(status) + ")"
                                                   : said);
     answerJson(response, "{\"grade\":" + tolvarcli::jsonString(outputs_.grade) +
-                             ",\"picture\":" + tolvarcli::jsonString(outputs_.exported) + "}");
+                             ",\"picture\":" + tolvarcli::jsonString(outputs_.exported) +
+                             ",\"note\":" + tolvarcli::jsonString(outputs_.exportNote) + "}");
 }
 
 // The numbered LUT files the Input LUT and the Look can name, by number.

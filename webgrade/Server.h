@@ -2,6 +2,7 @@
 // let another origin read an answer.
 #pragma once
 
+#include "cli/NamedFile.h"
 #include "webgrade/Access.h"
 #include "webgrade/GuardedHttp.h"
 #include "webgrade/NewestWins.h"
@@ -24,6 +25,9 @@ struct Outputs {
     std::string lutFolder;   // the folder of numbered LUT files, or empty
     std::string tool;        // this program, to export through its own render command
     std::string cacheFolder; // where the effect and its companion (the page) exchange files and pictures
+    std::string exportNote;  // why Export writes another format than the picture's own, or empty
+    // The one picture's file as it was when the page opened it (nothing for a sequence's frames, each read as shown).
+    std::optional<tolvarcli::FileStamp> pictureStamp;
 };
 
 class Server {

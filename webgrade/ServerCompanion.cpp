@@ -86,7 +86,7 @@ void Server::answerGrabStill(const httplib::Request& request, httplib::Response&
     std::optional<std::string> name;
     if (request.has_param("name") && !request.get_param_value("name").empty()) {
         name = stillName(request.get_param_value("name"));
-        if (!name) return refuse(response, 400, "a still's name is 1 to 64 characters, without line ends");
+        if (!name) return refuse(response, 400, "a still's name is 1 to 64 characters of UTF-8 text, without line ends");
     }
     {
         const std::lock_guard lock(companionMutex_);

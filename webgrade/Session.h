@@ -105,7 +105,8 @@ public:
     bool undo();
     bool redo();
 
-    // Every numeric control that differs from its default, as a grade file tolvar render reads.
+    // Every numeric control that differs from its default, as a grade file tolvar render reads, under a
+    // comment line holding the title with its control bytes and bytes that are not UTF-8 escaped.
     std::string gradeText(const std::string& title);
 
     // The frame fitted into maxWidth x maxHeight (never enlarged), graded or as it came. `stillWanted` is

@@ -2,6 +2,7 @@
 
 #include "cli/CompanionExchange.h"
 #include "cli/NumberText.h"
+#include "grade/PlainText.h"
 
 #include <algorithm>
 #include <fstream>
@@ -59,7 +60,9 @@ long long nextPictureNumber(const fs::path& folder, const std::string& prefix) {
 }
 
 std::optional<std::string> stillName(const std::string& text) {
-    if (text.empty() || text.size() > kLongestName) return std::nullopt;
+    // The page shows the name as text, and the name file is read back through here.
+    const auto characters = tolvar::utf8Characters(text);
+    if (!characters || *characters == 0 || *characters > kLongestName) return std::nullopt;
     if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
         return std::nullopt;
     return text;

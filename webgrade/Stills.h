@@ -19,8 +19,8 @@ struct Still {
 std::vector<Still> stillsIn(const std::filesystem::path& folder);
 // The number after the highest of the files "PREFIX-N.ppm" in the folder (1 when there is none).
 long long nextPictureNumber(const std::filesystem::path& folder, const std::string& prefix);
-// A name the page can keep for a still: 1 to 64 characters, none of them a control character; an empty
-// optional when refused.
+// A name the page can keep for a still: 1 to 64 characters of UTF-8 text, none of them a control character;
+// an empty optional when refused.
 std::optional<std::string> stillName(const std::string& text);
 void nameStill(const std::filesystem::path& folder, long long number, const std::string& name);
 // Removes the still's picture and its name; false when there was no such still.

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <future>
 #include <regex>
@@ -62,6 +63,17 @@ std::string writeSequence(const std::string& name, std::initializer_list<int> fr
 }
 
 constexpr size_t kFrameBytes = 8 * 6 * 4;  // a frame of writeSequence's as the preview's RGBA
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The values an answer of api/values holds, without its revision and marks.
+std::string valuesIn(const std::string& answer) {
+    std::smatch found;
+    return std::regex_search(answer, found, std::regex(R"("values":\[[^\]]*\])")) ? found[0].str() : "none in " + answer;
+}
 
 // `tolvar grade` running in the background; stopped with Ctrl-C (SIGINT) at the end.
 class GradeServer {
@@ -672,6 +684,129 @@ TEST(GradeServer, WithTheCompanionOptionTheUsersLiveValuesReachThePicture) {
         EXPECT_EQ(server.stop(), 0);
     }
     fs::remove(grade);
+}
+
+// A picture's path holding line ends and a byte that is not UTF-8: the page names the picture with those bytes
+// escaped, and Save writes the path into the grade's comment line escaped, so the grade reads back whole.
+TEST(GradeServer, APathOfLineEndsAndBytesThatAreNotUtf8IsShownEscapedAndSavesAGradeThatReadsBack) {
+    const std::string name = "odd\nExposure=5\r caf\xe9.ppm";
+    const fs::path picture = e2e::testHome() / name, grade = e2e::testHome() / "server-test.grade";
+    fs::copy_file(testPicture(), picture, fs::copy_options::overwrite_existing);
+    fs::remove(grade);
+    std::string saved;
+    {
+        GradeServer server({picture.string()});
+        auto controls = server.client().Get(server.path("api/controls"));
+        ASSERT_TRUE(controls);
+        ASSERT_EQ(controls->status, 200) << controls->body;
+        EXPECT_NE(controls->body.find(R"("name":"odd\\x0aExposure=5\\x0d caf\\xe9.ppm")"), std::string::npos);
+        ASSERT_EQ(server.client().Post(server.path("api/set?key=Exposure&value=0.75"))->status, 200);
+        ASSERT_EQ(server.client().Post(server.path("api/set?key=Vignette%20Amount&value=-2"))->status, 200);
+        ASSERT_EQ(server.client().Post(server.path("api/save"))->status, 200);
+        saved = valuesIn(server.client().Get(server.path("api/values"))->body);
+    }
+    const std::string text = fileBytes(grade);
+    EXPECT_EQ(text, "# tolvar grade " + (e2e::testHome() / "odd\\x0aExposure=5\\x0d caf\\xe9.ppm").string() +
+                        ": the controls that differ from their defaults\nExposure=0.75\nVignette Amount=-2\n");
+    GradeServer reopened({picture.string()});  // reads the grade just saved
+    EXPECT_EQ(valuesIn(reopened.client().Get(reopened.path("api/values"))->body), saved);
+    fs::remove(grade);
+}
+
+// Bytes that are not UTF-8 in a request are refused in plain words, and nothing of them stays behind to break
+// the requests after: no still is kept under a refused name, and a name file that is not text (left by an
+// earlier run) reads as the still's number and is deleted with it.
+TEST(GradeServer, BytesThatAreNotUtf8AreRefusedInPlainWordsAndBreakNoLaterRequest) {
+    const fs::path earlier = e2e::cacheDir() / "reference-7.ppm", earlierName = e2e::cacheDir() / "reference-7.name";
+    e2e::writeFile(earlier, fileBytes(testPicture()));
+    e2e::writeFile(earlierName, "\xff\xfe");
+    GradeServer server({testPicture().string(), "--companion"});
+    const int revision = server.revision();
+    for (const char* refused : {"api/set?key=%FF&value=1", "api/set?key=Exposure&value=%FF", "api/stills/grab?name=%FF%FE"}) {
+        const auto answer = server.client().Post(server.path(refused));
+        ASSERT_TRUE(answer) << refused;
+        EXPECT_EQ(answer->status, 400) << refused << ": " << answer->body;
+        EXPECT_EQ(answer->body.find("exception"), std::string::npos) << refused << ": " << answer->body;
+    }
+    EXPECT_EQ(server.revision(), revision);
+    const auto stills = [&] {
+        const auto answer = server.client().Get(server.path("api/stills"));
+        return answer && answer->status == 200 ? answer->body : "status " + std::to_string(answer ? answer->status : -1);
+    };
+    EXPECT_NE(stills().find(R"("stills":[{"number":7,"name":"Still 7"}])"), std::string::npos) << stills();
+
+    ASSERT_EQ(server.client().Post(server.path("api/stills/grab?name=caf%C3%A9"))->status, 200);
+    std::smatch grabbed;
+    const std::string listed = stills();
+    ASSERT_TRUE(std::regex_search(listed, grabbed, std::regex(R"("number":(\d+),"name":"café")"))) << listed;
+    for (const std::string& number : {std::string("7"), grabbed[1].str()})
+        EXPECT_EQ(server.client().Post(server.path("api/stills/delete?number=" + number))->status, 200) << number;
+    EXPECT_FALSE(fs::exists(earlier) || fs::exists(earlierName));
+    EXPECT_NE(stills().find(R"("stills":[])"), std::string::npos) << stills();
+}
+
+// The page shows the picture as it was read; Export refuses a file replaced or rewritten since, in words the
+// page shows, and writes nothing.
+TEST(GradeServer, ExportRefusesAPictureChangedOnDiskSinceThePageOpenedIt) {
+    const fs::path picture = e2e::testHome() / "replaced.ppm", exported = e2e::testHome() / "replaced-graded.ppm";
+    const std::string another = "P6\n4 4\n255\n" + std::string(48, '\x40');
+    const struct {
+        const char* why;
+        std::function<void()> change;
+    } cases[] = {
+        {"another file moved into place", [&] { e2e::replaceFile(picture, another); }},
+        {"the file rewritten in place", [&] { e2e::writeFile(picture, another); }},
+    };
+    for (const auto& c : cases) {
+        fs::copy_file(testPicture(), picture, fs::copy_options::overwrite_existing);
+        GradeServer server({picture.string()});
+        ASSERT_EQ(server.client().Post(server.path("api/export"))->status, 200) << c.why;
+        const std::string first = fileBytes(exported);
+        c.change();
+        const auto answer = server.client().Post(server.path("api/export"));
+        ASSERT_TRUE(answer) << c.why;
+        EXPECT_EQ(answer->status, 409) << c.why;
+        EXPECT_NE(answer->body.find("changed on disk since the page opened it"), std::string::npos) << answer->body;
+        EXPECT_TRUE(fileBytes(exported) == first) << c.why << ": nothing exported";
+    }
+}
+
+// A picture in a format the tool reads but cannot write exports in one that keeps its depth, and the tool's
+// start line and the page say which.
+TEST(GradeServer, ExportsAFormatItCannotWriteInOneThatKeepsThePicturesDepthAndSaysWhich) {
+    std::string pfm = "PF\n4 2\n-1\n";
+    for (int k = 0; k < 4 * 2 * 3; ++k) {
+        const float sample = 0.1f * static_cast<float>(k % 7);
+        pfm.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+    }
+    const std::string sixteen = "P6\n4 2\n65535\n" + std::string(4 * 2 * 3 * 2, '\x30');
+    const std::string eight = "P6\n4 2\n255\n" + std::string(4 * 2 * 3, '\x30');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* exported;
+        std::string magic;
+        const char* why;
+    } cases[] = {
+        {"float.pfm", pfm, "float-graded.exr", "\x76\x2f\x31\x01", "tolvar cannot write pfm pictures; the float picture exports as EXR"},
+        {"sixteen", sixteen, "sixteen-graded.tif", "II*",
+         "tolvar cannot write a picture without an extension; the 16-bit picture exports as TIFF"},
+        {"eight", eight, "eight-graded.png", "\x89PNG", "tolvar cannot write a picture without an extension; the 8-bit picture exports as PNG"},
+    };
+    for (const auto& c : cases) {
+        const fs::path picture = e2e::testHome() / c.name, exported = e2e::testHome() / c.exported;
+        e2e::writeFile(picture, c.bytes);
+        fs::remove(exported);
+        GradeServer server({picture.string()});
+        const auto answer = server.client().Post(server.path("api/export"));
+        ASSERT_TRUE(answer) << c.name;
+        ASSERT_EQ(answer->status, 200) << c.name << ": " << answer->body;
+        EXPECT_NE(answer->body.find("\"picture\":\"" + exported.string() + "\",\"note\":\"" + c.why + "\""), std::string::npos)
+            << answer->body;
+        EXPECT_EQ(fileBytes(exported).substr(0, c.magic.size()), c.magic) << c.name;
+        EXPECT_EQ(server.stop(), 0);
+        EXPECT_NE(server.said().find("Export writes " + exported.string() + " (" + c.why + ")"), std::string::npos) << c.name;
+    }
 }
 
 }  // namespace

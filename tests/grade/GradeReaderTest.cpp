@@ -58,7 +58,7 @@ TEST(GradeReader, QuotesLinesOfControlBytesEscaped) {
         {"Exposure=\x1b[31m0.5\n", 1, "not text: \"Exposure=\\x1b[31m0.5\": is this a grade file?"},
         {"Tint=1\nExposure=1\0\n"s, 2, "not text: \"Exposure=1\\x00\": is this a grade file?"},
         {"Ti\x7Fnt=2\n", 1, "not text: \"Ti\\x7fnt=2\": is this a grade file?"},
-        {"\x89PNG\r\n\x1a\n\0\x01"s, 1, "not text: \"\x89PNG\": is this a grade file?"},
+        {"\x89PNG\r\n\x1a\n\0\x01"s, 1, "not text: \"\\x89PNG\": is this a grade file?"},
         {"Tint=\t1\t\n", 0, ""},  // a tab is text
     };
     for (const auto& [text, line, error] : cases) {

@@ -120,7 +120,7 @@ function wire() {
     }
     say('exporting...');
     action('api/export', (answer) => {
-      say('exported ' + answer.picture);
+      say('exported ' + answer.picture + (answer.note ? ' (' + answer.note + ')' : ''));
       return loadValues();
     })();
   });
