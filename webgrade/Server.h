@@ -10,8 +10,11 @@
 #include <httplib.h>
 #include <nlohmann/json_fwd.hpp>
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace webgrade {
@@ -26,6 +29,14 @@ struct Outputs {
     std::string cacheFolder; // where the effect and its companion (the page) exchange files and pictures
 };
 
+// The program an Export runs, while it runs, so that a stop can end it.
+struct RunningChild {
+    std::mutex mutex;
+    pid_t pid = 0;
+    bool stopped = false;  // the server stopped: none starts
+    bool cut = false;      // one was ended by the stop
+};
+
 class Server {
 public:
     Server(Session& session, Outputs outputs);
@@ -37,9 +48,14 @@ public:
     // cannot be had.
     bool bind(int port);
     const Access& access() const { return *access_; }
-    // Serves until stop() is called from another thread.
-    void run();
+    // Serves until stop() is called from another thread. False when a request was still being worked on a
+    // moment after the stop (a full-frame pick takes seconds): the process must then end without destroying
+    // the server or the session.
+    bool run();
+    // Stops serving, and ends an Export under way.
     void stop();
+    // The stop ended an Export under way, so its picture was not written.
+    bool exportCut();
     // The grade changed since the page last saved it (or since the start, when it never did).
     bool unsaved();
 
@@ -73,6 +89,7 @@ private:
     std::unique_ptr<Access> access_;
     NewestWins newest_;
     std::mutex fileMutex_;  // one Save or Export at a time
+    RunningChild export_;
 
     // The comparison view the page asked for: still `number` in layout `mode`; number 0 while there is none.
     struct Comparing {
