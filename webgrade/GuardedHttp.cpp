@@ -296,14 +296,11 @@ void GuardedHttp::answer(Connection connection) {
     connection.since = Clock::now();
     connection.deadline = connection.since + limits_.idleTimeout;
     const std::lock_guard lock(mutex_);
-    if (kept && !stopping_) {
-        returned_.push_back(std::move(connection));
-        wake();
-    } else {
-        closeConnection(connection.fd);
-    }
+    if (kept && !stopping_) returned_.push_back(std::move(connection));
+    else closeConnection(connection.fd);
     --answering_;
     settled_.notify_all();
+    wake();  // the loop takes the connection back, or gives a request in wait this place
 }
 
 }  // namespace webgrade

@@ -65,6 +65,8 @@ int runProgram(const std::vector<std::string>& arguments, std::string& said, Run
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nothing else of this process's: a file another request has open at this moment is not marked close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t child = 0;
     std::unique_lock lock(running.mutex);
     const int spawned = running.stopped ? ECANCELED : ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
