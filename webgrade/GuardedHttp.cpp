@@ -187,6 +187,9 @@ bool GuardedHttp::serve() {
     const int listening = svr_sock_;
     if (listening == INVALID_SOCKET) return true;
     ::fcntl(listening, F_SETFL, ::fcntl(listening, F_GETFL) | O_NONBLOCK);
+    // A burst of connections waits in the system's queue for the loop, rather than being dropped and tried
+    // again a second later.
+    ::listen(listening, SOMAXCONN);
     std::vector<Connection> waiting;
     std::deque<Connection> ready;
     std::vector<pollfd> watched;
