@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -495,28 +496,56 @@ TEST(GradeServer, RefusesAmbiguousFramingAndReadsNothingMoreFromThatConnection) 
     EXPECT_EQ(server.revision(), revision) << "no request of these ran";
 }
 
-// Hundreds of connections that send no whole request, held open by another local program, neither hold off
-// the page's request nor, when the server runs out of descriptors, keep it from being accepted.
+// Another local program that holds connections open without ever sending a whole request, and opens them
+// again as the server closes them; from several loopback addresses when asked.
+class IdleFlood {
+public:
+    IdleFlood(int port, int count, int addresses) {
+        thread_ = std::thread([this, port, count, addresses] {
+            std::vector<int> fds(static_cast<size_t>(count), -1);
+            for (bool once = false; !done_; once = true) {
+                for (int k = 0; k < count; ++k) {
+                    pollfd closing{fds[k], POLLIN, 0};
+                    if (fds[k] >= 0 && ::poll(&closing, 1, 0) > 0) {
+                        ::close(fds[k]);
+                        fds[k] = -1;
+                    }
+                    if (fds[k] >= 0) continue;
+                    fds[k] = connectTo(port, ("127.0.0." + std::to_string(1 + k % addresses)).c_str());
+                    if (k % 3 == 0) ::send(fds[k], "GET /", 5, MSG_NOSIGNAL);
+                }
+                if (!once) filled_.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            for (const int fd : fds) ::close(fd);
+        });
+        filled_.get_future().wait();
+    }
+    ~IdleFlood() {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::promise<void> filled_;  // the first connections are all open
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// Hundreds of idle connections held by another local program neither hold off the page's request nor, when
+// the server runs out of descriptors, keep it from being accepted.
 TEST(GradeServer, IdleConnectionsHoldNoRequestOff) {
     for (const bool fewDescriptors : {false, true}) {
         GradeServer server;
         if (fewDescriptors) server.limitDescriptors(64);
-        std::vector<int> idle;
-        for (int k = 0; k < (fewDescriptors ? 120 : 300); ++k) {
-            // With few descriptors, from many loopback addresses, so that no one peer's cap sheds them.
-            const std::string from = "127.0.0." + std::to_string(fewDescriptors ? 2 + k % 16 : 1);
-            const int fd = connectTo(server.port, from.c_str());
-            ASSERT_GE(fd, 0) << k;
-            if (k % 3 == 0) ::send(fd, "GET /", 5, MSG_NOSIGNAL);
-            idle.push_back(fd);
-        }
+        // With few descriptors, from many addresses, so that no one peer's cap sheds them before they run out.
+        const IdleFlood flood(server.port, fewDescriptors ? 120 : 300, fewDescriptors ? 16 : 1);
         httplib::Client client("127.0.0.1", server.port);
         client.set_connection_timeout(3, 0);
-        client.set_read_timeout(3, 0);  // shorter than the idle connections' timeout
+        client.set_read_timeout(3, 0);  // shorter than an idle connection's hold on the server
         auto answer = client.Post(server.path("api/set?key=Exposure&value=0.5"));
         ASSERT_TRUE(answer) << "held off by idle connections" << (fewDescriptors ? " with few descriptors" : "");
         EXPECT_EQ(answer->status, 200);
-        for (const int fd : idle) ::close(fd);
     }
 }
 
