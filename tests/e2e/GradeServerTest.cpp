@@ -496,8 +496,9 @@ TEST(GradeServer, RefusesAmbiguousFramingAndReadsNothingMoreFromThatConnection) 
     EXPECT_EQ(server.revision(), revision) << "no request of these ran";
 }
 
-// Another local program that holds connections open without ever sending a whole request, and opens them
-// again as the server closes them; from several loopback addresses when asked.
+// Another local program that holds connections open without ever sending a request, and opens them again as
+// the server closes them; from several loopback addresses when asked. It connects without waiting, as fast as
+// the system lets it.
 class IdleFlood {
 public:
     IdleFlood(int port, int count, int addresses) {
@@ -510,9 +511,7 @@ public:
                         ::close(fds[k]);
                         fds[k] = -1;
                     }
-                    if (fds[k] >= 0) continue;
-                    fds[k] = connectTo(port, ("127.0.0." + std::to_string(1 + k % addresses)).c_str());
-                    if (k % 3 == 0) ::send(fds[k], "GET /", 5, MSG_NOSIGNAL);
+                    if (fds[k] < 0) fds[k] = open(port, addresses > 1 ? "127.0.0." + std::to_string(1 + k % addresses) : "");
                 }
                 if (!once) filled_.set_value();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -520,6 +519,7 @@ public:
             for (const int fd : fds) ::close(fd);
         });
         filled_.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // as many as the server takes are taken
     }
     ~IdleFlood() {
         done_ = true;
@@ -527,7 +527,23 @@ public:
     }
 
 private:
-    std::promise<void> filled_;  // the first connections are all open
+    // From the system's choice of address and port when `from` is empty.
+    static int open(int port, const std::string& from) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in local{}, server{};
+        local.sin_family = server.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if ((!from.empty() && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) ||
+            (::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 && errno != EINPROGRESS)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    std::promise<void> filled_;  // the first connections are all asked for
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
@@ -538,11 +554,12 @@ TEST(GradeServer, IdleConnectionsHoldNoRequestOff) {
     for (const bool fewDescriptors : {false, true}) {
         GradeServer server;
         if (fewDescriptors) server.limitDescriptors(64);
-        // With few descriptors, from many addresses, so that no one peer's cap sheds them before they run out.
+        // With few descriptors, from many addresses, so that no one peer's cap sheds them before descriptors run out.
         const IdleFlood flood(server.port, fewDescriptors ? 120 : 300, fewDescriptors ? 16 : 1);
         httplib::Client client("127.0.0.1", server.port);
         client.set_connection_timeout(3, 0);
         client.set_read_timeout(3, 0);  // shorter than an idle connection's hold on the server
+
         auto answer = client.Post(server.path("api/set?key=Exposure&value=0.5"));
         ASSERT_TRUE(answer) << "held off by idle connections" << (fewDescriptors ? " with few descriptors" : "");
         EXPECT_EQ(answer->status, 200);
