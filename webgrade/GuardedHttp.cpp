@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -162,6 +163,50 @@ bool shedOldest(std::vector<Connection>& waiting, Among among) {
     return true;
 }
 
+// Reads what the waiting connections sent (`polled`, in their order): a whole request moves to `ready`; a
+// connection gone, refused, idle too long or whose request did not arrive whole in time is closed.
+void readWaiting(std::vector<Connection>& waiting, std::span<const pollfd> polled, std::deque<Connection>& ready,
+                 const ConnectionLimits& limits, Clock::time_point now) {
+    std::vector<Connection> stillWaiting;
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        Connection& connection = waiting[i];
+        Framed framed = polled[i].revents != 0 ? readSent(connection, limits, now) : Framed::Waiting;
+        if (framed == Framed::Waiting && now >= connection.deadline) {
+            closeConnection(connection.fd);
+            framed = Framed::Closed;
+        }
+        if (framed == Framed::Whole) ready.push_back(std::move(connection));
+        else if (framed == Framed::Waiting) stillWaiting.push_back(std::move(connection));
+    }
+    waiting.swap(stillWaiting);
+}
+
+// Accepts the connections that arrived, a few at a time. Past a peer's cap its oldest waiting connection
+// gives way; with no descriptor to spare the oldest of all does, or accepting pauses when none waits.
+void acceptConnections(int listening, std::vector<Connection>& waiting, const ConnectionLimits& limits,
+                       Clock::time_point now, Clock::time_point& acceptFrom) {
+    for (size_t accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = ::accept4(listening, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                if (!shedOldest(waiting, [](const Connection&) { return true; })) acceptFrom = now + kAcceptPause;
+                std::erase_if(waiting, [](const Connection& c) { return c.fd < 0; });
+            }
+            return;
+        }
+        Connection connection{fd, addressText(address, nullptr), {}, 0, now, now + limits.idleTimeout, 0};
+        const auto samePeer = [&](const Connection& c) { return c.peer == connection.peer; };
+        if (static_cast<size_t>(std::count_if(waiting.begin(), waiting.end(), samePeer)) >= limits.waitingPerPeer) {
+            shedOldest(waiting, samePeer);
+            std::erase_if(waiting, [](const Connection& c) { return c.fd < 0; });
+        }
+        waiting.push_back(std::move(connection));
+    }
+}
+
 }  // namespace
 
 GuardedHttp::GuardedHttp(ConnectionLimits limits) : limits_(limits), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
@@ -208,22 +253,7 @@ bool GuardedHttp::serve() {
             if (framed == Framed::Whole) ready.push_back(std::move(connection));
             else if (framed == Framed::Waiting) waiting.push_back(std::move(connection));
         }
-        while (!ready.empty()) {
-            {
-                const std::lock_guard lock(mutex_);
-                if (answering_ >= limits_.answeredAtOnce) break;
-                ++answering_;
-            }
-            const int fd = ready.front().fd;
-            try {
-                std::thread(&GuardedHttp::answer, this, std::move(ready.front())).detach();
-            } catch (const std::system_error&) {  // no thread to be had: that request goes unanswered
-                closeConnection(fd);
-                const std::lock_guard lock(mutex_);
-                --answering_;
-            }
-            ready.pop_front();
-        }
+        dispatch(ready);
 
         const bool accepting = now >= acceptFrom;
         watched.assign({{wake_, POLLIN, 0}, {accepting ? listening : -1, POLLIN, 0}});
@@ -241,42 +271,8 @@ bool GuardedHttp::serve() {
         }
 
         now = Clock::now();
-        std::vector<Connection> stillWaiting;
-        for (size_t i = 0; i < waiting.size(); ++i) {
-            Connection& connection = waiting[i];
-            Framed framed = Framed::Waiting;
-            if (watched[i + 2].revents != 0) framed = readSent(connection, limits_, now);
-            if (framed == Framed::Waiting && now >= connection.deadline) {
-                closeConnection(connection.fd);  // idle too long, or its request did not arrive whole in time
-                framed = Framed::Closed;
-            }
-            if (framed == Framed::Whole) ready.push_back(std::move(connection));
-            else if (framed == Framed::Waiting) stillWaiting.push_back(std::move(connection));
-        }
-        waiting.swap(stillWaiting);
-
-        for (size_t accepted = 0; accepting && watched[1].revents != 0 && accepted < kAcceptsPerTurn; ++accepted) {
-            sockaddr_storage address{};
-            socklen_t length = sizeof address;
-            const int fd = ::accept4(listening, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) {
-                if (errno == EINTR || errno == ECONNABORTED) continue;
-                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                    // Out of descriptors: the oldest waiting connection gives way to the next.
-                    if (!shedOldest(waiting, [](const Connection&) { return true; })) acceptFrom = now + kAcceptPause;
-                    std::erase_if(waiting, [](const Connection& c) { return c.fd < 0; });
-                }
-                break;
-            }
-            Connection connection{fd, addressText(address, nullptr), {}, 0, now, now + limits_.idleTimeout, 0};
-            const size_t ofPeer = static_cast<size_t>(
-                std::count_if(waiting.begin(), waiting.end(), [&](const Connection& c) { return c.peer == connection.peer; }));
-            if (ofPeer >= limits_.waitingPerPeer) {
-                shedOldest(waiting, [&](const Connection& c) { return c.peer == connection.peer; });
-                std::erase_if(waiting, [](const Connection& c) { return c.fd < 0; });
-            }
-            waiting.push_back(std::move(connection));
-        }
+        readWaiting(waiting, std::span(watched).subspan(2), ready, limits_, now);
+        if (accepting && watched[1].revents != 0) acceptConnections(listening, waiting, limits_, now, acceptFrom);
     }
 
     for (const Connection& connection : waiting) closeConnection(connection.fd);
@@ -286,6 +282,26 @@ bool GuardedHttp::serve() {
     for (const Connection& connection : returned_) closeConnection(connection.fd);
     returned_.clear();
     return settled_.wait_for(lock, kStopGrace, [this] { return answering_ == 0; });
+}
+
+// Whole requests go to threads of their own, as many as may be answered at once; the rest wait their turn.
+void GuardedHttp::dispatch(std::deque<Connection>& ready) {
+    while (!ready.empty()) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (answering_ >= limits_.answeredAtOnce) return;
+            ++answering_;
+        }
+        const int fd = ready.front().fd;
+        try {
+            std::thread(&GuardedHttp::answer, this, std::move(ready.front())).detach();
+        } catch (const std::system_error&) {  // no thread to be had: that request goes unanswered
+            closeConnection(fd);
+            const std::lock_guard lock(mutex_);
+            --answering_;
+        }
+        ready.pop_front();
+    }
 }
 
 void GuardedHttp::answer(Connection connection) {

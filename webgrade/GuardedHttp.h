@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ public:
     };
 
 private:
+    void dispatch(std::deque<Connection>& ready);
     void answer(Connection connection);
     void wake();
 
