@@ -513,13 +513,20 @@ public:
                     }
                     if (fds[k] < 0) fds[k] = open(port, addresses > 1 ? "127.0.0." + std::to_string(1 + k % addresses) : "");
                 }
-                if (!once) filled_.set_value();
+                if (!once) {
+                    // Every connection made (or refused) first, SYNs the server's queue dropped sent again.
+                    for (const int fd : fds) {
+                        pollfd made{fd, POLLOUT, 0};
+                        ::poll(&made, 1, 10000);
+                    }
+                    filled_.set_value();
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             for (const int fd : fds) ::close(fd);
         });
         filled_.get_future().wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // as many as the server takes are taken
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server takes what it will
     }
     ~IdleFlood() {
         done_ = true;
@@ -543,7 +550,7 @@ private:
         return fd;
     }
 
-    std::promise<void> filled_;  // the first connections are all asked for
+    std::promise<void> filled_;  // the first connections are all made
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
