@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ constexpr int kKeptAliveRequests = 100;
 // Fewer than a peer's cap: a connection just accepted is read at least once before it can be shed.
 constexpr size_t kAcceptsPerTurn = 8;
 constexpr size_t kReadChunk = 16 * 1024;
+constexpr rlim_t kReservedDescriptors = 32;
 
 // Waits until the socket is ready for `events`, in slices so that a stop is seen; false at the deadline,
 // on a stop, or when the peer is gone.
@@ -181,19 +183,39 @@ void readWaiting(std::vector<Connection>& waiting, std::span<const pollfd> polle
     waiting.swap(stillWaiting);
 }
 
+// How many connections may wait: all the process's descriptors but a reserve, so that a flood of connections
+// never takes the last ones a request needs for its files and pipes.
+size_t mostWaiting() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return kReservedDescriptors;
+    return limit.rlim_cur > 2 * kReservedDescriptors ? static_cast<size_t>(limit.rlim_cur - kReservedDescriptors)
+                                                     : static_cast<size_t>(limit.rlim_cur / 2);
+}
+
 // Accepts the connections that arrived, a few at a time. Past a peer's cap its oldest waiting connection
-// gives way; with no descriptor to spare the oldest of all does, or accepting pauses when none waits.
+// gives way; past the descriptors' reserve, or with none to spare, the oldest of all does, or accepting
+// pauses when none waits.
 void acceptConnections(int listening, std::vector<Connection>& waiting, const ConnectionLimits& limits,
                        Clock::time_point now, Clock::time_point& acceptFrom) {
+    const auto any = [](const Connection&) { return true; };
+    const auto shed = [](const Connection& c) { return c.fd < 0; };
+    const size_t most = mostWaiting();
     for (size_t accepted = 0; accepted < kAcceptsPerTurn; ++accepted) {
+        if (waiting.size() >= most) {
+            if (!shedOldest(waiting, any)) {
+                acceptFrom = now + kAcceptPause;
+                return;
+            }
+            std::erase_if(waiting, shed);
+        }
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         const int fd = ::accept4(listening, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                if (!shedOldest(waiting, [](const Connection&) { return true; })) acceptFrom = now + kAcceptPause;
-                std::erase_if(waiting, [](const Connection& c) { return c.fd < 0; });
+                if (!shedOldest(waiting, any)) acceptFrom = now + kAcceptPause;
+                std::erase_if(waiting, shed);
             }
             return;
         }
@@ -201,7 +223,7 @@ void acceptConnections(int listening, std::vector<Connection>& waiting, const Co
         const auto samePeer = [&](const Connection& c) { return c.peer == connection.peer; };
         if (static_cast<size_t>(std::count_if(waiting.begin(), waiting.end(), samePeer)) >= limits.waitingPerPeer) {
             shedOldest(waiting, samePeer);
-            std::erase_if(waiting, [](const Connection& c) { return c.fd < 0; });
+            std::erase_if(waiting, shed);
         }
         waiting.push_back(std::move(connection));
     }

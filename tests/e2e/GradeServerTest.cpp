@@ -556,7 +556,7 @@ private:
 };
 
 // Hundreds of idle connections held by another local program neither hold off the page's request nor, when
-// the server runs out of descriptors, keep it from being accepted.
+// the server is short of descriptors, keep it from being accepted or a Save from writing its file.
 TEST(GradeServer, IdleConnectionsHoldNoRequestOff) {
     for (const bool fewDescriptors : {false, true}) {
         GradeServer server;
@@ -570,6 +570,10 @@ TEST(GradeServer, IdleConnectionsHoldNoRequestOff) {
         auto answer = client.Post(server.path("api/set?key=Exposure&value=0.5"));
         ASSERT_TRUE(answer) << "held off by idle connections" << (fewDescriptors ? " with few descriptors" : "");
         EXPECT_EQ(answer->status, 200);
+        auto saved = client.Post(server.path("api/save"));  // a Save still has a descriptor for its file
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->status, 200) << saved->body;
+        fs::remove(e2e::testHome() / "server-test.grade");
     }
 }
 
