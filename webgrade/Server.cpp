@@ -70,7 +70,10 @@ int runProgram(const std::vector<std::string>& arguments, std::string& said, Run
     pid_t child = 0;
     std::unique_lock lock(running.mutex);
     const int spawned = running.stopped ? ECANCELED : ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    if (spawned == 0) running.pid = child;
+    if (spawned == 0) {
+        running.pid = child;
+        running.running = true;
+    }
     lock.unlock();
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
@@ -89,8 +92,13 @@ int runProgram(const std::vector<std::string>& arguments, std::string& said, Run
     running.pid = 0;  // before it is reaped, so that a stop never signals a number the system gave another
     lock.unlock();
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return -1;
+    pid_t reaped;
+    do reaped = ::waitpid(child, &status, 0);
+    while (reaped < 0 && errno == EINTR);
+    lock.lock();
+    running.running = false;
+    lock.unlock();
+    if (reaped < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -162,10 +170,8 @@ bool Server::run() { return http_.serve(); }
 void Server::stop() {
     http_.shutdown();
     const std::lock_guard lock(export_.mutex);
-    if (!export_.stopped && export_.pid != 0) {
-        ::kill(export_.pid, SIGTERM);  // tolvar render removes what it began and writes nothing
-        export_.cut = true;
-    }
+    if (!export_.stopped && export_.pid != 0) ::kill(export_.pid, SIGTERM);  // tolvar render removes what it began
+    if (!export_.stopped) export_.cut = export_.running;
     export_.stopped = true;
 }
 

@@ -32,9 +32,10 @@ struct Outputs {
 // The program an Export runs, while it runs, so that a stop can end it.
 struct RunningChild {
     std::mutex mutex;
-    pid_t pid = 0;
-    bool stopped = false;  // the server stopped: none starts
-    bool cut = false;      // one was ended by the stop
+    pid_t pid = 0;           // to signal: no longer once it has ended
+    bool running = false;    // from its start until it is reaped
+    bool stopped = false;    // the server stopped: none starts
+    bool cut = false;        // the stop came while one ran
 };
 
 class Server {
