@@ -51,7 +51,7 @@ tsan: setup
 # A bounded libFuzzer run of every parser of outside input, FUZZ_SECONDS each, over a copy of its seed
 # corpus (the copy collects what the run finds). FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS="pick face".
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= cube grade live compare reference pick face gear ecw widths frames number page
+FUZZ_TARGETS ?= cube grade live compare reference pick face gear ecw widths frames number page http
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTOLVAR_FUZZ=ON -DTOLVAR_BENCH=OFF

@@ -257,8 +257,8 @@ int grade(const GradeOptions& options) {
         openInBrowser(addressFile->url());
     }
 
-    // Ctrl-C is noted by the watch; the server is stopped from here, between requests, and every file the
-    // session made is removed on the way out.
+    // Ctrl-C is noted by the watch; the server is stopped from here, an Export under way is ended, and every
+    // file the session made is removed on the way out.
     std::atomic<bool> served{false};
     std::thread watcher([&server, &served] {
         while (!served) {
@@ -266,12 +266,21 @@ int grade(const GradeOptions& options) {
             std::this_thread::sleep_for(kSignalPoll);
         }
     });
-    server.run();
+    const bool finished = server.run();
     served = true;
     watcher.join();
     if (pendingSignal() == 0) throw std::runtime_error("the server stopped unexpectedly");
-    std::printf(server.unsaved() ? "tolvar grade: stopped; the changes since the last Save were not saved\n"
-                                 : "tolvar grade: stopped\n");
+    // A request still at work holds the session, and what it would change is not saved.
+    const bool unsaved = !finished || server.unsaved();
+    std::printf("tolvar grade: stopped%s%s\n",
+                server.exportCut() ? ("; the Export was stopped and " + exported + " was not written").c_str() : "",
+                unsaved ? "; the changes since the last Save were not saved" : "");
+    if (!finished) {
+        // Not waited for: the stop is prompt whatever runs. The session cannot be taken apart under it.
+        std::fflush(stdout);
+        addressFile.reset();
+        std::_Exit(0);
+    }
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,14 +37,13 @@ using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 constexpr size_t kLargestBody = 64 * 1024;  // every request the page makes is a few parameters
-// The page's requests arrive whole in a moment over the loopback; a connection that trickles is let go.
-constexpr ConnectionLimits kConnectionLimits{std::chrono::seconds(2), std::chrono::seconds(5), kLargestBody + 16 * 1024};
+// The page's requests arrive whole in a moment over the loopback; a connection that trickles is let go. A
+// browser keeps up to six connections to a page open between requests, and several pages may be open; past
+// the cap on one address's waiting connections the oldest gives way, so no number of idle connections holds
+// the page off. Requests are answered 64 at once.
+constexpr ConnectionLimits kConnectionLimits{std::chrono::seconds(2), std::chrono::seconds(5), kLargestBody + 16 * 1024, 32, 64};
 constexpr int kLargestPreview = 8192;
 constexpr size_t kLongestPageId = 64;
-// The connections served at once (others wait to be accepted). A browser keeps up to six connections to a
-// page open between requests, each holding a thread; several pages, and some dozens of connections that
-// never finish a request, must still leave a free one.
-constexpr size_t kServingThreads = 64;
 constexpr size_t kLongestSaying = 4096;
 constexpr const char* kInputLutKey = "Input LUT";
 constexpr const char* kLookKey = "Look";
@@ -54,8 +54,9 @@ std::optional<float> decimalParam(const httplib::Request& request, const char* n
 }
 
 // Runs the program with these arguments (no shell) and waits for it; its exit status, or -1. What it says
-// on standard error is kept in `said` (up to kLongestSaying), so the page can show why it failed.
-int runProgram(const std::vector<std::string>& arguments, std::string& said) {
+// on standard error is kept in `said` (up to kLongestSaying), so the page can show why it failed; what it
+// prints is dropped. It is `running` while it runs, so that a stop can end it; after a stop none starts.
+int runProgram(const std::vector<std::string>& arguments, std::string& said, RunningChild& running) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -64,8 +65,17 @@ int runProgram(const std::vector<std::string>& arguments, std::string& said) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nothing else of this process's: a file another request has open at this moment is not marked close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    std::unique_lock lock(running.mutex);
+    const int spawned = running.stopped ? ECANCELED : ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    if (spawned == 0) {
+        running.pid = child;
+        running.running = true;
+    }
+    lock.unlock();
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
     if (spawned != 0) {
@@ -79,9 +89,17 @@ int runProgram(const std::vector<std::string>& arguments, std::string& said) {
         if (said.size() < kLongestSaying) said.append(chunk, std::min(static_cast<size_t>(n), kLongestSaying - said.size()));
     }
     ::close(pipe[0]);
+    lock.lock();
+    running.pid = 0;  // before it is reaped, so that a stop never signals a number the system gave another
+    lock.unlock();
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return -1;
+    pid_t reaped;
+    do reaped = ::waitpid(child, &status, 0);
+    while (reaped < 0 && errno == EINTR);
+    lock.lock();
+    running.running = false;
+    lock.unlock();
+    if (reaped < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -89,12 +107,13 @@ int runProgram(const std::vector<std::string>& arguments, std::string& said) {
 
 Server::Server(Session& session, Outputs outputs)
     : session_(session), outputs_(std::move(outputs)), http_(kConnectionLimits) {
-    http_.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
     http_.set_payload_max_length(kLargestBody);
-    // The port is this server's alone: no SO_REUSEPORT, so a second server on it is refused, not shared.
+    // The port is this server's alone: no SO_REUSEPORT, so a second server on it is refused, not shared. No
+    // program the tool starts (the browser, the Export) inherits it.
     http_.set_socket_options([](socket_t sock) {
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::fcntl(sock, F_SETFD, FD_CLOEXEC);
     });
     // Nothing the page is sent may be kept, sniffed into another type, framed or followed by a Referer
     // carrying the token; the page runs only its own script and style.
@@ -147,9 +166,20 @@ bool Server::bind(int port) {
     return true;
 }
 
-void Server::run() { http_.listen_after_bind(); }
+bool Server::run() { return http_.serve(); }
 
-void Server::stop() { http_.shutdown(); }
+void Server::stop() {
+    http_.shutdown();
+    const std::lock_guard lock(export_.mutex);
+    if (!export_.stopped && export_.pid != 0) ::kill(export_.pid, SIGTERM);  // tolvar render removes what it began
+    if (!export_.stopped) export_.cut = export_.running;
+    export_.stopped = true;
+}
+
+bool Server::exportCut() {
+    const std::lock_guard lock(export_.mutex);
+    return export_.cut;
+}
 
 bool Server::unsaved() { return session_.unsaved(); }
 
@@ -361,7 +391,7 @@ void Server::answerExport(httplib::Response& response) {
     if (frames.sequence())
         arguments.insert(arguments.end(), {"--frames", std::to_string(frames.first()) + "-" + std::to_string(frames.last())});
     std::string said;
-    const int status = runProgram(arguments, said);
+    const int status = runProgram(arguments, said, export_);
     while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back()))) said.pop_back();
     if (status != 0)
         return refuse(response, 500, said.empty() ? "tolvar render could not export the picture (status " +

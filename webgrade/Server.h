@@ -11,8 +11,11 @@
 #include <httplib.h>
 #include <nlohmann/json_fwd.hpp>
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace webgrade {
@@ -30,6 +33,15 @@ struct Outputs {
     std::optional<tolvarcli::FileStamp> pictureStamp;
 };
 
+// The program an Export runs, while it runs, so that a stop can end it.
+struct RunningChild {
+    std::mutex mutex;
+    pid_t pid = 0;           // to signal: no longer once it has ended
+    bool running = false;    // from its start until it is reaped
+    bool stopped = false;    // the server stopped: none starts
+    bool cut = false;        // the stop came while one ran
+};
+
 class Server {
 public:
     Server(Session& session, Outputs outputs);
@@ -41,9 +53,14 @@ public:
     // cannot be had.
     bool bind(int port);
     const Access& access() const { return *access_; }
-    // Serves until stop() is called from another thread.
-    void run();
+    // Serves until stop() is called from another thread. False when a request was still being worked on a
+    // moment after the stop (a full-frame pick takes seconds): the process must then end without destroying
+    // the server or the session.
+    bool run();
+    // Stops serving, and ends an Export under way.
     void stop();
+    // The stop ended an Export under way, so its picture was not written.
+    bool exportCut();
     // The grade changed since the page last saved it (or since the start, when it never did).
     bool unsaved();
 
@@ -77,6 +94,7 @@ private:
     std::unique_ptr<Access> access_;
     NewestWins newest_;
     std::mutex fileMutex_;  // one Save or Export at a time
+    RunningChild export_;
 
     // The comparison view the page asked for: still `number` in layout `mode`; number 0 while there is none.
     struct Comparing {

@@ -2,13 +2,17 @@
 #include "tests/e2e/Cli.h"
 #include "tests/e2e/CompanionFiles.h"
 #include "webgrade/NewestWins.h"
+#include "webgrade/RequestFrame.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -24,6 +28,7 @@
 #include <sstream>
 #include <future>
 #include <regex>
+#include <set>
 #include <thread>
 
 extern char** environ;
@@ -173,6 +178,13 @@ public:
         return answer && answer->status == 200 ? answer->body : "status " + std::to_string(answer ? answer->status : -1);
     }
 
+    pid_t pid() const { return pid_; }
+    // The descriptors the server may hold from now on.
+    void limitDescriptors(rlim_t most) const {
+        const rlimit limit{most, most};
+        ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr), 0);
+    }
+
     int port = 0;
     std::string token;
 
@@ -181,9 +193,18 @@ private:
     FILE* output_ = nullptr;
 };
 
-// A raw connection, for requests no well-behaved client would send.
-int connectTo(int port) {
+// A raw connection, for requests no well-behaved client would send; from another loopback address when given.
+int connectTo(int port, const char* from = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from != nullptr) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -390,6 +411,251 @@ TEST(GradeServer, ConnectionsThatTrickleWithoutTheTokenStallNoRequestAndCtrlCEnd
     trickle.join();
     for (const int fd : tricklers) ::close(fd);
     ::close(keptAlive);
+}
+
+// Where a request ends, read one way only: the head's framing, the length or the chunks, and nothing that a
+// second reader could take another way.
+TEST(GradeServer, FramesEachRequestOneWayAndRefusesWhatCouldBeReadTwo) {
+    using Kind = webgrade::RequestFrame::Kind;
+    constexpr size_t kBound = 1000;
+    const std::string head = "POST /t/api/set HTTP/1.1\r\nHost: 127.0.0.1:1\r\n";
+    const struct {
+        const char* why;
+        std::string request;  // a Whole one is followed by the next request's beginning
+        Kind kind;
+        int status = 0;
+    } cases[] = {
+        {"a head alone", head + "\r\n", Kind::Whole},
+        {"HTTP/1.0", "GET / HTTP/1.0\r\n\r\n", Kind::Whole},
+        {"a body by its length", head + "Content-Length: 5\r\n\r\nabcde", Kind::Whole},
+        {"a length given twice alike", head + "Content-Length: 1\r\ncontent-length:1 \r\n\r\nx", Kind::Whole},
+        {"chunks", head + "Transfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n", Kind::Whole},
+        {"half a head", head + "Content-Le", Kind::Partial},
+        {"the last chunk to come", head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", Kind::Partial},
+        {"a length and chunks", head + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", Kind::Refused, 400},
+        {"lengths that disagree", head + "Content-Length: 0\r\nContent-Length: 5\r\n\r\n", Kind::Refused, 400},
+        {"a length with a sign", head + "Content-Length: +5\r\n\r\n", Kind::Refused, 400},
+        {"a list of lengths", head + "Content-Length: 5, 5\r\n\r\n", Kind::Refused, 400},
+        {"an empty length", head + "Content-Length:\r\n\r\n", Kind::Refused, 400},
+        {"a coding before chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n", Kind::Refused, 400},
+        {"chunked twice", head + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n", Kind::Refused, 400},
+        {"chunks in HTTP/1.0", "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", Kind::Refused, 400},
+        {"a folded header", head + "X-Note: a\r\n b\r\n\r\n", Kind::Refused, 400},
+        {"a space in a header's name", head + "Content-Length : 5\r\n\r\nabcde", Kind::Refused, 400},
+        {"a control character in a value", head + "X-Note: a\x01z\r\n\r\n", Kind::Refused, 400},
+        {"a line end without CR", "GET / HTTP/1.1\nHost: 127.0.0.1:1\n\n", Kind::Refused, 400},
+        {"two spaces in the request line", "GET  / HTTP/1.1\r\n\r\n", Kind::Refused, 400},
+        {"another version", "GET / HTTP/2.0\r\n\r\n", Kind::Refused, 400},
+        {"a chunk size in 0x", head + "Transfer-Encoding: chunked\r\n\r\n0x3\r\nabc\r\n0\r\n\r\n", Kind::Refused, 400},
+        {"a chunk extension", head + "Transfer-Encoding: chunked\r\n\r\n3;x=1\r\nabc\r\n0\r\n\r\n", Kind::Refused, 400},
+        {"a chunk longer than its size", head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabcd\r\n0\r\n\r\n", Kind::Refused, 400},
+        {"trailers", head + "Transfer-Encoding: chunked\r\n\r\n0\r\nX-Note: a\r\n\r\n", Kind::Refused, 400},
+        {"a length past the bound", head + "Content-Length: 99999999999\r\n\r\n", Kind::Refused, 413},
+        {"a chunk past the bound", head + "Transfer-Encoding: chunked\r\n\r\nffff\r\n", Kind::Refused, 413},
+        {"a head past the bound", "GET /" + std::string(kBound, 'a'), Kind::Refused, 413},
+    };
+    const std::string next = "GET / HTTP/1.1\r\n";
+    for (const auto& c : cases) {
+        const webgrade::RequestFrame frame =
+            webgrade::frameRequest(c.kind == Kind::Whole ? c.request + next : c.request, kBound);
+        EXPECT_EQ(frame.kind, c.kind) << c.why << ": " << frame.why;
+        if (c.kind == Kind::Whole) {
+            EXPECT_EQ(frame.length, c.request.size()) << c.why;
+            for (size_t cut = 0; cut < c.request.size(); ++cut)
+                EXPECT_EQ(webgrade::frameRequest(c.request.substr(0, cut), kBound).kind, Kind::Partial) << c.why << " cut at " << cut;
+        }
+        if (c.kind == Kind::Refused) {
+            EXPECT_EQ(frame.status, c.status) << c.why;
+        }
+    }
+    EXPECT_EQ(webgrade::frameRequest(head + "Content-Length: 5\r\n\r\nab", kBound).length, head.size() + 21 + 5)
+        << "a body by length tells how much is to come";
+}
+
+TEST(GradeServer, RefusesAmbiguousFramingAndReadsNothingMoreFromThatConnection) {
+    GradeServer server;
+    const int revision = server.revision();
+    const std::string head = "POST " + server.path("api/set?key=Exposure&value=1") + " HTTP/1.1\r\nHost: " + server.host() + "\r\n";
+    const std::string smuggled =
+        "POST " + server.path("api/set?key=Exposure&value=3") + " HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n";
+    const struct {
+        const char* why;
+        std::string request;
+    } cases[] = {
+        {"a length and chunks", head + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled},
+        {"lengths that disagree", head + "Content-Length: 0\r\nContent-Length: " + std::to_string(smuggled.size()) +
+                                      "\r\n\r\n" + smuggled},
+        {"a coding besides chunked", head + "Transfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n" + smuggled},
+        {"a folded header", head + "X-Note: a\r\n Content-Length: 0\r\n\r\n" + smuggled},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rawStatus(server.port, c.request), 400) << c.why;
+
+    // A chunked request that does not arrive whole in time is dropped with its connection: what trickles in
+    // after it is never read as requests.
+    const int late = connectTo(server.port);
+    const std::string begun = head + "Transfer-Encoding: chunked\r\n\r\n5\r\nab";
+    ::send(late, begun.data(), begun.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // past the 2-second deadline
+    const std::string rest = "cde\r\n0\r\n\r\n" + smuggled + smuggled;
+    ::send(late, rest.data(), rest.size(), MSG_NOSIGNAL);
+    timeval patience{5, 0};
+    ::setsockopt(late, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string said;
+    char chunk[4096];
+    for (ssize_t n; (n = ::recv(late, chunk, sizeof chunk, 0)) > 0;) said.append(chunk, static_cast<size_t>(n));
+    ::close(late);
+    EXPECT_EQ(said.find(" 200 "), std::string::npos) << said;
+    EXPECT_EQ(server.revision(), revision) << "no request of these ran";
+}
+
+// Another local program that holds connections open without ever sending a request, and opens them again as
+// the server closes them; from several loopback addresses when asked. It connects without waiting, as fast as
+// the system lets it.
+class IdleFlood {
+public:
+    IdleFlood(int port, int count, int addresses) {
+        thread_ = std::thread([this, port, count, addresses] {
+            std::vector<int> fds(static_cast<size_t>(count), -1);
+            for (bool once = false; !done_; once = true) {
+                for (int k = 0; k < count; ++k) {
+                    pollfd closing{fds[k], POLLIN, 0};
+                    if (fds[k] >= 0 && ::poll(&closing, 1, 0) > 0) {
+                        ::close(fds[k]);
+                        fds[k] = -1;
+                    }
+                    if (fds[k] < 0) fds[k] = open(port, addresses > 1 ? "127.0.0." + std::to_string(1 + k % addresses) : "");
+                }
+                if (!once) {
+                    // Every connection made (or refused) first, SYNs the server's queue dropped sent again.
+                    for (const int fd : fds) {
+                        pollfd made{fd, POLLOUT, 0};
+                        ::poll(&made, 1, 10000);
+                    }
+                    filled_.set_value();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            for (const int fd : fds) ::close(fd);
+        });
+        filled_.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server takes what it will
+    }
+    ~IdleFlood() {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    // From the system's choice of address and port when `from` is empty.
+    static int open(int port, const std::string& from) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in local{}, server{};
+        local.sin_family = server.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if ((!from.empty() && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) ||
+            (::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 && errno != EINPROGRESS)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    std::promise<void> filled_;  // the first connections are all made
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// Hundreds of idle connections held by another local program neither hold off the page's request nor, when
+// the server is short of descriptors, keep it from being accepted or a Save from writing its file.
+TEST(GradeServer, IdleConnectionsHoldNoRequestOff) {
+    for (const bool fewDescriptors : {false, true}) {
+        GradeServer server;
+        if (fewDescriptors) server.limitDescriptors(64);
+        // With few descriptors, from many addresses, so that no one peer's cap sheds them before descriptors run out.
+        const IdleFlood flood(server.port, fewDescriptors ? 120 : 300, fewDescriptors ? 16 : 1);
+        httplib::Client client("127.0.0.1", server.port);
+        client.set_connection_timeout(3, 0);
+        client.set_read_timeout(3, 0);  // shorter than an idle connection's hold on the server
+
+        auto answer = client.Post(server.path("api/set?key=Exposure&value=0.5"));
+        ASSERT_TRUE(answer) << "held off by idle connections" << (fewDescriptors ? " with few descriptors" : "");
+        EXPECT_EQ(answer->status, 200);
+        auto saved = client.Post(server.path("api/save"));  // a Save still has a descriptor for its file
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->status, 200) << saved->body;
+        fs::remove(e2e::testHome() / "server-test.grade");
+    }
+}
+
+// The program whose parent is `parent`, or 0.
+pid_t childOf(pid_t parent) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        const size_t name = text.rfind(')');
+        if (name == std::string::npos) continue;
+        std::istringstream fields(text.substr(name + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent && state != 'Z') return std::stoi(entry.path().filename().string());
+    }
+    return 0;
+}
+
+// The sockets a process holds, as the system names them.
+std::set<std::string> socketsOf(pid_t pid) {
+    std::set<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:", 0) == 0) found.insert(target);
+    }
+    return found;
+}
+
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] != 'Z';
+}
+
+TEST(GradeCommand, CtrlCDuringAnExportEndsItAtOnceAndTheRenderHoldsNoSocketOfTheServers) {
+    // A picture large enough that its render outlasts a look at it.
+    const fs::path picture = e2e::testHome() / "export-in.ppm";
+    constexpr int kWidth = 1600, kHeight = 1200;
+    std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    ppm.resize(ppm.size() + size_t{kWidth} * kHeight * 3, '\x50');
+    e2e::writeFile(picture, ppm);
+    const fs::path exported = e2e::testHome() / "export-in-graded.ppm";
+    fs::remove(exported);
+
+    GradeServer server({picture.string()});
+    auto exporting = std::async(std::launch::async, [&] { return server.client().Post(server.path("api/export")); });
+    pid_t render = 0;
+    for (int k = 0; k < 2000 && render == 0; ++k) {
+        render = childOf(server.pid());
+        if (render == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(render, 0) << "the Export started no render";
+    const std::set<std::string> servers = socketsOf(server.pid());
+    EXPECT_FALSE(servers.empty());
+    for (const std::string& socket : socketsOf(render)) EXPECT_EQ(servers.count(socket), 0u) << "the render holds " << socket;
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the stop waited for the render";
+    EXPECT_NE(server.said().find("the Export was stopped and " + exported.string() + " was not written"), std::string::npos);
+    exporting.wait();
+    // The render ends on its own, writing nothing.
+    for (int k = 0; k < 1200 && running(render); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(exported));
 }
 
 TEST(GradeCommand, ASecondServerOnTheSamePortIsRefused) {
