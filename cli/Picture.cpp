@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -101,6 +103,28 @@ std::optional<std::pair<int, int>> gifScreen(const std::string& path) {
     return std::pair{header[6] | header[7] << 8, header[8] | header[9] << 8};
 }
 
+// Where a file's channels go: the colour (three, or one grey), the alpha, and the others, handed on by name.
+struct ChannelRoles {
+    int colour = 3;
+    int alpha = -1;
+    std::vector<int> others;  // in the file's order
+};
+
+ChannelRoles channelRolesOf(const ImageSpec& layout) {
+    ChannelRoles roles;
+    roles.colour = layout.nchannels >= 3 ? 3 : 1;
+    roles.alpha = layout.alpha_channel;
+    // A last second or fourth channel is alpha unless the file names it as something else (an EXR's Z).
+    if (roles.alpha < 0 && (layout.nchannels == 2 || layout.nchannels == 4)) {
+        const std::string name = layout.channel_name(layout.nchannels - 1);
+        if (name.empty() || OIIO::Strutil::iequals(name, "A") || OIIO::Strutil::iequals(name, "alpha"))
+            roles.alpha = layout.nchannels - 1;
+    }
+    for (int c = roles.colour; c < layout.nchannels; ++c)
+        if (c != roles.alpha) roles.others.push_back(c);
+    return roles;
+}
+
 // Opens the first picture of the file and describes it in header and layout.
 std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, ImageSpec& layout,
                                       std::string& error) {
@@ -143,11 +167,16 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
     }
     header.width = layout.width;
     header.height = layout.height;
-    header.hasAlpha = layout.alpha_channel >= 0 || layout.nchannels == 2 || layout.nchannels == 4;
+    header.hasAlpha = channelRolesOf(layout).alpha >= 0;
     header.type = sampleTypeOf(layout.format);
     header.severalPictures = input->seek_subimage(1, 0);
     // Looking for a second picture in a file of one notes an error on the reader (TIFF does); it is not the file's.
     if (!header.severalPictures) input->geterror();
+    // An EXR's parts are layers of one picture: rendering the first alone would lose the others.
+    if (header.severalPictures && std::string(input->format_name()) == "openexr") {
+        error = "cannot render " + path + ": it holds several parts (layers), and only one could be written back";
+        return nullptr;
+    }
     if (header.severalPictures && !input->seek_subimage(0, 0)) {
         error = "cannot read " + path + ": " + lastError("the first picture cannot be read again");
         return nullptr;
@@ -155,48 +184,93 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
     return input;
 }
 
-// Channels of the file as red, green, blue, alpha (grey pictures repeat their one channel), added to rgba.
+float asFloat(uint8_t value) { return static_cast<float>(value) / 255.0f; }
+float asFloat(float value) { return value; }
+uint8_t asSample(float value, uint8_t) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
+float asSample(float value, float) { return value; }
+
+// A band of the file's pixels as red, green, blue, alpha (grey pictures repeat their one channel), added to
+// rgba, and its other channels added to others.
 template <typename T>
-void appendRgba(const std::vector<T>& file, int channels, int alphaChannel, T opaque, std::vector<T>& rgba) {
-    const size_t pixels = file.size() / static_cast<size_t>(channels);
+void appendPixels(const std::vector<T>& band, int channels, const ChannelRoles& roles, T opaque, std::vector<T>& rgba,
+                  std::vector<float>& others) {
+    const size_t pixels = band.size() / static_cast<size_t>(channels);
     const size_t start = rgba.size();
     rgba.resize(start + pixels * 4);
-    const bool colour = channels >= 3;
     for (size_t i = 0; i < pixels; ++i) {
-        const T* p = &file[i * static_cast<size_t>(channels)];
+        const T* p = &band[i * static_cast<size_t>(channels)];
         T* q = &rgba[start + i * 4];
         q[0] = p[0];
-        q[1] = colour ? p[1] : p[0];
-        q[2] = colour ? p[2] : p[0];
-        q[3] = alphaChannel >= 0 ? p[alphaChannel] : opaque;
+        q[1] = roles.colour == 3 ? p[1] : p[0];
+        q[2] = roles.colour == 3 ? p[2] : p[0];
+        q[3] = roles.alpha >= 0 ? p[roles.alpha] : opaque;
+        for (const int c : roles.others) others.push_back(asFloat(p[c]));
     }
 }
 
 // The picture a band of rows at a time, so that memory grows only with what the file really holds: a damaged
 // file claiming a large picture fails at its first missing rows.
 template <typename T>
-bool readRgba(ImageInput& input, const ImageSpec& layout, int alphaChannel, T opaque, TypeDesc type,
-              std::vector<T>& rgba) {
+bool readPixels(ImageInput& input, const ImageSpec& layout, const ChannelRoles& roles, T opaque, TypeDesc type,
+                Picture& picture, std::vector<T>& rgba) {
     constexpr uint64_t kBandPixels = uint64_t{1} << 20;
-    const int channels = std::max(std::min(layout.nchannels, 3), alphaChannel + 1);
+    const int channels = layout.nchannels;
     const int rows = static_cast<int>(std::clamp<uint64_t>(kBandPixels / uint64_t(layout.width), 1, layout.height));
-    rgba.reserve(pixelsOf(layout.width, layout.height) * 4);  // address space only, until the rows arrive
+    // Address space only, until the rows arrive.
+    rgba.reserve(pixelsOf(layout.width, layout.height) * 4);
+    picture.others.reserve(pixelsOf(layout.width, layout.height) * roles.others.size());
     std::vector<T> band;
     for (int top = 0; top < layout.height; top += rows) {
         const int bottom = std::min(top + rows, layout.height);
         band.resize(size_t(bottom - top) * size_t(layout.width) * size_t(channels));
         if (!input.read_scanlines(0, 0, layout.y + top, layout.y + bottom, 0, 0, channels, type, band.data()))
             return false;
-        appendRgba<T>(band, channels, alphaChannel, opaque, rgba);
+        appendPixels<T>(band, channels, roles, opaque, rgba, picture.others);
     }
     return true;
 }
 
+// The layout of an output picture of `channels` colour channels and `others` other channels: the file's own
+// windows and metadata where it has them and the output format holds them.
+ImageSpec outputLayout(const Picture& shape, const ImageOutput& output, int channels, int others, TypeDesc type) {
+    ImageSpec layout(shape.width, shape.height, channels + others, type);
+    layout.alpha_channel = channels == 4 ? 3 : -1;
+    for (int i = 0; i < others; ++i) layout.channelnames[size_t(channels + i)] = shape.otherNames[size_t(i)];
+    if (!shape.file) return layout;
+    const ImageSpec& file = *shape.file;
+    if (output.supports("origin")) {
+        layout.x = layout.full_x = file.x;
+        layout.y = layout.full_y = file.y;
+    }
+    if (output.supports("displaywindow")) {
+        layout.full_x = file.full_x;
+        layout.full_y = file.full_y;
+        layout.full_width = file.full_width;
+        layout.full_height = file.full_height;
+    }
+    // How the file was stored (its compression, strips, bit depth) is the output writer's own choice.
+    const auto storage = [](const std::string& name) {
+        return name == "compression" || name == "planarconfig" || name == "openexr:chunkCount" ||
+               OIIO::Strutil::starts_with(name, "tiff:") ||
+               (OIIO::Strutil::starts_with(name, "oiio:") && name != "oiio:ColorSpace" && name != "oiio:Gamma");
+    };
+    for (const auto& attribute : file.extra_attribs)
+        if (!storage(attribute.name().string())) layout.extra_attribs.push_back(attribute);
+    return layout;
+}
+
+// The pixels as the writer takes them: `channels` of RGBA, then `others` of the other channels.
 template <typename T>
-std::vector<T> packed(const std::vector<T>& rgba, size_t pixels, int channels) {
-    std::vector<T> out(pixels * static_cast<size_t>(channels));
-    for (size_t i = 0; i < pixels; ++i)
-        for (int c = 0; c < channels; ++c) out[i * channels + c] = rgba[i * 4 + c];
+std::vector<T> packed(const std::vector<T>& rgba, const std::vector<float>& otherValues, size_t pixels, int channels,
+                      int others) {
+    const size_t stride = size_t(channels + others);
+    const size_t kept = pixels == 0 ? 0 : otherValues.size() / pixels;
+    std::vector<T> out(pixels * stride);
+    for (size_t i = 0; i < pixels; ++i) {
+        for (int c = 0; c < channels; ++c) out[i * stride + size_t(c)] = rgba[i * 4 + size_t(c)];
+        for (int c = 0; c < others; ++c)
+            out[i * stride + size_t(channels + c)] = asSample(otherValues[i * kept + size_t(c)], T{});
+    }
     return out;
 }
 
@@ -312,13 +386,14 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
     ImageSpec layout;
     auto input = openInput(path, picture, layout, error);
     if (!input) return std::nullopt;
-    const int channels = layout.nchannels;
-    int alphaChannel = layout.alpha_channel;
-    if (alphaChannel < 0 && (channels == 2 || channels == 4)) alphaChannel = channels - 1;
+    const ChannelRoles roles = channelRolesOf(layout);
+    for (const int c : roles.others) picture.otherNames.push_back(layout.channel_name(c));
     bool ok;
     try {
-        ok = picture.eightBit() ? readRgba<uint8_t>(*input, layout, alphaChannel, 255, TypeDesc::UINT8, picture.bytes)
-                                : readRgba<float>(*input, layout, alphaChannel, 1.0f, TypeDesc::FLOAT, picture.floats);
+        ok = picture.eightBit()
+                 ? readPixels<uint8_t>(*input, layout, roles, 255, TypeDesc::UINT8, picture, picture.bytes)
+                 : readPixels<float>(*input, layout, roles, 1.0f, TypeDesc::FLOAT, picture, picture.floats);
+        picture.file = std::make_shared<const ImageSpec>(layout);
     } catch (const std::bad_alloc&) {
         error = "cannot read " + path + ": " + notEnoughMemory(layout.width, layout.height);
         return std::nullopt;
@@ -377,10 +452,11 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
     if (memory && !memory->usable()) return failWith(std::string("no memory for the file: ") + std::strerror(errno));
 
     int channels = shape.hasAlpha && output->supports("alpha") ? 4 : 3;
+    // Channels beyond colour and alpha only where the format holds any number of channels.
+    const int others = output->supports("nchannels") ? static_cast<int>(shape.otherNames.size()) : 0;
     // OpenImageIO 2.4's PNM writer scrambles 16-bit samples; PNM files are written with 8 bits.
     const bool pnm = format == "pnm";
-    ImageSpec layout(shape.width, shape.height, channels, pnm ? TypeDesc::UINT8 : typeDescOf(shape.type));
-    layout.alpha_channel = channels == 4 ? 3 : -1;
+    ImageSpec layout = outputLayout(shape, *output, channels, others, pnm ? TypeDesc::UINT8 : typeDescOf(shape.type));
     if (channels == 4) layout.attribute("oiio:UnassociatedAlpha", 1);
     // OpenImageIO 2.4's TIFF writer fails on its empty Exif block when it writes through our file; we have none.
     layout.attribute("tiff:write_exif", 0);
@@ -422,9 +498,10 @@ bool OutputBatch::write(const std::string& path, const Picture& picture, std::st
     // Exactly the channels written, packed: some writers mishandle strided 16-bit data.
     const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
     return writeWith(path, picture, [&](ImageOutput& output, int channels) {
+        const int others = output.spec().nchannels - channels;
         return picture.eightBit()
-                   ? output.write_image(TypeDesc::UINT8, packed(picture.bytes, pixels, channels).data())
-                   : output.write_image(TypeDesc::FLOAT, packed(picture.floats, pixels, channels).data());
+                   ? output.write_image(TypeDesc::UINT8, packed(picture.bytes, picture.others, pixels, channels, others).data())
+                   : output.write_image(TypeDesc::FLOAT, packed(picture.floats, picture.others, pixels, channels, others).data());
     }, error);
 }
 

@@ -111,25 +111,88 @@ std::string tiff(uint32_t width, uint32_t height, uint32_t tile, uint16_t channe
     return text + littleEndian(0, 4) + std::string(dataBytes, '\0');
 }
 
+struct ExrWindows {
+    int32_t data[4];     // left, top, right, bottom
+    int32_t display[4];
+};
+
+std::string exrAttribute(const std::string& name, const std::string& type, const std::string& value) {
+    return name + '\0' + type + '\0' + littleEndian(value.size(), 4) + value;
+}
+
+// The header attributes every EXR part has: half-float `channels` (in the order EXR keeps them, sorted),
+// uncompressed, in `windows`.
+std::string exrHeader(const std::vector<std::string>& channels, const ExrWindows& windows) {
+    std::string list;
+    for (const auto& name : channels)
+        list += name + '\0' + littleEndian(1, 4) + std::string(4, '\0') + littleEndian(1, 4) + littleEndian(1, 4);
+    const auto box = [](const int32_t* v) {
+        return littleEndian(uint32_t(v[0]), 4) + littleEndian(uint32_t(v[1]), 4) + littleEndian(uint32_t(v[2]), 4) +
+               littleEndian(uint32_t(v[3]), 4);
+    };
+    const std::string one = littleEndian(0x3f800000, 4);
+    return exrAttribute("channels", "chlist", list + '\0') + exrAttribute("compression", "compression", std::string(1, '\0')) +
+           exrAttribute("dataWindow", "box2i", box(windows.data)) + exrAttribute("displayWindow", "box2i", box(windows.display)) +
+           exrAttribute("lineOrder", "lineOrder", std::string(1, '\0')) + exrAttribute("pixelAspectRatio", "float", one) +
+           exrAttribute("screenWindowCenter", "v2f", std::string(8, '\0')) + exrAttribute("screenWindowWidth", "float", one);
+}
+
+const std::string kExrMagic("\x76\x2f\x31\x01", 4);
+
+// A scanline EXR whose every sample is the half float `sample`.
+std::string exrScanlines(const std::vector<std::string>& channels, const ExrWindows& windows, uint16_t sample) {
+    const int width = windows.data[2] - windows.data[0] + 1, height = windows.data[3] - windows.data[1] + 1;
+    const std::string header = kExrMagic + littleEndian(2, 4) + exrHeader(channels, windows) + '\0';
+    const size_t lineBytes = size_t(width) * channels.size() * 2;
+    std::string line;
+    for (size_t i = 0; i < lineBytes / 2; ++i) line += littleEndian(sample, 2);
+    std::string offsets, lines;
+    for (int y = 0; y < height; ++y) {
+        offsets += littleEndian(header.size() + size_t(height) * 8 + lines.size(), 8);
+        lines += littleEndian(uint32_t(windows.data[1] + y), 4) + littleEndian(lineBytes, 4) + line;
+    }
+    return header + offsets + lines;
+}
+
 // A 16 x 16 half-float RGB EXR in tiles of tile x tile pixels, its one tile's pixels not written.
 std::string exrTiled(uint32_t tile) {
-    const auto attribute = [](const std::string& name, const std::string& type, const std::string& value) {
-        return name + '\0' + type + '\0' + littleEndian(value.size(), 4) + value;
-    };
-    std::string channels;
-    for (const char* name : {"B", "G", "R"})
-        channels += std::string(name) + '\0' + littleEndian(1, 4) + std::string(4, '\0') + littleEndian(1, 4) + littleEndian(1, 4);
-    const std::string window = littleEndian(0, 4) + littleEndian(0, 4) + littleEndian(15, 4) + littleEndian(15, 4);
-    const std::string one = littleEndian(0x3f800000, 4);
-    std::string header = std::string("\x76\x2f\x31\x01\x02\x02\x00\x00", 8) +
-                         attribute("channels", "chlist", channels + '\0') + attribute("compression", "compression", std::string(1, '\0')) +
-                         attribute("dataWindow", "box2i", window) + attribute("displayWindow", "box2i", window) +
-                         attribute("lineOrder", "lineOrder", std::string(1, '\0')) + attribute("pixelAspectRatio", "float", one) +
-                         attribute("screenWindowCenter", "v2f", std::string(8, '\0')) + attribute("screenWindowWidth", "float", one) +
-                         attribute("tiles", "tiledesc", littleEndian(tile, 4) + littleEndian(tile, 4) + '\0') + '\0';
+    const ExrWindows windows{{0, 0, 15, 15}, {0, 0, 15, 15}};
+    const std::string header = kExrMagic + littleEndian(0x202, 4) + exrHeader({"B", "G", "R"}, windows) +
+                               exrAttribute("tiles", "tiledesc", littleEndian(tile, 4) + littleEndian(tile, 4) + '\0') + '\0';
     const uint64_t firstTile = header.size() + 8;
     return header + littleEndian(firstTile, 8) + littleEndian(0, 16) + littleEndian(16 * 16 * 3 * 2, 4) +
            std::string(16 * 16 * 3 * 2, '\0');
+}
+
+// An EXR of two parts (layers), each a 4 x 4 RGB picture.
+std::string exrTwoParts() {
+    const ExrWindows windows{{0, 0, 3, 3}, {0, 0, 3, 3}};
+    std::string text = kExrMagic + littleEndian(0x1002, 4);
+    for (const char* name : {"beauty", "shadow"})
+        text += exrHeader({"B", "G", "R"}, windows) + exrAttribute("name", "string", name) +
+                exrAttribute("type", "string", "scanlineimage") + exrAttribute("chunkCount", "int", littleEndian(4, 4)) + '\0';
+    text += '\0';
+    const size_t lineBytes = 4 * 3 * 2, chunkBytes = 4 + 4 + 4 + lineBytes;
+    const size_t first = text.size() + 2 * 4 * 8;
+    for (size_t chunk = 0; chunk < 8; ++chunk) text += littleEndian(first + chunk * chunkBytes, 8);
+    for (uint32_t part = 0; part < 2; ++part)
+        for (uint32_t y = 0; y < 4; ++y) text += littleEndian(part, 4) + littleEndian(y, 4) + littleEndian(lineBytes, 4) + std::string(lineBytes, '\0');
+    return text;
+}
+
+// The value of a header attribute of a one-part EXR, or nothing.
+std::string exrAttributeOf(const std::string& file, const std::string& wanted) {
+    for (size_t at = 8; at < file.size() && file[at] != '\0';) {
+        const std::string name = file.c_str() + at;
+        const size_t type = at + name.size() + 1;
+        const size_t sizeAt = file.find('\0', type) + 1;
+        if (sizeAt == 0 || sizeAt + 4 > file.size()) break;
+        uint32_t size = 0;
+        for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(file[sizeAt + size_t(i)]);
+        if (name == wanted) return file.substr(sizeAt + 4, size);
+        at = sizeAt + 4 + size;
+    }
+    return "";
 }
 
 // Noise: no format's compression makes it much smaller than its pixels.
@@ -581,4 +644,46 @@ TEST_F(CliSafety, HeaderFieldsThatSizeMemoryAreCheckedBeforeReading) {
     }
 #endif
     EXPECT_TRUE(namesIn(temporary).empty());
+}
+
+TEST_F(CliSafety, WhatAPictureHoldsBesideItsColourIsHandedOn) {
+    // An EXR whose data window starts at (100, 50) inside a 200 x 100 display window, with a depth channel.
+    const ExrWindows windows{{100, 50, 115, 65}, {0, 0, 199, 99}};
+    e2e::writeFile(at("depth.exr"), exrScanlines({"B", "G", "R", "Z"}, windows, 0x3800));  // every sample 0.5
+    const e2e::CliRun graded = e2e::runTolvar("render -q " + at("depth.exr") + " " + at("graded.exr") + " --set Exposure=1");
+    ASSERT_EQ(graded.status, 0) << graded.output;
+    const std::string in = fileText(at("depth.exr")), out = fileText(at("graded.exr"));
+    EXPECT_EQ(exrAttributeOf(out, "dataWindow"), exrAttributeOf(in, "dataWindow"));
+    EXPECT_EQ(exrAttributeOf(out, "displayWindow"), exrAttributeOf(in, "displayWindow"));
+    const std::string channels = exrAttributeOf(out, "channels");
+    for (const char* name : {"B", "G", "R", "Z"})
+        EXPECT_NE(channels.find(std::string(name) + '\0'), std::string::npos) << name << " is missing";
+    EXPECT_EQ(channels.find(std::string("A\0", 2)), std::string::npos) << "Z came out as alpha";
+
+    // A layered EXR is refused rather than rendered without its other layers.
+    e2e::writeFile(at("layers.exr"), exrTwoParts());
+    const e2e::CliRun layered = e2e::runTolvar("render " + at("layers.exr") + " " + at("flat.exr"));
+    EXPECT_EQ(layered.status, 2) << layered.output;
+    EXPECT_NE(layered.output.find("layers.exr: it holds several parts (layers), and only one could be written back"),
+              std::string::npos)
+        << layered.output;
+    EXPECT_FALSE(fs::exists(at("flat.exr")));
+
+    // A JPEG turned by its Exif orientation (6: a quarter turn clockwise) keeps it.
+    e2e::writeFile(at("in.ppm"), ppm(16, 8));
+    ASSERT_EQ(e2e::runTolvar("render -q " + at("in.ppm") + " " + at("plain.jpg")).status, 0);
+    const std::string orientationTag("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12);  // big-endian Exif
+    const std::string exif = "Exif" + std::string(2, '\0') + "MM" + std::string("\x00\x2a\x00\x00\x00\x08\x00\x01", 8) +
+                             orientationTag + std::string(4, '\0');
+    const std::string plain = fileText(at("plain.jpg"));
+    e2e::writeFile(at("turned.jpg"), plain.substr(0, 2) + "\xff\xe1" + static_cast<char>((exif.size() + 2) >> 8) +
+                                         static_cast<char>((exif.size() + 2) & 0xff) + exif + plain.substr(2));
+    for (const char* name : {"out.jpg", "out.tif"}) {
+        const e2e::CliRun run = e2e::runTolvar("render -q " + at("turned.jpg") + " " + at(name));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string written = fileText(at(name));
+        EXPECT_TRUE(written.find(orientationTag.substr(0, 10)) != std::string::npos ||
+                    written.find(std::string("\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00", 10)) != std::string::npos)
+            << name << " lost the orientation";
+    }
 }
