@@ -37,8 +37,11 @@ struct CliSafety : ::testing::Test {
         fs::create_directories(folder);
         fs::create_directories(temporary);
         ::setenv("TMPDIR", temporary.c_str(), 1);  // what the tool leaves in the temporary folder shows here
+        // Under the leak checker, the tool's own leaks count and the format libraries' do not.
+        ::setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" TOLVAR_TEST_DATA "/leaks-of-libraries.supp", 1);
     }
     void TearDown() override {
+        ::unsetenv("LSAN_OPTIONS");
         ::unsetenv("TMPDIR");
         ::unsetenv("TOLVAR_LUT_DIR");
     }
@@ -88,8 +91,9 @@ std::string littleEndian(uint64_t value, int bytes) {
 
 // A GIF of one pixel on a logical screen of width x height.
 std::string gifScreen(uint16_t width, uint16_t height) {
-    return "GIF89a" + littleEndian(width, 2) + littleEndian(height, 2) +
-           std::string("\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;", 29);
+    static constexpr char kRest[] = "\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                                    "D\x01\x00;";  // colour table, one pixel's picture, the end
+    return "GIF89a" + littleEndian(width, 2) + littleEndian(height, 2) + std::string(kRest, sizeof kRest - 1);
 }
 
 // An uncompressed TIFF of width x height in tiles of tile x tile (0: in strips of 32 rows, as OpenImageIO writes
@@ -160,7 +164,7 @@ std::string exrTiled(uint32_t tile) {
     const std::string header = kExrMagic + littleEndian(0x202, 4) + exrHeader({"B", "G", "R"}, windows) +
                                exrAttribute("tiles", "tiledesc", littleEndian(tile, 4) + littleEndian(tile, 4) + '\0') + '\0';
     const uint64_t firstTile = header.size() + 8;
-    return header + littleEndian(firstTile, 8) + littleEndian(0, 16) + littleEndian(16 * 16 * 3 * 2, 4) +
+    return header + littleEndian(firstTile, 8) + std::string(16, '\0') + littleEndian(16 * 16 * 3 * 2, 4) +
            std::string(16 * 16 * 3 * 2, '\0');
 }
 
