@@ -5,17 +5,22 @@
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/strutil.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -67,6 +72,59 @@ std::string withoutTemporaryName(std::string message, const std::string& tempora
     return firstLine(message, "the writer failed");
 }
 
+uint64_t pixelsOf(int width, int height) { return uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)); }
+
+// A channel count beyond any picture's, which would size the reader's buffers.
+constexpr int kMostChannels = 1024;
+// Tiles up to this many pixels are read whatever the picture's size (a small picture in 1024 x 1024 tiles).
+constexpr uint64_t kLargestTileAllowed = uint64_t{1} << 20;
+
+std::string notEnoughMemory(int width, int height) {
+    return "not enough memory for its " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+bool withinLimit(int width, int height, const std::string& path, std::string& error) {
+    if (pixelsOf(width, height) <= largestPicture()) return true;
+    error = "cannot read " + path + ": its header says " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, more than the " + std::to_string(largestPicture()) +
+            " a picture may have (--max-pixels raises the limit)";
+    return false;
+}
+
+// A GIF's logical screen, which its reader allocates as it opens the file: nullopt for any other file.
+std::optional<std::pair<int, int>> gifScreen(const std::string& path) {
+    unsigned char header[10] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    const size_t read = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    if (read < sizeof header || (std::memcmp(header, "GIF87a", 6) != 0 && std::memcmp(header, "GIF89a", 6) != 0))
+        return std::nullopt;
+    return std::pair{header[6] | header[7] << 8, header[8] | header[9] << 8};
+}
+
+// Where a file's channels go: the colour (three, or one grey), the alpha, and the others, handed on by name.
+struct ChannelRoles {
+    int colour = 3;
+    int alpha = -1;
+    std::vector<int> others;  // in the file's order
+};
+
+ChannelRoles channelRolesOf(const ImageSpec& layout) {
+    ChannelRoles roles;
+    roles.colour = layout.nchannels >= 3 ? 3 : 1;
+    roles.alpha = layout.alpha_channel;
+    // A last second or fourth channel is alpha unless the file names it as something else (an EXR's Z).
+    if (roles.alpha < 0 && (layout.nchannels == 2 || layout.nchannels == 4)) {
+        const std::string name = layout.channel_name(layout.nchannels - 1);
+        if (name.empty() || OIIO::Strutil::iequals(name, "A") || OIIO::Strutil::iequals(name, "alpha"))
+            roles.alpha = layout.nchannels - 1;
+    }
+    for (int c = roles.colour; c < layout.nchannels; ++c)
+        if (c != roles.alpha) roles.others.push_back(c);
+    return roles;
+}
+
 // Opens the first picture of the file and describes it in header and layout.
 std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, ImageSpec& layout,
                                       std::string& error) {
@@ -74,6 +132,8 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
         error = "cannot read " + path + ": " + *why;
         return nullptr;
     }
+    if (const auto screen = gifScreen(path); screen && !withinLimit(screen->first, screen->second, path, error))
+        return nullptr;
     // Colour is handed on as the file holds it: straight colour stays straight, never premultiplied.
     ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
@@ -91,20 +151,32 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
         return nullptr;
     }
     // Refused by what the header claims, before anything is allocated for its pixels.
-    const uint64_t pixels = static_cast<uint64_t>(layout.width) * static_cast<uint64_t>(layout.height);
-    if (pixels > largestPicture()) {
-        error = "cannot read " + path + ": its header says " + std::to_string(layout.width) + " x " +
-                std::to_string(layout.height) + " pixels, more than the " + std::to_string(largestPicture()) +
-                " a picture may have (--max-pixels raises the limit)";
+    if (!withinLimit(layout.width, layout.height, path, error)) return nullptr;
+    if (layout.nchannels > kMostChannels) {
+        error = "cannot read " + path + ": its header says " + std::to_string(layout.nchannels) +
+                " channels, more than the " + std::to_string(kMostChannels) + " a picture may have";
+        return nullptr;
+    }
+    // The reader holds a whole tile at a time: a tile may be no larger than the picture or a small allowance.
+    const uint64_t tile = uint64_t(std::max(layout.tile_width, 1)) * uint64_t(std::max(layout.tile_height, 1));
+    if (tile > std::max(pixelsOf(layout.width, layout.height), kLargestTileAllowed)) {
+        error = "cannot read " + path + ": its header says tiles of " + std::to_string(layout.tile_width) + " x " +
+                std::to_string(layout.tile_height) + " pixels, larger than its " + std::to_string(layout.width) +
+                " x " + std::to_string(layout.height) + " picture";
         return nullptr;
     }
     header.width = layout.width;
     header.height = layout.height;
-    header.hasAlpha = layout.alpha_channel >= 0 || layout.nchannels == 2 || layout.nchannels == 4;
+    header.hasAlpha = channelRolesOf(layout).alpha >= 0;
     header.type = sampleTypeOf(layout.format);
     header.severalPictures = input->seek_subimage(1, 0);
     // Looking for a second picture in a file of one notes an error on the reader (TIFF does); it is not the file's.
     if (!header.severalPictures) input->geterror();
+    // An EXR's parts are layers of one picture: rendering the first alone would lose the others.
+    if (header.severalPictures && std::string(input->format_name()) == "openexr") {
+        error = "cannot render " + path + ": it holds several parts (layers), and only one could be written back";
+        return nullptr;
+    }
     if (header.severalPictures && !input->seek_subimage(0, 0)) {
         error = "cannot read " + path + ": " + lastError("the first picture cannot be read again");
         return nullptr;
@@ -112,27 +184,93 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
     return input;
 }
 
-// Channels of the file as red, green, blue, alpha (grey pictures repeat their one channel).
+float asFloat(uint8_t value) { return static_cast<float>(value) / 255.0f; }
+float asFloat(float value) { return value; }
+uint8_t asSample(float value, uint8_t) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
+float asSample(float value, float) { return value; }
+
+// A band of the file's pixels as red, green, blue, alpha (grey pictures repeat their one channel), added to
+// rgba, and its other channels added to others.
 template <typename T>
-void toRgba(const std::vector<T>& file, int channels, int alphaChannel, T opaque, std::vector<T>& rgba) {
-    const size_t pixels = file.size() / static_cast<size_t>(channels);
-    rgba.resize(pixels * 4);
-    const bool colour = channels >= 3;
+void appendPixels(const std::vector<T>& band, int channels, const ChannelRoles& roles, T opaque, std::vector<T>& rgba,
+                  std::vector<float>& others) {
+    const size_t pixels = band.size() / static_cast<size_t>(channels);
+    const size_t start = rgba.size();
+    rgba.resize(start + pixels * 4);
     for (size_t i = 0; i < pixels; ++i) {
-        const T* p = &file[i * static_cast<size_t>(channels)];
-        T* q = &rgba[i * 4];
+        const T* p = &band[i * static_cast<size_t>(channels)];
+        T* q = &rgba[start + i * 4];
         q[0] = p[0];
-        q[1] = colour ? p[1] : p[0];
-        q[2] = colour ? p[2] : p[0];
-        q[3] = alphaChannel >= 0 ? p[alphaChannel] : opaque;
+        q[1] = roles.colour == 3 ? p[1] : p[0];
+        q[2] = roles.colour == 3 ? p[2] : p[0];
+        q[3] = roles.alpha >= 0 ? p[roles.alpha] : opaque;
+        for (const int c : roles.others) others.push_back(asFloat(p[c]));
     }
 }
 
+// The picture a band of rows at a time, so that memory grows only with what the file really holds: a damaged
+// file claiming a large picture fails at its first missing rows.
 template <typename T>
-std::vector<T> packed(const std::vector<T>& rgba, size_t pixels, int channels) {
-    std::vector<T> out(pixels * static_cast<size_t>(channels));
-    for (size_t i = 0; i < pixels; ++i)
-        for (int c = 0; c < channels; ++c) out[i * channels + c] = rgba[i * 4 + c];
+bool readPixels(ImageInput& input, const ImageSpec& layout, const ChannelRoles& roles, T opaque, TypeDesc type,
+                Picture& picture, std::vector<T>& rgba) {
+    constexpr uint64_t kBandPixels = uint64_t{1} << 20;
+    const int channels = layout.nchannels;
+    const int rows = static_cast<int>(std::clamp<uint64_t>(kBandPixels / uint64_t(layout.width), 1, layout.height));
+    // Address space only, until the rows arrive.
+    rgba.reserve(pixelsOf(layout.width, layout.height) * 4);
+    picture.others.reserve(pixelsOf(layout.width, layout.height) * roles.others.size());
+    std::vector<T> band;
+    for (int top = 0; top < layout.height; top += rows) {
+        const int bottom = std::min(top + rows, layout.height);
+        band.resize(size_t(bottom - top) * size_t(layout.width) * size_t(channels));
+        if (!input.read_scanlines(0, 0, layout.y + top, layout.y + bottom, 0, 0, channels, type, band.data()))
+            return false;
+        appendPixels<T>(band, channels, roles, opaque, rgba, picture.others);
+    }
+    return true;
+}
+
+// The layout of an output picture of `channels` colour channels and `others` other channels: the file's own
+// windows and metadata where it has them and the output format holds them.
+ImageSpec outputLayout(const Picture& shape, const ImageOutput& output, int channels, int others, TypeDesc type) {
+    ImageSpec layout(shape.width, shape.height, channels + others, type);
+    layout.alpha_channel = channels == 4 ? 3 : -1;
+    for (int i = 0; i < others; ++i) layout.channelnames[size_t(channels + i)] = shape.otherNames[size_t(i)];
+    if (!shape.file) return layout;
+    const ImageSpec& file = *shape.file;
+    if (output.supports("origin")) {
+        layout.x = layout.full_x = file.x;
+        layout.y = layout.full_y = file.y;
+    }
+    if (output.supports("displaywindow")) {
+        layout.full_x = file.full_x;
+        layout.full_y = file.full_y;
+        layout.full_width = file.full_width;
+        layout.full_height = file.full_height;
+    }
+    // How the file was stored (its compression, strips, bit depth) is the output writer's own choice.
+    const auto storage = [](const std::string& name) {
+        return name == "compression" || name == "planarconfig" || name == "openexr:chunkCount" ||
+               OIIO::Strutil::starts_with(name, "tiff:") ||
+               (OIIO::Strutil::starts_with(name, "oiio:") && name != "oiio:ColorSpace" && name != "oiio:Gamma");
+    };
+    for (const auto& attribute : file.extra_attribs)
+        if (!storage(attribute.name().string())) layout.extra_attribs.push_back(attribute);
+    return layout;
+}
+
+// The pixels as the writer takes them: `channels` of RGBA, then `others` of the other channels.
+template <typename T>
+std::vector<T> packed(const std::vector<T>& rgba, const std::vector<float>& otherValues, size_t pixels, int channels,
+                      int others) {
+    const size_t stride = size_t(channels + others);
+    const size_t kept = pixels == 0 ? 0 : otherValues.size() / pixels;
+    std::vector<T> out(pixels * stride);
+    for (size_t i = 0; i < pixels; ++i) {
+        for (int c = 0; c < channels; ++c) out[i * stride + size_t(c)] = rgba[i * 4 + size_t(c)];
+        for (int c = 0; c < others; ++c)
+            out[i * stride + size_t(channels + c)] = asSample(otherValues[i * kept + size_t(c)], T{});
+    }
     return out;
 }
 
@@ -180,22 +318,40 @@ private:
     int64_t end_ = 0;
 };
 
-// For the few formats whose writers open the file themselves: the written file is read back, so a cut file is
-// never taken for a whole one.
-bool readsBackWhole(const std::string& file, std::string& why) {
-    auto input = ImageInput::open(file);
-    if (!input) {
-        why = "the written file does not read back: " + lastError("it is cut short");
-        return false;
+// A file in memory for the writers that open their file by name (SGI, FITS, HEIF, ICO, RLA): they ignore
+// failed writes, and the file they leave on a full disk can have its full length with holes where the pixels
+// were, which reads back as black. Their bytes go to disk afterwards through the checked file.
+class MemoryFile {
+public:
+    MemoryFile() : descriptor_(::memfd_create("tolvar-picture", MFD_CLOEXEC)) {}
+    ~MemoryFile() {
+        if (descriptor_ >= 0) ::close(descriptor_);
     }
-    const ImageSpec& layout = input->spec();
-    std::vector<float> pixels(layout.image_pixels() * static_cast<size_t>(layout.nchannels));
-    if (!input->read_image(0, 0, 0, layout.nchannels, TypeDesc::FLOAT, pixels.data()) || input->has_error()) {
-        why = "the written file does not read back whole: " + firstLine(input->geterror(), "it is cut short");
-        return false;
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    bool usable() const { return descriptor_ >= 0; }
+    // A name the writers open as a file.
+    std::string name() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
+    // Every byte the writer left, to `file`; false when the memory file cannot be read.
+    bool copyTo(CheckedFileOutput& file) const {
+        std::vector<char> block(size_t{1} << 20);
+        for (int64_t offset = 0;;) {
+            const ssize_t read = ::pread(descriptor_, block.data(), block.size(), static_cast<off_t>(offset));
+            if (read < 0 && errno == EINTR) continue;
+            if (read < 0) return false;
+            if (read == 0) return true;
+            file.pwrite(block.data(), static_cast<size_t>(read), offset);
+            offset += read;
+        }
     }
-    return true;
-}
+
+private:
+    int descriptor_;
+};
+
+// Formats OpenImageIO writes that hold no picture file: a terminal's picture, nothing at all, and one channel
+// of depth.
+bool writesNoPictureFile(const std::string& format) { return format == "term" || format == "null" || format == "zfile"; }
 
 }  // namespace
 
@@ -230,19 +386,20 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
     ImageSpec layout;
     auto input = openInput(path, picture, layout, error);
     if (!input) return std::nullopt;
-    const int channels = layout.nchannels;
-    int alphaChannel = layout.alpha_channel;
-    if (alphaChannel < 0 && (channels == 2 || channels == 4)) alphaChannel = channels - 1;
-    const size_t samples = static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) * channels;
+    const ChannelRoles roles = channelRolesOf(layout);
+    for (const int c : roles.others) picture.otherNames.push_back(layout.channel_name(c));
     bool ok;
-    if (picture.eightBit()) {
-        std::vector<uint8_t> file(samples);
-        ok = input->read_image(0, 0, 0, channels, TypeDesc::UINT8, file.data());
-        if (ok) toRgba<uint8_t>(file, channels, alphaChannel, 255, picture.bytes);
-    } else {
-        std::vector<float> file(samples);
-        ok = input->read_image(0, 0, 0, channels, TypeDesc::FLOAT, file.data());
-        if (ok) toRgba<float>(file, channels, alphaChannel, 1.0f, picture.floats);
+    try {
+        ok = picture.eightBit()
+                 ? readPixels<uint8_t>(*input, layout, roles, 255, TypeDesc::UINT8, picture, picture.bytes)
+                 : readPixels<float>(*input, layout, roles, 1.0f, TypeDesc::FLOAT, picture, picture.floats);
+        picture.file = std::make_shared<const ImageSpec>(layout);
+    } catch (const std::bad_alloc&) {
+        error = "cannot read " + path + ": " + notEnoughMemory(layout.width, layout.height);
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        error = "cannot read " + path + ": " + notEnoughMemory(layout.width, layout.height);
+        return std::nullopt;
     }
     // A damaged file (a truncated JPEG or PNG) can give a whole picture with an error noted beside it.
     if (!ok || input->has_error()) {
@@ -270,10 +427,16 @@ namespace {
 bool writeTemporary(const std::string& path, const std::string& temporary, const Picture& shape,
                     const OutputBatch::PixelWriter& pixels, std::string& why) {
     std::optional<CheckedFileOutput> file;  // outlives the writer, which may write into it as it goes
+    std::optional<MemoryFile> memory;
     auto output = ImageOutput::create(path);
     if (!output) {
         OIIO::geterror();
         why = "no picture format is known for the file name's extension";
+        return false;
+    }
+    const std::string format = output->format_name();
+    if (writesNoPictureFile(format)) {
+        why = "tolvar writes no " + format + " files (not a picture file format)";
         return false;
     }
     // Made here first, so that a folder that is missing or not writable is reported in the system's words.
@@ -283,29 +446,34 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
         return false;
     }
     file.emplace(temporary, descriptor);
-    const bool checked = output->supports("ioproxy") && output->set_ioproxy(&*file);
-    if (!checked) file->finish(why);  // the writer opens the file itself; what it wrote is read back below
+    if (!(output->supports("ioproxy") && output->set_ioproxy(&*file))) memory.emplace();
+    const std::string target = memory ? memory->name() : temporary;
     const auto failWith = [&](const std::string& reason) {
-        output->close();
+        output.reset();  // some writers (HEIF) write their file once more as they are destroyed
         std::string system;
-        why = checked && !file->finish(system) ? system : withoutTemporaryName(reason, temporary, path);
+        why = !file->finish(system) ? system : withoutTemporaryName(reason, target, path);
         ::unlink(temporary.c_str());
         return false;
     };
+    if (memory && !memory->usable()) return failWith(std::string("no memory for the file: ") + std::strerror(errno));
 
     int channels = shape.hasAlpha && output->supports("alpha") ? 4 : 3;
+    // Channels beyond colour and alpha only where the format holds any number of channels.
+    const int others = output->supports("nchannels") ? static_cast<int>(shape.otherNames.size()) : 0;
     // OpenImageIO 2.4's PNM writer scrambles 16-bit samples; PNM files are written with 8 bits.
-    const bool pnm = std::string(output->format_name()) == "pnm";
-    ImageSpec layout(shape.width, shape.height, channels, pnm ? TypeDesc::UINT8 : typeDescOf(shape.type));
-    layout.alpha_channel = channels == 4 ? 3 : -1;
+    const bool pnm = format == "pnm";
+    ImageSpec layout = outputLayout(shape, *output, channels, others, pnm ? TypeDesc::UINT8 : typeDescOf(shape.type));
     if (channels == 4) layout.attribute("oiio:UnassociatedAlpha", 1);
     // OpenImageIO 2.4's TIFF writer fails on its empty Exif block when it writes through our file; we have none.
     layout.attribute("tiff:write_exif", 0);
-    if (!output->open(temporary, layout)) return failWith(output->geterror());
+    // The HEIF writer takes AV1 from the name's extension, which the memory file's name does not have.
+    if (format == "heif" && OIIO::Strutil::iends_with(path, ".avif")) layout.attribute("compression", "avif");
+    if (!output->open(target, layout)) return failWith(output->geterror());
     const bool written = pixels(*output, channels);
     const bool closed = output->close();
     if (!written || !closed || output->has_error()) return failWith(firstLine(output->geterror(), "the writer failed"));
-    if (checked ? !file->finish(why) : !readsBackWhole(temporary, why)) {
+    if (memory && !memory->copyTo(*file)) return failWith(std::string("the file in memory: ") + std::strerror(errno));
+    if (!file->finish(why)) {
         ::unlink(temporary.c_str());
         return false;
     }
@@ -320,7 +488,12 @@ bool OutputBatch::writeWith(const std::string& path, const Picture& shape, const
     std::string why = fs::is_directory(path, ignored) ? "it is a folder" : "";
     if (why.empty()) {
         pending_.push_back({temporaryNameBeside(path), path});  // removed by the destructor should anything throw
-        if (writeTemporary(path, pending_.back().temporary, shape, pixels, why)) return true;
+        try {
+            if (writeTemporary(path, pending_.back().temporary, shape, pixels, why)) return true;
+        } catch (const std::bad_alloc&) {
+            why = notEnoughMemory(shape.width, shape.height);
+        }
+        ::unlink(pending_.back().temporary.c_str());
         pending_.pop_back();
     }
     error = "cannot write " + path + ": " + why;
@@ -331,9 +504,10 @@ bool OutputBatch::write(const std::string& path, const Picture& picture, std::st
     // Exactly the channels written, packed: some writers mishandle strided 16-bit data.
     const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
     return writeWith(path, picture, [&](ImageOutput& output, int channels) {
+        const int others = output.spec().nchannels - channels;
         return picture.eightBit()
-                   ? output.write_image(TypeDesc::UINT8, packed(picture.bytes, pixels, channels).data())
-                   : output.write_image(TypeDesc::FLOAT, packed(picture.floats, pixels, channels).data());
+                   ? output.write_image(TypeDesc::UINT8, packed(picture.bytes, picture.others, pixels, channels, others).data())
+                   : output.write_image(TypeDesc::FLOAT, packed(picture.floats, picture.others, pixels, channels, others).data());
     }, error);
 }
 

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 OIIO_NAMESPACE_BEGIN
 class ImageOutput;
+class ImageSpec;
 OIIO_NAMESPACE_END
 
 namespace tolvarcli {
@@ -23,9 +25,15 @@ struct Picture {
     int height = 0;
     bool hasAlpha = false;
     SampleType type = SampleType::UInt8;  // as stored in the file
-    bool severalPictures = false;         // a multi-page file: only the first picture is read
+    bool severalPictures = false;         // a multi-page file: only the first picture is read (never an EXR's parts)
     std::vector<uint8_t> bytes;           // RGBA per pixel when type is UInt8
     std::vector<float> floats;            // RGBA per pixel otherwise
+    // What the file holds beside colour and alpha, handed on to an output format that holds it: the file's own
+    // description (data and display windows, metadata such as orientation, colour space, ICC profile), and its
+    // other channels by name, their values as float pixel by pixel.
+    std::shared_ptr<const OIIO::ImageSpec> file;
+    std::vector<std::string> otherNames;
+    std::vector<float> others;
 
     bool eightBit() const { return type == SampleType::UInt8; }
 };

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <new>
 
 namespace tolvarcli {
 
@@ -257,6 +258,8 @@ int runRender(const std::vector<std::string>& args) {
         endByPendingSignal();
     } catch (const Failure& failure) {
         std::fprintf(stderr, "tolvar render: %s\n", failure.message.c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tolvar render: not enough memory to render the pictures; nothing was written\n");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tolvar render: %s\n", error.what());
     }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -36,8 +37,11 @@ struct CliSafety : ::testing::Test {
         fs::create_directories(folder);
         fs::create_directories(temporary);
         ::setenv("TMPDIR", temporary.c_str(), 1);  // what the tool leaves in the temporary folder shows here
+        // Under the leak checker, the tool's own leaks count and the format libraries' do not.
+        ::setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" TOLVAR_TEST_DATA "/leaks-of-libraries.supp", 1);
     }
     void TearDown() override {
+        ::unsetenv("LSAN_OPTIONS");
         ::unsetenv("TMPDIR");
         ::unsetenv("TOLVAR_LUT_DIR");
     }
@@ -77,6 +81,122 @@ std::string pngClaiming(uint32_t width, uint32_t height) {
     header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, no interlace
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
            chunk("IEND", "");
+}
+
+std::string littleEndian(uint64_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) text.push_back(static_cast<char>(value >> (8 * i)));
+    return text;
+}
+
+// A GIF of one pixel on a logical screen of width x height.
+std::string gifScreen(uint16_t width, uint16_t height) {
+    static constexpr char kRest[] = "\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+                                    "D\x01\x00;";  // colour table, one pixel's picture, the end
+    return "GIF89a" + littleEndian(width, 2) + littleEndian(height, 2) + std::string(kRest, sizeof kRest - 1);
+}
+
+// An uncompressed TIFF of width x height in tiles of tile x tile (0: in strips of 32 rows, as OpenImageIO writes
+// them), `channels` samples of `bits` per pixel; its pixels follow the header and are zero.
+std::string tiff(uint32_t width, uint32_t height, uint32_t tile, uint16_t channels, uint16_t bits) {
+    const uint64_t dataBytes = uint64_t(width) * height * channels * bits / 8;
+    std::vector<std::pair<uint16_t, uint32_t>> tags = {
+        {256, width}, {257, height}, {258, bits}, {259, 1}, {262, channels >= 3 ? 2 : 1}, {277, channels}};
+    const uint32_t entries = static_cast<uint32_t>(tags.size()) + (tile ? 4 : 3);
+    const uint32_t data = 8 + 2 + entries * 12 + 4;
+    if (tile) tags.insert(tags.end(), {{322, tile}, {323, tile}, {324, data}, {325, static_cast<uint32_t>(dataBytes)}});
+    else tags.insert(tags.end(), {{273, data}, {278, 32}, {279, static_cast<uint32_t>(dataBytes)}});
+    std::sort(tags.begin(), tags.end());
+    std::string text = "II" + littleEndian(42, 2) + littleEndian(8, 4) + littleEndian(entries, 2);
+    for (const auto& [tag, value] : tags) {
+        const bool shortValue = tag == 258 || tag == 259 || tag == 262 || tag == 277;
+        text += littleEndian(tag, 2) + littleEndian(shortValue ? 3 : 4, 2) + littleEndian(1, 4) + littleEndian(value, 4);
+    }
+    return text + littleEndian(0, 4) + std::string(dataBytes, '\0');
+}
+
+struct ExrWindows {
+    int32_t data[4];     // left, top, right, bottom
+    int32_t display[4];
+};
+
+std::string exrAttribute(const std::string& name, const std::string& type, const std::string& value) {
+    return name + '\0' + type + '\0' + littleEndian(value.size(), 4) + value;
+}
+
+// The header attributes every EXR part has: half-float `channels` (in the order EXR keeps them, sorted),
+// uncompressed, in `windows`.
+std::string exrHeader(const std::vector<std::string>& channels, const ExrWindows& windows) {
+    std::string list;
+    for (const auto& name : channels)
+        list += name + '\0' + littleEndian(1, 4) + std::string(4, '\0') + littleEndian(1, 4) + littleEndian(1, 4);
+    const auto box = [](const int32_t* v) {
+        return littleEndian(uint32_t(v[0]), 4) + littleEndian(uint32_t(v[1]), 4) + littleEndian(uint32_t(v[2]), 4) +
+               littleEndian(uint32_t(v[3]), 4);
+    };
+    const std::string one = littleEndian(0x3f800000, 4);
+    return exrAttribute("channels", "chlist", list + '\0') + exrAttribute("compression", "compression", std::string(1, '\0')) +
+           exrAttribute("dataWindow", "box2i", box(windows.data)) + exrAttribute("displayWindow", "box2i", box(windows.display)) +
+           exrAttribute("lineOrder", "lineOrder", std::string(1, '\0')) + exrAttribute("pixelAspectRatio", "float", one) +
+           exrAttribute("screenWindowCenter", "v2f", std::string(8, '\0')) + exrAttribute("screenWindowWidth", "float", one);
+}
+
+const std::string kExrMagic("\x76\x2f\x31\x01", 4);
+
+// A scanline EXR whose every sample is the half float `sample`.
+std::string exrScanlines(const std::vector<std::string>& channels, const ExrWindows& windows, uint16_t sample) {
+    const int width = windows.data[2] - windows.data[0] + 1, height = windows.data[3] - windows.data[1] + 1;
+    const std::string header = kExrMagic + littleEndian(2, 4) + exrHeader(channels, windows) + '\0';
+    const size_t lineBytes = size_t(width) * channels.size() * 2;
+    std::string line;
+    for (size_t i = 0; i < lineBytes / 2; ++i) line += littleEndian(sample, 2);
+    std::string offsets, lines;
+    for (int y = 0; y < height; ++y) {
+        offsets += littleEndian(header.size() + size_t(height) * 8 + lines.size(), 8);
+        lines += littleEndian(uint32_t(windows.data[1] + y), 4) + littleEndian(lineBytes, 4) + line;
+    }
+    return header + offsets + lines;
+}
+
+// A 16 x 16 half-float RGB EXR in tiles of tile x tile pixels, its one tile's pixels not written.
+std::string exrTiled(uint32_t tile) {
+    const ExrWindows windows{{0, 0, 15, 15}, {0, 0, 15, 15}};
+    const std::string header = kExrMagic + littleEndian(0x202, 4) + exrHeader({"B", "G", "R"}, windows) +
+                               exrAttribute("tiles", "tiledesc", littleEndian(tile, 4) + littleEndian(tile, 4) + '\0') + '\0';
+    const uint64_t firstTile = header.size() + 8;
+    return header + littleEndian(firstTile, 8) + std::string(16, '\0') + littleEndian(16 * 16 * 3 * 2, 4) +
+           std::string(16 * 16 * 3 * 2, '\0');
+}
+
+// An EXR of two parts (layers), each a 4 x 4 RGB picture.
+std::string exrTwoParts() {
+    const ExrWindows windows{{0, 0, 3, 3}, {0, 0, 3, 3}};
+    std::string text = kExrMagic + littleEndian(0x1002, 4);
+    for (const char* name : {"beauty", "shadow"})
+        text += exrHeader({"B", "G", "R"}, windows) + exrAttribute("name", "string", name) +
+                exrAttribute("type", "string", "scanlineimage") + exrAttribute("chunkCount", "int", littleEndian(4, 4)) + '\0';
+    text += '\0';
+    const size_t lineBytes = 4 * 3 * 2, chunkBytes = 4 + 4 + 4 + lineBytes;
+    const size_t first = text.size() + 2 * 4 * 8;
+    for (size_t chunk = 0; chunk < 8; ++chunk) text += littleEndian(first + chunk * chunkBytes, 8);
+    for (uint32_t part = 0; part < 2; ++part)
+        for (uint32_t y = 0; y < 4; ++y) text += littleEndian(part, 4) + littleEndian(y, 4) + littleEndian(lineBytes, 4) + std::string(lineBytes, '\0');
+    return text;
+}
+
+// The value of a header attribute of a one-part EXR, or nothing.
+std::string exrAttributeOf(const std::string& file, const std::string& wanted) {
+    for (size_t at = 8; at < file.size() && file[at] != '\0';) {
+        const std::string name = file.c_str() + at;
+        const size_t type = at + name.size() + 1;
+        const size_t sizeAt = file.find('\0', type) + 1;
+        if (sizeAt == 0 || sizeAt + 4 > file.size()) break;
+        uint32_t size = 0;
+        for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(file[sizeAt + size_t(i)]);
+        if (name == wanted) return file.substr(sizeAt + 4, size);
+        at = sizeAt + 4 + size;
+    }
+    return "";
 }
 
 // Noise: no format's compression makes it much smaller than its pixels.
@@ -327,6 +447,9 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
         {in + " " + out + " --look " + at("header.cube"), 2,
          "header.cube is not a Cube LUT the effect reads: line 1: LUT_3D_SIZE is not a whole table size"},
         {in + " " + out + " --frames 1", 2, "--frames needs IN and OUT patterns"},
+        {in + " " + at("out.term"), 2, "out.term: tolvar writes no term files (not a picture file format)"},
+        {in + " " + at("out.null"), 2, "out.null: tolvar writes no null files"},
+        {in + " " + at("out.zfile"), 2, "out.zfile: tolvar writes no zfile files"},
     };
     for (const auto& c : cases) {
         const e2e::CliRun run = e2e::runTolvar("render " + c.arguments);
@@ -392,18 +515,27 @@ TEST_F(CliSafety, AFullDiskLosesNothing) {
     if (!disk.usable()) GTEST_SKIP() << "neither a tmpfs can be mounted here nor prlimit found to limit file sizes";
     const std::string small = disk.folder.string();
     e2e::writeFile(at("noise.ppm"), noisePpm(400, 400));
-    e2e::writeFile(at("flat.ppm"), ppm(4, 3));
+    e2e::writeFile(at("noise200.ppm"), noisePpm(200, 200));  // ICO holds at most 256 x 256
+    e2e::writeFile(at("flat.ppm"), ppm(64, 64));  // JPEG 2000 writes nothing smaller
     // A sequence whose last frame no longer fits: its first frames are one grey, which packs small.
     for (int frame : {1, 2})
         e2e::writeFile(at("shot." + std::to_string(frame) + ".ppm"), "P6\n400 400\n255\n" + std::string(400 * 400 * 3, '\x80'));
     e2e::writeFile(at("shot.3.ppm"), noisePpm(400, 400));
+    ASSERT_EQ(e2e::runTolvar("render -q " + at("noise.ppm") + " " + at("half.exr")).status, 0);
+    // Every picture file format the tool writes; the writers that open their files themselves (SGI, FITS, HEIF,
+    // ICO, RLA) leave, on a full disk, a file of full length with holes that reads back whole.
     const struct {
         std::string in, out;  // OUT inside the small folder; an older file of that name is there first
         std::string frames;
     } cases[] = {
-        {"noise.ppm", "out.png", ""}, {"noise.ppm", "out.bmp", ""}, {"noise.ppm", "out.tga", ""},
-        {"noise.ppm", "out.jpg", ""}, {"noise.ppm", "out.tif", ""}, {"noise.ppm", "out.exr", ""},
-        {"noise.ppm", "out.ppm", ""}, {"shot.%d.ppm", "out.%d.png", "1-3"},
+        {"noise.ppm", "out.png", ""},  {"noise.ppm", "out.bmp", ""},  {"noise.ppm", "out.tga", ""},
+        {"noise.ppm", "out.jpg", ""},  {"noise.ppm", "out.tif", ""},  {"noise.ppm", "out.exr", ""},
+        {"noise.ppm", "out.ppm", ""},  {"noise.ppm", "out.sgi", ""},  {"noise.ppm", "out.rgb", ""},
+        {"half.exr", "out.sgi", ""},   {"noise.ppm", "out.fits", ""}, {"noise.ppm", "out.heic", ""},
+        {"noise.ppm", "out.avif", ""}, {"noise.ppm", "out.dpx", ""},  {"noise.ppm", "out.gif", ""},
+        {"noise.ppm", "out.hdr", ""},  {"noise200.ppm", "out.ico", ""},  {"noise.ppm", "out.iff", ""},
+        {"noise.ppm", "out.jp2", ""},  {"noise.ppm", "out.rla", ""},  {"noise.ppm", "out.webp", ""},
+        {"shot.%d.ppm", "out.%d.png", "1-3"},
     };
     for (const auto& c : cases) {
         for (const auto& entry : fs::directory_iterator(small)) fs::remove_all(entry.path());
@@ -425,12 +557,14 @@ TEST_F(CliSafety, AFullDiskLosesNothing) {
     for (const auto& entry : fs::directory_iterator(small)) fs::remove_all(entry.path());
     e2e::writeFile(small + "/look.grade", "Exposure=1\n");
     e2e::writeFile(small + "/panel.png", "older");
+    e2e::writeFile(small + "/panel.sgi", "older");
     disk.fill();
     const struct {
         std::string arguments, file;
     } small_files[] = {
         {"pick 'Key Set Color' 255,10,20,30 --grade-out " + small + "/look.grade", "look.grade"},
         {"panel " + small + "/panel.png --width 100", "panel.png"},
+        {"panel " + small + "/panel.sgi --width 100", "panel.sgi"},
     };
     for (const auto& c : small_files) {
         const std::string before = fileText(small + "/" + c.file);
@@ -439,7 +573,8 @@ TEST_F(CliSafety, AFullDiskLosesNothing) {
         EXPECT_NE(run.output.find("cannot write " + small + "/" + c.file + ": " + disk.reason), std::string::npos)
             << run.output;
         EXPECT_EQ(fileText(small + "/" + c.file), before) << c.arguments;
-        EXPECT_EQ(namesIn(small), (std::vector<std::string>{"filler", "look.grade", "panel.png"})) << c.arguments;
+        EXPECT_EQ(namesIn(small), (std::vector<std::string>{"filler", "look.grade", "panel.png", "panel.sgi"}))
+            << c.arguments;
         EXPECT_TRUE(namesIn(temporary).empty()) << c.arguments;
     }
 }
@@ -471,5 +606,88 @@ TEST_F(CliSafety, AStoppedPanelLeavesNoPrivateFolder) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ": " << status;
         EXPECT_TRUE(namesIn(temporary).empty()) << signal;
         EXPECT_TRUE(namesIn(folder).empty()) << signal;
+    }
+}
+
+TEST_F(CliSafety, HeaderFieldsThatSizeMemoryAreCheckedBeforeReading) {
+    e2e::writeFile(at("screen.gif"), gifScreen(65535, 65535));
+    e2e::writeFile(at("tiles.tif"), tiff(16, 16, 65520, 1, 8));
+    e2e::writeFile(at("tiles.exr"), exrTiled(16384));
+    e2e::writeFile(at("damaged.png"), pngClaiming(16384, 16384));  // exactly the limit, and no pixels
+    const struct {
+        std::string in;
+        std::string message;
+    } cases[] = {
+        {"screen.gif", "screen.gif: its header says 65535 x 65535 pixels, more than the 268435456"},
+        {"tiles.tif", "tiles.tif: its header says tiles of 65520 x 65520 pixels, larger than its 16 x 16 picture"},
+        {"tiles.exr", "tiles.exr: its header says tiles of 16384 x 16384 pixels, larger than its 16 x 16 picture"},
+        {"damaged.png", "cannot read " + at("damaged.png") + ": "},
+    };
+    for (const auto& c : cases) {
+        const e2e::CliRun run = e2e::runTolvar("render " + at(c.in) + " " + at("out.png"));
+        EXPECT_EQ(run.status, 2) << c.in << "\n" << run.output;
+        // The last line is the tool's own (libpng prints a line of its own before it on a damaged file).
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.in << "\n" << run.output;
+        EXPECT_EQ(run.output.find("tolvar render: cannot read "), run.output.rfind('\n', run.output.size() - 2) + 1)
+            << c.in << "\n" << run.output;
+        EXPECT_FALSE(fs::exists(at("out.png"))) << c.in;
+    }
+
+    // Inside the limit, a wide picture's strip of 32 rows asks for gigabytes of address space as it is read: with
+    // the address space limited (prlimit; not under the address sanitizer, which reserves terabytes of it),
+    // the allocation that fails is reported as such.
+#if !defined(__SANITIZE_ADDRESS__)
+    if (std::system("command -v prlimit >/dev/null 2>&1") == 0) {
+        e2e::writeFile(at("wide.tif"), tiff(10000000, 1, 0, 3, 16));
+        const e2e::CliRun run = e2e::runCommand("prlimit --as=3000000000 " + std::string(TOLVAR_CLI_PATH) + " render " +
+                                                at("wide.tif") + " " + at("out.png"));
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_EQ(run.output, "tolvar render: cannot read " + at("wide.tif") +
+                                  ": not enough memory for its 10000000 x 1 pixels\n");
+        EXPECT_FALSE(fs::exists(at("out.png")));
+    }
+#endif
+    EXPECT_TRUE(namesIn(temporary).empty());
+}
+
+TEST_F(CliSafety, WhatAPictureHoldsBesideItsColourIsHandedOn) {
+    // An EXR whose data window starts at (100, 50) inside a 200 x 100 display window, with a depth channel.
+    const ExrWindows windows{{100, 50, 115, 65}, {0, 0, 199, 99}};
+    e2e::writeFile(at("depth.exr"), exrScanlines({"B", "G", "R", "Z"}, windows, 0x3800));  // every sample 0.5
+    const e2e::CliRun graded = e2e::runTolvar("render -q " + at("depth.exr") + " " + at("graded.exr") + " --set Exposure=1");
+    ASSERT_EQ(graded.status, 0) << graded.output;
+    const std::string in = fileText(at("depth.exr")), out = fileText(at("graded.exr"));
+    EXPECT_EQ(exrAttributeOf(out, "dataWindow"), exrAttributeOf(in, "dataWindow"));
+    EXPECT_EQ(exrAttributeOf(out, "displayWindow"), exrAttributeOf(in, "displayWindow"));
+    const std::string channels = exrAttributeOf(out, "channels");
+    for (const char* name : {"B", "G", "R", "Z"})
+        EXPECT_NE(channels.find(std::string(name) + '\0'), std::string::npos) << name << " is missing";
+    EXPECT_EQ(channels.find(std::string("A\0", 2)), std::string::npos) << "Z came out as alpha";
+
+    // A layered EXR is refused rather than rendered without its other layers.
+    e2e::writeFile(at("layers.exr"), exrTwoParts());
+    const e2e::CliRun layered = e2e::runTolvar("render " + at("layers.exr") + " " + at("flat.exr"));
+    EXPECT_EQ(layered.status, 2) << layered.output;
+    EXPECT_NE(layered.output.find("layers.exr: it holds several parts (layers), and only one could be written back"),
+              std::string::npos)
+        << layered.output;
+    EXPECT_FALSE(fs::exists(at("flat.exr")));
+
+    // A JPEG turned by its Exif orientation (6: a quarter turn clockwise) keeps it.
+    e2e::writeFile(at("in.ppm"), ppm(16, 8));
+    ASSERT_EQ(e2e::runTolvar("render -q " + at("in.ppm") + " " + at("plain.jpg")).status, 0);
+    const std::string orientationTag("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12);  // big-endian Exif
+    const std::string exif = "Exif" + std::string(2, '\0') + "MM" + std::string("\x00\x2a\x00\x00\x00\x08\x00\x01", 8) +
+                             orientationTag + std::string(4, '\0');
+    const std::string plain = fileText(at("plain.jpg"));
+    e2e::writeFile(at("turned.jpg"), plain.substr(0, 2) + "\xff\xe1" + static_cast<char>((exif.size() + 2) >> 8) +
+                                         static_cast<char>((exif.size() + 2) & 0xff) + exif + plain.substr(2));
+    for (const char* name : {"out.jpg", "out.tif"}) {
+        const e2e::CliRun run = e2e::runTolvar("render -q " + at("turned.jpg") + " " + at(name));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string written = fileText(at(name));
+        EXPECT_TRUE(written.find(orientationTag.substr(0, 10)) != std::string::npos ||
+                    written.find(std::string("\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00", 10)) != std::string::npos)
+            << name << " lost the orientation";
     }
 }
