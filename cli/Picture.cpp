@@ -411,9 +411,9 @@ std::optional<Picture> readPicture(const std::string& path, std::string& error) 
 }
 
 bool canWritePicture(const std::string& path) {
-    const bool known = ImageOutput::create(path) != nullptr;
+    const auto output = ImageOutput::create(path);
     OIIO::geterror();  // the reason a writer is missing is not kept for the next caller
-    return known;
+    return output && !writesNoPictureFile(output->format_name());
 }
 
 OutputBatch::~OutputBatch() {
