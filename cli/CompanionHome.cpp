@@ -69,8 +69,9 @@ std::optional<MadeMarker> readMarker(const fs::path& folder) {
         if (!std::getline(lines, line) || !line.starts_with(std::string(name) + " ")) return std::nullopt;
         const std::string_view size = std::string_view(line).substr(std::strlen(name) + 1);
         if (size == kNoFile) marker.before.emplace_back(folder / name, std::nullopt);
-        else if (const auto length = numberFromText<std::uintmax_t>(size)) marker.before.emplace_back(folder / name, *length);
-        else return std::nullopt;
+        const auto length = numberFromText<std::uintmax_t>(size);
+        if (size != kNoFile && !length) return std::nullopt;
+        marker.before.emplace_back(folder / name, length);
     }
     return marker;
 }

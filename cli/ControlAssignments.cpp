@@ -73,7 +73,8 @@ bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assign
                 return false;
             case PF_Param_POPUP:
                 value = tolvar::gradeNumber(a.value);
-                if ((value || tolvar::gradeNumberOutOfRange(a.value)) && !tolvar::gradeChoice(a.value, def.u.pd.num_choices)) {
+                if ((value || tolvar::gradeNumberOutOfRange(a.value)) &&
+                    !tolvar::gradeChoice(a.value, def.u.pd.num_choices)) {
                     error = quoted(a) + ": the choice must be a whole number from 1 to " +
                             std::to_string(def.u.pd.num_choices);
                     return false;

@@ -64,7 +64,8 @@ fs::path makeRunFolder(const std::string& purpose) {
                                         std::string(kUniqueLetters, 'X')))
                               .string();
     if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder in " + temporary.string() + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot make a temporary folder in " + temporary.string() + ": " +
+                                 std::strerror(errno));
     return pattern;
 }
 

@@ -43,7 +43,8 @@ std::string temporaryNameBeside(const fs::path& path) {
 
 std::optional<pid_t> temporaryMakerBeside(const fs::path& path, std::string_view name) {
     const auto [start, end] = temporaryNameEnds(path);
-    if (name.size() <= start.size() + end.size() || !name.starts_with(start) || !name.ends_with(end)) return std::nullopt;
+    if (name.size() <= start.size() + end.size() || !name.starts_with(start) || !name.ends_with(end))
+        return std::nullopt;
     const std::string_view middle = name.substr(start.size(), name.size() - start.size() - end.size());  // "PID-N"
     const size_t dash = middle.find('-');
     if (dash == std::string_view::npos || !numberFromText<unsigned>(middle.substr(dash + 1))) return std::nullopt;

@@ -233,9 +233,12 @@ TEST(CliCompanionRender, WithoutARenderThePickSaysWhoShouldTakeIt) {
 
 TEST(CliCompanionRender, AnInterruptedPickTakesItsRequestBack) {
     const UserHome user;
-    const auto pick = e2e::runCommand("cd '" + user.home.string() + "' && env -u DISPLAY HOME='" + user.home.string() +
-                                      "' timeout --preserve-status -s INT 1 " + TOLVAR_CLI_PATH + " pick-color");
-    EXPECT_EQ(pick.status, 128 + SIGINT) << pick.output;
+    // Stopped while it waits for a taker.
+    const auto pick = e2e::runCommand(
+        "(cd '" + user.home.string() + "' && export HOME='" + user.home.string() + "' && unset DISPLAY && { " +
+        TOLVAR_CLI_PATH + " pick-color & } && run=$! && for i in $(seq 3000); do "
+        "[ -e Library/Caches/TolvarColor/pick-request.txt ] && break; sleep 0.01; done; kill -TERM $run; wait $run)");
+    EXPECT_EQ(pick.status, 128 + SIGTERM) << pick.output;
     EXPECT_NE(pick.output.find("tolvar pick-color: interrupted"), std::string::npos) << pick.output;
     EXPECT_FALSE(fs::exists(user.cache() / "pick-request.txt"));
     // The next render asks nobody for a pick.
@@ -253,8 +256,10 @@ TEST(CliCompanionRender, AKilledRunsRenderCounterIsTakenOutByTheNextRun) {
         TOLVAR_CLI_PATH + " render in.%d.ppm out.%d.ppm --frames 1-100 -q --companion & } && run=$! && "
         "for i in $(seq 6000); do [ \"$(wc -l < Library/Caches/TolvarColor/renders.txt)\" -ge 2 ] && break; "
         "sleep 0.01; done; "
-        "kill -KILL $run; wait $run; echo $run");
-    const std::string maker = killed.output.substr(0, killed.output.find('\n'));
+        "kill -KILL $run; wait $run; echo \"maker $run\"");
+    const size_t named = killed.output.find("maker ");
+    ASSERT_NE(named, std::string::npos) << killed.output;
+    const std::string maker = killed.output.substr(named + 6, killed.output.find('\n', named) - named - 6);
     ASSERT_EQ(readText(user.cache() / "count-renders").rfind("tolvar render " + maker + "\n", 0), 0u) << killed.output;
 
     ASSERT_EQ(user.tolvar("render in.ppm out.ppm -q --companion").status, 0);
@@ -263,7 +268,8 @@ TEST(CliCompanionRender, AKilledRunsRenderCounterIsTakenOutByTheNextRun) {
     EXPECT_FALSE(fs::exists(user.cache() / "render-paths.txt"));
 
     // A running run's marker is not a leftover: the run counts as a host's, and the marker stays as it is.
-    const std::string running = "tolvar render " + std::to_string(::getpid()) + "\nrenders.txt none\nrender-paths.txt none\n";
+    const std::string running =
+        "tolvar render " + std::to_string(::getpid()) + "\nrenders.txt none\nrender-paths.txt none\n";
     e2e::writeFile(user.cache() / "count-renders", running);
     ASSERT_EQ(user.tolvar("render in.ppm out.ppm -q --companion").status, 0);
     EXPECT_EQ(readText(user.cache() / "count-renders"), running);

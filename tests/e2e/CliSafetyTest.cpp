@@ -624,7 +624,8 @@ TEST_F(CliSafety, WhatAKilledRunLeftIsRemovedByTheNextRun) {
 TEST_F(CliSafety, AGradeRewrittenDuringARunIsSaid) {
     constexpr int kFrames = 40;
     for (int i = 1; i <= kFrames; ++i) e2e::writeFile(at("shot." + std::to_string(i) + ".ppm"), ppm(320, 240));
-    ASSERT_EQ(e2e::runTolvar("render -q " + at("shot.1.ppm") + " " + at("expected.ppm") + " --set Exposure=1").status, 0);
+    const std::string expected = at("expected.ppm");
+    ASSERT_EQ(e2e::runTolvar("render -q " + at("shot.1.ppm") + " " + expected + " --set Exposure=1").status, 0);
     e2e::writeFile(at("look.grade"), "Exposure=1\n");
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
@@ -646,7 +647,8 @@ TEST_F(CliSafety, AGradeRewrittenDuringARunIsSaid) {
     EXPECT_EQ(errors, "tolvar render: warning: the grade file " + at("look.grade") +
                           " changed during the run; every frame used the grade as read at the start\n");
     // Every frame has the grade read at the start.
-    for (int i = 1; i <= kFrames; ++i) EXPECT_EQ(fileText(at("out." + std::to_string(i) + ".ppm")), fileText(at("expected.ppm")));
+    for (int i = 1; i <= kFrames; ++i)
+        EXPECT_EQ(fileText(at("out." + std::to_string(i) + ".ppm")), fileText(expected)) << i;
 }
 
 TEST_F(CliSafety, AnInterruptedPanelSaysOnlyThat) {

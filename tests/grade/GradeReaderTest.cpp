@@ -89,7 +89,8 @@ TEST(GradeReader, ValueRules) {
     for (const auto& [text, expected] : numbers) EXPECT_EQ(gradeNumber(text), expected) << text;
 
     // Of the texts refused, the numbers too large for a control are told apart from the texts that are none.
-    for (const char* large : {"1e39", "-1e39", "+3.5e38", "1e300", "1e999"}) EXPECT_TRUE(gradeNumberOutOfRange(large)) << large;
+    for (const char* large : {"1e39", "-1e39", "+3.5e38", "1e300", "1e999"})
+        EXPECT_TRUE(gradeNumberOutOfRange(large)) << large;
     for (const char* text : {"3.4e38", "0.5", "", "nan", "inf", "-infinity", "+-1e39", "1e39x", "0x10", "five"})
         EXPECT_FALSE(gradeNumberOutOfRange(text)) << text;
 
