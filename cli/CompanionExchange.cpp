@@ -1,4 +1,5 @@
 #include "cli/CompanionExchange.h"
+#include "cli/Interruption.h"
 #include "cli/WholeFile.h"
 
 #include <unistd.h>
@@ -38,7 +39,7 @@ std::optional<std::string> waitForFile(const fs::path& path, std::chrono::millis
     for (;;) {
         if (std::ifstream in{path, std::ios::binary})
             return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline || pendingSignal() != 0) return std::nullopt;
         std::this_thread::sleep_for(kLookInterval);
     }
 }

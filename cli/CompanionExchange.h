@@ -16,7 +16,7 @@ std::filesystem::path companionFolder();
 // half a file; throws naming the path when it cannot.
 void writeWhole(const std::filesystem::path& path, const std::string& text);
 
-// The file's text once it exists, or none when the time runs out.
+// The file's text once it exists, or none when the time runs out or a signal is caught (see Interruption.h).
 std::optional<std::string> waitForFile(const std::filesystem::path& path, std::chrono::milliseconds patience);
 
 // The wall clock in whole milliseconds since 1970, as requests carry it.
@@ -38,7 +38,8 @@ void removeComparisonFile(const std::filesystem::path& folder);
 
 // Asks the effect's face finder (started in this process by a Premiere Pro host) for the faces in the picture
 // file at `picture`, an absolute path that does not end in a space or a line end; the answer's text
-// ("faces N" and a line per face), or none when it did not come within `patience`. The answer file is taken out.
+// ("faces N" and a line per face), or none when it did not come within `patience` or a signal was caught. The
+// answer file is taken out.
 std::optional<std::string> askForFaces(const std::filesystem::path& folder, const std::string& token,
                                        const std::string& picture, std::chrono::milliseconds patience);
 

@@ -35,9 +35,10 @@ bool parseGrade(const std::string& text, const std::string& name, std::vector<As
     return true;
 }
 
-bool readGradeFile(const std::string& path, std::vector<Assignment>& into, std::string& error) {
-    const auto text = tolvar::readGradeFile(path, error);
-    return text && parseGrade(*text, path, into, error);
+std::optional<std::string> readGradeFile(const std::string& path, std::vector<Assignment>& into, std::string& error) {
+    auto text = tolvar::readGradeFile(path, error);
+    if (text && !parseGrade(*text, path, into, error)) text.reset();
+    return text;
 }
 
 bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assignments, std::string& error) {
@@ -56,7 +57,8 @@ bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assign
                 // A host's control never goes past its range; neither does a value given here, compared as
                 // the control holds it (a double), so 5.0000001 is past 5 even though it rounds to 5 as a float.
                 value = tolvar::gradeNumber(a.value);
-                if (value && (*value < def.u.fs_d.valid_min || *value > def.u.fs_d.valid_max)) {
+                if (value ? *value < def.u.fs_d.valid_min || *value > def.u.fs_d.valid_max
+                          : tolvar::gradeNumberOutOfRange(a.value)) {
                     error = quoted(a) + ": the value must lie in " + shortNumber(def.u.fs_d.valid_min) + ".." +
                             shortNumber(def.u.fs_d.valid_max);
                     return false;
@@ -71,7 +73,8 @@ bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assign
                 return false;
             case PF_Param_POPUP:
                 value = tolvar::gradeNumber(a.value);
-                if (value && !tolvar::gradeChoice(a.value, def.u.pd.num_choices)) {
+                if ((value || tolvar::gradeNumberOutOfRange(a.value)) &&
+                    !tolvar::gradeChoice(a.value, def.u.pd.num_choices)) {
                     error = quoted(a) + ": the choice must be a whole number from 1 to " +
                             std::to_string(def.u.pd.num_choices);
                     return false;

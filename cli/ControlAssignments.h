@@ -19,10 +19,11 @@ struct Assignment {
 // Splits "NAME=VALUE" (spaces around either part are dropped); nullopt without an '='.
 std::optional<Assignment> parseAssignment(const std::string& text, const std::string& origin);
 
-// A grade, read by grade/ (one NAME=VALUE per line, '#' comments). Returns false with a message naming the
-// file and line when a line is not an assignment, or saying why the file cannot be read.
+// A grade, read by grade/ (one NAME=VALUE per line, '#' comments). Returns false (readGradeFile: nothing) with
+// a message naming the file and line when a line is not an assignment, or saying why the file cannot be read;
+// readGradeFile returns the file's text as read.
 bool parseGrade(const std::string& text, const std::string& name, std::vector<Assignment>& into, std::string& error);
-bool readGradeFile(const std::string& path, std::vector<Assignment>& into, std::string& error);
+std::optional<std::string> readGradeFile(const std::string& path, std::vector<Assignment>& into, std::string& error);
 
 // Sets every assignment in order (a later one wins), by grade/'s value rules: sliders take numbers,
 // checkboxes 0, 1, on or off, popups a choice number, buttons on (pressed) or off. A supervised control

@@ -44,6 +44,7 @@ int runFaces(const std::vector<std::string>& args) {
         hostsim::Host host(hostsim::HostApp::Premiere);
         host.start();
         const auto answer = askForFaces(home.cacheFolder(), kToken, path, kAnswerPatience);
+        stopIfInterrupted();  // the finder may still be searching: the run ends now, not when it is done
         if (!answer) throw std::runtime_error("the effect gave no answer for \"" + name + "\"");
         std::fputs(answer->c_str(), stdout);
         return 0;

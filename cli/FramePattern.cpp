@@ -48,7 +48,8 @@ FramePattern::FramePattern(const std::string& text, bool hashes) {
             width = width * 10 + (text[j++] - '0');
         if (j >= text.size() || text[j] != 'd' || field_)
             throw std::invalid_argument("\"" + text +
-                                        "\" may hold one frame number field, %d or %0Nd, and no other % field");
+                                        "\" may hold one frame number field, %d or %0Nd, and no other % field; a percent "
+                                        "sign itself is written %%");
         field_ = true;
         fieldAt_ = i;
         width_ = width;

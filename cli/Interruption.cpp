@@ -12,20 +12,27 @@ namespace tolvarcli {
 
 namespace {
 
-constexpr int kWatched[] = {SIGINT, SIGTERM, SIGHUP};
+// A closed pipe (the reader of our output gone) ends a command as a closed terminal does. Every further write
+// to that pipe raises it again, so it stays caught rather than taking its default action the second time.
+constexpr int kWatched[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 volatile sig_atomic_t caught = 0;
 struct sigaction previous[sizeof kWatched / sizeof kWatched[0]];
 
-extern "C" void noteSignal(int number) { caught = number; }
+extern "C" void noteSignal(int number) {
+    if (caught == 0) caught = number;  // the first signal is the one the process ends by
+}
 
 }  // namespace
 
 InterruptionWatch::InterruptionWatch() {
     struct sigaction action {};
     action.sa_handler = noteSignal;
-    action.sa_flags = SA_RESETHAND;  // the second signal takes its default action
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kWatched); ++i) ::sigaction(kWatched[i], &action, &previous[i]);
+    for (size_t i = 0; i < std::size(kWatched); ++i) {
+        // A second Ctrl-C (or termination request) takes its default action.
+        action.sa_flags = kWatched[i] == SIGPIPE ? 0 : SA_RESETHAND;
+        ::sigaction(kWatched[i], &action, &previous[i]);
+    }
 }
 
 InterruptionWatch::~InterruptionWatch() {

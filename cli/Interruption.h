@@ -1,6 +1,6 @@
-// Ctrl-C, a closed terminal or a termination request during a command: the signal is noted and acted on
-// between steps, so every temporary file and folder is removed on the way out; a second signal of the same
-// kind ends the process at once.
+// Ctrl-C, a closed terminal, a closed pipe or a termination request during a command: the signal is noted and
+// acted on between steps (and ends every wait for an answer at once), so every temporary file and folder is
+// removed on the way out; a second Ctrl-C, hang-up or termination request ends the process at once.
 #pragma once
 
 #include <functional>
@@ -9,7 +9,7 @@ namespace tolvarcli {
 
 class InterruptionWatch {
 public:
-    InterruptionWatch();   // catches SIGINT, SIGTERM and SIGHUP
+    InterruptionWatch();   // catches SIGINT, SIGTERM, SIGHUP and SIGPIPE
     ~InterruptionWatch();  // restores the handlers found
     InterruptionWatch(const InterruptionWatch&) = delete;
     InterruptionWatch& operator=(const InterruptionWatch&) = delete;

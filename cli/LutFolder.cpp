@@ -41,7 +41,7 @@ PreparedLutFolder::PreparedLutFolder(const std::string& inputLut, const std::str
     for (const auto& [file, number] :
          {std::pair{inputLut, kInputLutNumber}, std::pair{look, kLookNumber}})
         if (!file.empty()) files.emplace_back(std::to_string(number) + ".lut", cubeFileBytes(file));
-    folder_.make("tolvar-luts");
+    folder_.make("luts");
     for (const auto& [name, bytes] : files)
         if (std::string error; !replaceFile((folder_.path() / name).string(), bytes, error))
             throw std::runtime_error(error);

@@ -4,15 +4,18 @@
 #include "cli/Commands.h"
 #include "cli/ControlAssignments.h"
 #include "cli/Interruption.h"
+#include "cli/Leftovers.h"
 #include "cli/NumberText.h"
 #include "cli/OptionReader.h"
 #include "cli/Picture.h"
 #include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +37,7 @@ constexpr DRAWBOT_ColorRGBA kTitleText{0.8f, 0.8f, 0.8f, 1};
 constexpr float kTitleFontSize = 11;
 constexpr A_long kCommandKey = 0x100;
 constexpr int kDragSteps = 8;
+constexpr int kBlankBand = 32;  // panel units a band of an interrupted picture
 
 // A click (with its click count and the Command key) or a drag from one point to another, in picture pixels.
 struct Gesture {
@@ -62,10 +66,13 @@ int wholeNumber(const std::string& option, const std::string& text, int lo, int 
     return *value;
 }
 
+// A point reaches the effect as whole pixels of the host's own integer type: a number past it would wrap.
 double coordinate(const std::string& option, const std::string& part) {
+    constexpr A_long kFarthest = std::numeric_limits<A_long>::max();
     const auto value = numberFromText<double>(part);
-    if (!value || !(*value >= 0))
-        throw std::invalid_argument(option + " has \"" + part + "\" where a coordinate belongs");
+    if (!value || !(*value >= 0) || *value > kFarthest)
+        throw std::invalid_argument(option + " has \"" + part + "\" where a coordinate from 0 to " +
+                                    std::to_string(kFarthest) + " belongs");
     return *value;
 }
 
@@ -231,6 +238,7 @@ int panel(const PanelRequest& request) {
 
     // The widths the effect records decide the heights it gives the host.
     for (const Placed& control : stack(host, request.width)) {
+        stopIfInterrupted();
         host.drawControl(control.index, control.frame);
         forgetDrawn(host);
     }
@@ -247,16 +255,20 @@ int panel(const PanelRequest& request) {
     size_t next = 0;
     int bandTop = 0;  // panel units
     const auto drawBand = [&](std::vector<uint8_t>& rows) {
-        stopIfInterrupted();
+        // Once interrupted, the rest of the picture goes out blank a few rows at a time, to be discarded: a
+        // picture cut short would have the picture library complain of it on standard error.
+        const bool interrupted = pendingSignal() != 0;
         // A band runs from the end of the control above to the end of its own control (the last one to the
         // panel's end), the gap and the name above the control included.
         const bool last = next + 1 >= placed.size();
-        const int bandBottom = last ? height : placed[next].frame.bottom;
+        const int bandBottom = interrupted ? std::min(height, bandTop + kBlankBand)
+                               : last      ? height
+                                           : placed[next].frame.bottom;
         // The effect draws at the control's place in the whole panel, as in a host's panel.
         hostsim::PanelPicture band(request.width, bandBottom - bandTop, static_cast<float>(request.scale),
                                    hostsim::kPanelGray);
         band.firstRow = bandTop * request.scale;
-        if (next < placed.size()) {
+        if (!interrupted && next < placed.size()) {
             const Placed& control = placed[next];
             const float titleTop = static_cast<float>(control.frame.top) - kTitleHeight;
             band.fillRect(0, titleTop, static_cast<float>(request.width), kTitleHeight - 2, kTitleGray);
@@ -273,6 +285,7 @@ int panel(const PanelRequest& request) {
         rows = std::move(band.rgb);
         return band.height;
     };
+    removeGoneRunsTemporaries({request.out});
     OutputBatch batch;
     std::string error;
     if (!batch.writeBands(request.out, request.width * request.scale, height * request.scale, drawBand, error))

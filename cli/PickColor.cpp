@@ -2,16 +2,19 @@
 // the user pick a colour on the screen, and prints the answer.
 #include "cli/Commands.h"
 #include "cli/CompanionExchange.h"
+#include "cli/Interruption.h"
 #include "cli/NumberText.h"
 #include "cli/OptionReader.h"
 
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <system_error>
 
 namespace tolvarcli {
@@ -35,37 +38,53 @@ int parseWait(const std::vector<std::string>& args) {
     return *seconds;
 }
 
+// The pick request, taken out again however the run ends unless the effect claimed it (the claim renames it
+// away): a request left behind would have the next render ask the user for a pick nobody waits for.
+class UnclaimedRequest {
+public:
+    UnclaimedRequest(fs::path path, std::string text) : path_(std::move(path)), text_(std::move(text)) {
+        writeWhole(path_, text_);
+    }
+    ~UnclaimedRequest() {
+        std::ifstream file(path_, std::ios::binary);
+        const std::string there{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        std::error_code ignored;
+        if (there == text_) fs::remove(path_, ignored);  // another run's newer request is left alone
+    }
+    UnclaimedRequest(const UnclaimedRequest&) = delete;
+    UnclaimedRequest& operator=(const UnclaimedRequest&) = delete;
+
+private:
+    fs::path path_;
+    std::string text_;
+};
+
 }  // namespace
 
 int runPickColor(const std::vector<std::string>& args) {
-    try {
+    return runWatched("pick-color", [&] {
         const int waitSeconds = parseWait(args);
         const fs::path folder = companionFolder();
         const long long now = nowMilliseconds();
         const std::string token = std::to_string(now) + std::to_string(::getpid());
-        const fs::path request = folder / "pick-request.txt";
-        writeWhole(request, "TCP1 " + token + " " + std::to_string(now) + "\n");
+        const UnclaimedRequest request(folder / "pick-request.txt", "TCP1 " + token + " " + std::to_string(now) + "\n");
 
         const fs::path started = folder / ("pick-started-" + token + ".txt");
         const fs::path result = folder / ("pick-result-" + token + ".txt");
         // The effect answers "started" (or "cancel busy" at once) when it claims the request.
         auto first = waitForFile(started, kClaimPatience);
         if (!first) first = waitForFile(result, std::chrono::milliseconds(0));
-        if (!first) {
-            std::error_code ignored;
-            fs::remove(request, ignored);
+        stopIfInterrupted();
+        if (!first)
             throw std::runtime_error(
                 "no render with --companion (or host) took the request within 5 seconds: run tolvar render "
                 "--companion, or render a frame with the effect in a host");
-        }
         const auto answer = waitForFile(result, std::chrono::seconds(waitSeconds));
+        stopIfInterrupted();
         if (!answer) throw std::runtime_error("no colour was picked within " + std::to_string(waitSeconds) + " seconds");
         std::fputs(answer->c_str(), stdout);
         return 0;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tolvar pick-color: %s\n", error.what());
-        return 2;
-    }
+    });
 }
 
 }  // namespace tolvarcli

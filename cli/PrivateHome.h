@@ -14,7 +14,7 @@ std::filesystem::path systemTemporaryFolder();
 
 class PrivateHome {
 public:
-    // `purpose` names the folder ("pick", "render").
+    // `purpose` names the folder ("pick", "render": /tmp/tolvar-render-PID-XXXXXX).
     explicit PrivateHome(const std::string& purpose);
     ~PrivateHome();
     PrivateHome(const PrivateHome&) = delete;
@@ -28,7 +28,8 @@ private:
 };
 
 // A folder of the run's own under the system's temporary folder, removed with everything in it however the
-// run ends.
+// run ends. Folders of either kind carry the run's process id in their names, so the next run that makes one
+// removes those that killed runs left (see Leftovers.h).
 class TemporaryFolder {
 public:
     TemporaryFolder() = default;
@@ -36,7 +37,7 @@ public:
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
-    void make(const std::string& name);  // "tolvar-luts": /tmp/tolvar-luts-XXXXXX
+    void make(const std::string& purpose);  // "luts": /tmp/tolvar-luts-PID-XXXXXX
     const std::filesystem::path& path() const { return path_; }
 
 private:

@@ -6,6 +6,7 @@
 #include "cli/NamedFile.h"
 #include "cli/FramePattern.h"
 #include "cli/Interruption.h"
+#include "cli/Leftovers.h"
 #include "cli/LutFolder.h"
 #include "cli/NumberText.h"
 #include "cli/OptionReader.h"
@@ -16,6 +17,7 @@
 #include "cli/RenderPathLog.h"
 #include "cli/RenderReport.h"
 #include "cli/SamplePicture.h"
+#include "grade/GradeReader.h"
 #include "hostsim/GpuHost.h"
 #include "hostsim/HostRender.h"
 
@@ -158,6 +160,7 @@ int renderDemo(const Options& options, RenderHosts& hosts, RenderPathLog& pathLo
     renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), after, 0, report);
     const std::string graded = std::string(kDemoFolder) + "/tolvar-demo.png";
     const std::string both = std::string(kDemoFolder) + "/tolvar-demo-before-after.png";
+    removeGoneRunsTemporaries({graded, both});
     OutputBatch batch;
     writeOrFail(batch, graded, after);
     writeOrFail(batch, both, sideBySide(before, after));
@@ -172,9 +175,17 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
     const auto start = std::chrono::steady_clock::now();
     const bool hashes = options.frames.has_value();  // a '#' is a plain character in a single picture's name
     const FramePattern in(options.paths[0], hashes), out(options.paths[1], hashes);
-    if (in.hasField() != out.hasField()) fail("IN and OUT must both hold a frame number field, or neither");
+    // A percent sign in a plain name reads as a field ("50%dark.png" holds %d): the messages say how to write one.
+    constexpr const char* kLiteralPercent = " (a percent sign itself is written %%)";
+    if (in.hasField() != out.hasField()) {
+        const std::string& withField = options.paths[in.hasField() ? 0 : 1];
+        const std::string& without = options.paths[in.hasField() ? 1 : 0];
+        fail("IN and OUT must both hold a frame number field, or neither: \"" + withField + "\" holds one and \"" +
+             without + "\" none" + kLiteralPercent);
+    }
     if (in.hasField() != options.frames.has_value())
-        fail(in.hasField() ? "a frame number pattern needs --frames A-B" : "--frames needs IN and OUT patterns");
+        fail(in.hasField() ? "a frame number pattern needs --frames A-B" + std::string(kLiteralPercent)
+                           : "--frames needs IN and OUT patterns");
     const auto [first, last] = options.frames.value_or(std::pair<long, long>{0, 0});
     const long total = last - first + 1;
 
@@ -209,6 +220,10 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
             fail("OUT would overwrite " + inputs[*id].first + ": " + out.at(frame) + " is the file " +
                  inputs[*id].second);
 
+    std::vector<fs::path> outputs;
+    for (long frame = first; frame <= last; ++frame) outputs.emplace_back(out.at(frame));
+    removeGoneRunsTemporaries(outputs);
+
     const bool progress = !options.quiet && total > 1 && ::isatty(STDERR_FILENO);
     FrameReport report;
     Picture last_picture;
@@ -231,6 +246,19 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
     return 0;
 }
 
+// The grade is read once, at the start, so that every frame of a run has the same one; a file rewritten
+// meanwhile is said, as the output does not hold the new grade.
+void sayChangedGrades(const std::vector<std::pair<std::string, std::string>>& gradesRead) {
+    for (const auto& [path, text] : gradesRead) {
+        std::string why;
+        if (tolvar::readGradeFile(path, why) != text)
+            std::fprintf(stderr,
+                         "tolvar render: warning: the grade file %s changed during the run; every frame used the "
+                         "grade as read at the start\n",
+                         path.c_str());
+    }
+}
+
 }  // namespace
 
 int runRender(const std::vector<std::string>& args) {
@@ -240,8 +268,15 @@ int runRender(const std::vector<std::string>& args) {
         std::vector<Assignment> assignments;
         std::string error;
         if (options.paths.empty() && !parseGrade(demoGrade(), "demo grade", assignments, error)) fail(error);
-        for (const auto& grade : options.grades)
-            if (!readGradeFile(grade, assignments, error)) fail(error);
+        std::vector<std::pair<std::string, std::string>> gradesRead;  // each grade file and its text as read
+        for (const auto& grade : options.grades) {
+            const size_t before = assignments.size();
+            auto text = readGradeFile(grade, assignments, error);
+            if (!text) fail(error);
+            if (assignments.size() == before)
+                std::fprintf(stderr, "tolvar render: warning: the grade file %s sets no control\n", grade.c_str());
+            gradesRead.emplace_back(grade, std::move(*text));
+        }
         assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
         PreparedLutFolder luts(options.inputLut, options.look, assignments);
         keepUserLutFolder();
@@ -252,7 +287,10 @@ int runRender(const std::vector<std::string>& args) {
         // Control names and values are checked before any picture is read.
         if (options.gpuFilter) hosts.filterHost();
         else hosts.get(options.onCard ? HostApp::Premiere : options.host.value_or(HostApp::AfterEffects));
-        return options.paths.empty() ? renderDemo(options, hosts, pathLog) : renderFiles(options, hosts, pathLog);
+        const int status =
+            options.paths.empty() ? renderDemo(options, hosts, pathLog) : renderFiles(options, hosts, pathLog);
+        sayChangedGrades(gradesRead);
+        return status;
     } catch (const Interrupted&) {
         std::fprintf(stderr, "\ntolvar render: interrupted; nothing was written\n");
         endByPendingSignal();

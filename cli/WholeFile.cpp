@@ -1,11 +1,14 @@
 #include "cli/WholeFile.h"
 
+#include "cli/NumberText.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace tolvarcli {
 
@@ -21,16 +24,31 @@ std::string startOf(const std::string& name, size_t most) {
     return name.substr(0, end);
 }
 
+// A temporary name beside `path` is ".STEM" + kTemporaryMark + "PID-N" + ".EXT": these are its two ends.
+std::pair<std::string, std::string> temporaryNameEnds(const fs::path& path) {
+    constexpr size_t kStemKept = 40;       // enough to tell whose temporary file it is
+    constexpr size_t kExtensionKept = 16;  // file systems allow 255 bytes a name
+    return {"." + startOf(path.stem().string(), kStemKept) + std::string(kTemporaryMark),
+            startOf(path.extension().string(), kExtensionKept)};
+}
+
 }  // namespace
 
 std::string temporaryNameBeside(const fs::path& path) {
-    constexpr size_t kStemKept = 40;       // enough to tell whose temporary file it is
-    constexpr size_t kExtensionKept = 16;  // file systems allow 255 bytes a name
     static std::atomic<int> counter{0};
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    return (folder / ("." + startOf(path.stem().string(), kStemKept) + ".tolvar-" + std::to_string(::getpid()) + "-" +
-                      std::to_string(counter++) + startOf(path.extension().string(), kExtensionKept)))
-        .string();
+    const auto [start, end] = temporaryNameEnds(path);
+    return (folder / (start + std::to_string(::getpid()) + "-" + std::to_string(counter++) + end)).string();
+}
+
+std::optional<pid_t> temporaryMakerBeside(const fs::path& path, std::string_view name) {
+    const auto [start, end] = temporaryNameEnds(path);
+    if (name.size() <= start.size() + end.size() || !name.starts_with(start) || !name.ends_with(end))
+        return std::nullopt;
+    const std::string_view middle = name.substr(start.size(), name.size() - start.size() - end.size());  // "PID-N"
+    const size_t dash = middle.find('-');
+    if (dash == std::string_view::npos || !numberFromText<unsigned>(middle.substr(dash + 1))) return std::nullopt;
+    return numberFromText<pid_t>(middle.substr(0, dash));
 }
 
 int makeNewFile(const std::string& file) { return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }

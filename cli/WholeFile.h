@@ -4,15 +4,25 @@
 // nothing behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tolvarcli {
 
+// Every temporary name holds this mark, then the process id of the run that made it.
+inline constexpr std::string_view kTemporaryMark = ".tolvar-";
+
 // A hidden name beside `path` that no other writer uses, short whatever the length of path's own name.
 std::string temporaryNameBeside(const std::filesystem::path& path);
+
+// The process that made `name`, a file name in path's folder, as one of temporaryNameBeside(path); nothing
+// when `name` is no such name.
+std::optional<pid_t> temporaryMakerBeside(const std::filesystem::path& path, std::string_view name);
 
 // Makes `file` new (never an existing one); the descriptor, or -1 with errno set.
 int makeNewFile(const std::string& file);

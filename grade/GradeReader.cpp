@@ -45,6 +45,14 @@ bool sameWord(std::string_view text, std::string_view word) {
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
+// The text without the one '+' a number may start with; nothing when that sign is followed by another.
+std::optional<std::string_view> withoutPlus(std::string_view text) {
+    if (!text.starts_with('+')) return text;
+    text.remove_prefix(1);
+    if (text.starts_with('-')) return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
 std::optional<GradeAssignment> splitAssignment(std::string_view text) {
@@ -123,11 +131,10 @@ std::optional<std::string> readGradeFile(const std::string& path, std::string& w
     return text;
 }
 
-std::optional<double> gradeNumber(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-')) return std::nullopt;
-    }
+std::optional<double> gradeNumber(std::string_view given) {
+    const auto digits = withoutPlus(given);
+    if (!digits) return std::nullopt;
+    const std::string_view text = *digits;
     double value = 0;
     const char* const last = text.data() + text.size();
     auto [end, failure] = std::from_chars(text.data(), last, value);
@@ -144,6 +151,16 @@ std::optional<double> gradeNumber(std::string_view text) {
     // Every control holds a float: a value beyond one would be infinite there.
     if (std::fabs(value) > FLT_MAX) return std::nullopt;
     return value;
+}
+
+bool gradeNumberOutOfRange(std::string_view given) {
+    const auto text = withoutPlus(given);
+    if (!text || gradeNumber(given)) return false;
+    long double wide = 0;
+    const char* const last = text->data() + text->size();
+    const auto [end, failure] = std::from_chars(text->data(), last, wide);
+    return (failure == std::errc::result_out_of_range || (failure == std::errc() && std::isfinite(wide))) &&
+           end == last;
 }
 
 std::optional<bool> gradeSwitch(std::string_view text) {

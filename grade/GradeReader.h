@@ -40,6 +40,8 @@ std::optional<std::string> readGradeFile(const std::string& path, std::string& w
 // float's range such as "-12.5", "+3" or "1e-3"; a switch is 0, 1, on or off (any case); a choice is a whole number from 1 to
 // `choices`.
 std::optional<double> gradeNumber(std::string_view text);
+// A decimal gradeNumber refuses for its size alone ("1e39", "-1e400"): a number, but beyond what a control holds.
+bool gradeNumberOutOfRange(std::string_view text);
 std::optional<bool> gradeSwitch(std::string_view text);
 std::optional<int> gradeChoice(std::string_view text, int choices);
 

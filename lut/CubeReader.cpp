@@ -170,10 +170,11 @@ std::optional<std::string> readKeyword(std::string_view line, CubeHeader& header
     return std::nullopt;  // a title or any other keyword is ignored with its line
 }
 
-// A line that starts with a word no keyword is, but a value that is not a finite number ("nan 0 0").
+// A line that starts with a word no keyword is, but a value that is not a finite number ("nan 0 0"), a NaN
+// with its payload ("NaN(123)") included.
 bool isNonFiniteWord(std::string_view line) {
     size_t wordEnd = 0;
-    while (wordEnd < line.size() && !isBlank(line[wordEnd])) ++wordEnd;
+    while (wordEnd < line.size() && !isBlank(line[wordEnd]) && line[wordEnd] != '(') ++wordEnd;
     const std::string_view word = line.substr(0, wordEnd);
     return sameWord(word, "NAN") || sameWord(word, "INF") || sameWord(word, "INFINITY");
 }

@@ -421,8 +421,8 @@ std::map<long long, std::string> Server::lutFiles() const {
 // past a slider's range.
 std::string Server::unknownLut(const std::string& key, const std::string& value) const {
     if (key != kInputLutKey && key != kLookKey) return {};
+    if (const auto none = tolvarcli::numberFromText<double>(value); none && *none == 0) return {};  // "0.0" too
     const auto number = tolvarcli::numberFromText<long long>(value);
-    if (number && *number == 0) return {};
     if (number && lutFiles().count(*number) != 0) return {};
     return key + "=" + value + " names no LUT file" +
            (outputs_.lutFolder.empty() ? std::string(" (no LUT folder)") : " in " + outputs_.lutFolder);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -227,6 +229,52 @@ TEST(CliCompanionRender, WithoutARenderThePickSaysWhoShouldTakeIt) {
     EXPECT_NE(pick.output.find("no render with --companion (or host) took the request"), std::string::npos)
         << pick.output;
     EXPECT_FALSE(fs::exists(user.cache() / "pick-request.txt"));
+}
+
+TEST(CliCompanionRender, AnInterruptedPickTakesItsRequestBack) {
+    const UserHome user;
+    // Stopped while it waits for a taker.
+    const auto pick = e2e::runCommand(
+        "(cd '" + user.home.string() + "' && export HOME='" + user.home.string() + "' && unset DISPLAY && { " +
+        TOLVAR_CLI_PATH + " pick-color & } && run=$! && for i in $(seq 3000); do "
+        "[ -e Library/Caches/TolvarColor/pick-request.txt ] && break; sleep 0.01; done; kill -TERM $run; wait $run)");
+    EXPECT_EQ(pick.status, 128 + SIGTERM) << pick.output;
+    EXPECT_NE(pick.output.find("tolvar pick-color: interrupted"), std::string::npos) << pick.output;
+    EXPECT_FALSE(fs::exists(user.cache() / "pick-request.txt"));
+    // The next render asks nobody for a pick.
+    ASSERT_EQ(user.tolvar("render in.ppm out.ppm -q --companion").status, 0);
+    for (const auto& [name, text] : user.cacheFiles()) EXPECT_EQ(name.rfind("pick-", 0), std::string::npos) << name;
+}
+
+TEST(CliCompanionRender, AKilledRunsRenderCounterIsTakenOutByTheNextRun) {
+    const UserHome user;
+    e2e::writeFile(user.cache() / "renders.txt", "1 old 0 1\n");
+    for (int frame = 1; frame <= 100; ++frame) user.picture("in." + std::to_string(frame) + ".ppm", 96, 64);
+    // Killed once it has counted a frame of its own.
+    const auto killed = e2e::runCommand(
+        "cd '" + user.home.string() + "' && export HOME='" + user.home.string() + "' && unset DISPLAY && { " +
+        TOLVAR_CLI_PATH + " render in.%d.ppm out.%d.ppm --frames 1-100 -q --companion & } && run=$! && "
+        "for i in $(seq 6000); do [ \"$(wc -l < Library/Caches/TolvarColor/renders.txt)\" -ge 2 ] && break; "
+        "sleep 0.01; done; "
+        "kill -KILL $run; wait $run; echo \"maker $run\"");
+    const size_t named = killed.output.find("maker ");
+    ASSERT_NE(named, std::string::npos) << killed.output;
+    const std::string maker = killed.output.substr(named + 6, killed.output.find('\n', named) - named - 6);
+    ASSERT_EQ(readText(user.cache() / "count-renders").rfind("tolvar render " + maker + "\n", 0), 0u) << killed.output;
+
+    ASSERT_EQ(user.tolvar("render in.ppm out.ppm -q --companion").status, 0);
+    EXPECT_EQ(readText(user.cache() / "renders.txt"), "1 old 0 1\n");
+    EXPECT_FALSE(fs::exists(user.cache() / "count-renders"));
+    EXPECT_FALSE(fs::exists(user.cache() / "render-paths.txt"));
+
+    // A running run's marker is not a leftover: the run counts as a host's, and the marker stays as it is.
+    const std::string running =
+        "tolvar render " + std::to_string(::getpid()) + "\nrenders.txt none\nrender-paths.txt none\n";
+    e2e::writeFile(user.cache() / "count-renders", running);
+    ASSERT_EQ(user.tolvar("render in.ppm out.ppm -q --companion").status, 0);
+    EXPECT_EQ(readText(user.cache() / "count-renders"), running);
+    const std::string renders = readText(user.cache() / "renders.txt");
+    EXPECT_EQ(std::count(renders.begin(), renders.end(), '\n'), 2) << renders;
 }
 
 TEST(CliCompanionRender, TheUsersOwnRenderLogIsLeftAsItWas) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -411,6 +412,8 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
     e2e::writeFile(at("huge.png"), pngClaiming(60000, 60000));
     writeRgbaPng(at("tall.1.png"), 1, 1, {1, 2, 3, 255});
     e2e::writeFile(at("tall.2.png"), pngClaiming(20000, 20000));
+    e2e::writeFile(at("empty.grade"), "");
+    e2e::writeFile(at("50%dark.ppm"), ppm(4, 3));
     const struct {
         std::string arguments;
         int status;
@@ -450,6 +453,14 @@ TEST_F(CliSafety, CarelessInputGetsAnHonestAnswer) {
         {in + " " + at("out.term"), 2, "out.term: tolvar writes no term files (not a picture file format)"},
         {in + " " + at("out.null"), 2, "out.null: tolvar writes no null files"},
         {in + " " + at("out.zfile"), 2, "out.zfile: tolvar writes no zfile files"},
+        {in + " " + out + " --set Exposure=1e39", 2, "\"Exposure=1e39\" (--set): the value must lie in -5..5"},
+        {in + " " + out + " --set 'Key Mask=-1e400'", 2, "the choice must be a whole number from 1 to 3"},
+        {in + " " + out + " --grade " + at("empty.grade"), 0,
+         "tolvar render: warning: the grade file " + at("empty.grade") + " sets no control\n"},
+        {at("50%dark.ppm") + " " + out, 2,
+         "\"" + at("50%dark.ppm") + "\" holds one and \"" + out + "\" none (a percent sign itself is written %%)"},
+        {in + " " + at("50%off.ppm"), 2, "and no other % field; a percent sign itself is written %%"},
+        {at("50%%dark.ppm") + " " + out, 0, "tolvar render: 1 frame"},
     };
     for (const auto& c : cases) {
         const e2e::CliRun run = e2e::runTolvar("render " + c.arguments);
@@ -690,4 +701,188 @@ TEST_F(CliSafety, WhatAPictureHoldsBesideItsColourIsHandedOn) {
                     written.find(std::string("\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00", 10)) != std::string::npos)
             << name << " lost the orientation";
     }
+}
+
+namespace {
+
+// The tool started with these arguments (without "tolvar"), standard output and error on the descriptors given
+// (-1: /dev/null for standard output, the test's own standard error).
+pid_t startTolvar(const std::vector<std::string>& arguments, int output = -1, int errors = -1) {
+    e2e::testHome();
+    std::vector<std::string> all = {"tolvar"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (output >= 0) ::dup2(output, STDOUT_FILENO);
+    else if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
+    if (errors >= 0) ::dup2(errors, STDERR_FILENO);
+    ::execv(TOLVAR_CLI_PATH, argv.data());
+    ::_exit(127);
+}
+
+// The child's wait status once it ends within `patience`; otherwise it is killed and the answer is -1.
+int endOf(pid_t child, std::chrono::seconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+}
+
+// Waits (a minute at most) until `ready` holds.
+bool waitUntil(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return ready();
+}
+
+// A process id that no process has: a child that has ended and been reaped.
+pid_t goneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+}  // namespace
+
+TEST_F(CliSafety, AStoppedFaceSearchEndsAtOnceAndLeavesNothing) {
+    // A large picture keeps the face finder searching for many seconds after the request.
+    std::vector<uint8_t> rgba(4000 * 3000 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : (i * 37) % 256);
+    writeRgbaPng(at("large.png"), 4000, 3000, rgba);
+    const pid_t child = startTolvar({"faces", at("large.png")});
+    ASSERT_TRUE(waitUntil([&] { return !namesIn(temporary).empty(); })) << "faces made no private folder";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the module started, the search under way
+    ::kill(child, SIGINT);
+    const int status = endOf(child, std::chrono::seconds(5));  // a guard: the search alone takes far longer
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(namesIn(temporary).empty());
+}
+
+TEST_F(CliSafety, AClosedPipeEndsTheCommandWithNothingLeft) {
+    e2e::writeFile(at("in.ppm"), ppm(4, 3));
+    const struct {
+        std::vector<std::string> arguments;
+        bool onOutput;  // the pipe is standard output; else standard error
+    } cases[] = {
+        {{"render", at("in.ppm"), at("out.png"), "--set", "Input LUT=9"}, false},  // a warning, then the summary
+        {{"pick", "Key Set Color", "255,10,20,30"}, true},
+    };
+    for (const auto& c : cases) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::close(ends[0]);  // nobody reads: the first line written meets a closed pipe
+        const pid_t child = c.onOutput ? startTolvar(c.arguments, ends[1]) : startTolvar(c.arguments, -1, ends[1]);
+        ::close(ends[1]);
+        const int status = endOf(child, std::chrono::seconds(60));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << c.arguments[0] << ": " << status;
+        EXPECT_TRUE(namesIn(temporary).empty()) << c.arguments[0];
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"in.ppm"}) << c.arguments[0];
+    }
+}
+
+TEST_F(CliSafety, WhatAKilledRunLeftIsRemovedByTheNextRun) {
+    constexpr int kFrames = 100;
+    for (int i = 1; i <= kFrames; ++i) e2e::writeFile(at("shot." + std::to_string(i) + ".ppm"), ppm(160, 120));
+    const std::vector<std::string> render = {"render", at("shot.%d.ppm"), at("out.%d.png"), "--frames", "1-100", "-q"};
+    const pid_t killed = startTolvar(render);
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& name : namesIn(folder))
+            if (name.rfind(".out.", 0) == 0) return true;
+        return false;
+    }));
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    const auto leftovers = [&](const fs::path& where) {
+        std::vector<std::string> names;
+        for (const auto& name : namesIn(where))
+            if (name.find("tolvar-") != std::string::npos && name.find(std::to_string(killed)) != std::string::npos)
+                names.push_back(name);
+        return names;
+    };
+    ASSERT_FALSE(leftovers(folder).empty()) << "the killed run left no temporary file with its process id";
+    ASSERT_FALSE(leftovers(temporary).empty()) << "the killed run left no private folder with its process id";
+
+    // Beside them, what must stay: a live run's (this test's process), a killed run's of another output name,
+    // and the user's own files and folders of names like ours.
+    const std::string gone = std::to_string(goneProcess()), live = std::to_string(::getpid());
+    const std::vector<std::string> kept = {".out.1.tolvar-" + live + "-0.png", ".other.tolvar-" + gone + "-0.png",
+                                           ".out.2.tolvar-" + gone + "-x.png", "out.3.tolvar-" + gone + "-0.png"};
+    for (const auto& name : kept) e2e::writeFile(at(name), "kept");
+    e2e::writeFile(at(".out.4.tolvar-" + gone + "-7.png"), "a gone run's");
+    const std::vector<std::string> keptFolders = {"tolvar-render-" + live + "-abcDEF", "tolvar-render-abcDEF",
+                                                  "tolvar-Render-" + gone + "-abcDEF"};
+    for (const auto& name : keptFolders) fs::create_directories(temporary / name / "inside");
+    fs::create_directories(temporary / ("tolvar-luts-" + gone + "-abcDEF") / "inside");
+
+    const pid_t next = startTolvar(render);
+    ASSERT_EQ(endOf(next, std::chrono::seconds(120)), 0);
+    EXPECT_TRUE(leftovers(folder).empty());
+    EXPECT_TRUE(leftovers(temporary).empty());
+    std::vector<std::string> expected = keptFolders;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(temporary), expected);
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(at(name))) << name;
+    EXPECT_FALSE(fs::exists(at(".out.4.tolvar-" + gone + "-7.png")));
+    for (int i = 1; i <= kFrames; ++i) EXPECT_TRUE(fs::exists(at("out." + std::to_string(i) + ".png"))) << i;
+}
+
+TEST_F(CliSafety, AGradeRewrittenDuringARunIsSaid) {
+    constexpr int kFrames = 40;
+    for (int i = 1; i <= kFrames; ++i) e2e::writeFile(at("shot." + std::to_string(i) + ".ppm"), ppm(320, 240));
+    const std::string expected = at("expected.ppm");
+    ASSERT_EQ(e2e::runTolvar("render -q " + at("shot.1.ppm") + " " + expected + " --set Exposure=1").status, 0);
+    e2e::writeFile(at("look.grade"), "Exposure=1\n");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = startTolvar({"render", at("shot.%d.ppm"), at("out.%d.ppm"), "--frames", "1-40", "-q", "--grade",
+                                     at("look.grade")},
+                                    -1, ends[1]);
+    ::close(ends[1]);
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& name : namesIn(folder))
+            if (name.rfind(".out.", 0) == 0) return true;
+        return false;
+    }));
+    e2e::writeFile(at("look.grade"), "Exposure=-1\n");
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<size_t>(n));
+    ::close(ends[0]);
+    ASSERT_EQ(endOf(child, std::chrono::seconds(120)), 0) << errors;
+    EXPECT_EQ(errors, "tolvar render: warning: the grade file " + at("look.grade") +
+                          " changed during the run; every frame used the grade as read at the start\n");
+    // Every frame has the grade read at the start.
+    for (int i = 1; i <= kFrames; ++i)
+        EXPECT_EQ(fileText(at("out." + std::to_string(i) + ".ppm")), fileText(expected)) << i;
+}
+
+TEST_F(CliSafety, AnInterruptedPanelSaysOnlyThat) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = startTolvar({"panel", at("panel.png"), "--width", "2000", "--scale", "2"}, -1, ends[1]);
+    ::close(ends[1]);
+    // Once the picture's file is open, the bands are being drawn into it.
+    ASSERT_TRUE(waitUntil([&] { return !namesIn(folder).empty(); }));
+    ::kill(child, SIGINT);
+    std::string errors;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<size_t>(n));
+    ::close(ends[0]);
+    const int status = endOf(child, std::chrono::seconds(60));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(errors, "\ntolvar panel: interrupted\n");
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_TRUE(namesIn(temporary).empty());
 }

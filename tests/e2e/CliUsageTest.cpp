@@ -93,6 +93,12 @@ TEST(CliUsage, EveryCommandRefusesItsOptionsInTheSameWords) {
         {"render in.ppm out.ppm --max-pixels 0", "tolvar render: --max-pixels takes a whole number of pixels, not \"0\""},
         {"grade --no-browser --max-pixels many in.ppm",
          "tolvar grade: --max-pixels takes a whole number of pixels, not \"many\""},
+        // A point past the host's whole numbers would wrap round to another point.
+        {"panel p.png --click 235,4294968965",
+         "tolvar panel: --click has \"4294968965\" where a coordinate from 0 to 2147483647 belongs"},
+        {"panel p.png --drag 235,1669:235,1e19",
+         "tolvar panel: --drag has \"1e19\" where a coordinate from 0 to 2147483647 belongs"},
+        {"panel p.png --click 2147483648,1", "tolvar panel: --click has \"2147483648\" where a coordinate"},
     };
     for (const auto& c : cases) {
         const e2e::CliRun run = e2e::runTolvar(c.arguments);

@@ -338,6 +338,7 @@ TEST(GradeServer, RefusesWhatNoPageSendsAndChangesNothing) {
     EXPECT_EQ(server.revision(), revision);
     EXPECT_EQ(server.client().Post(server.path("api/set?key=Exposure&value=5"))->status, 200) << "the range's end itself";
     EXPECT_EQ(server.client().Post(server.path("api/set?key=Look&value=0"))->status, 200) << "no LUT";
+    EXPECT_EQ(server.client().Post(server.path("api/set?key=Input%20LUT&value=0.0"))->status, 200) << "no LUT, 0.0";
 }
 
 TEST(GradeServer, TheCompanionRequestsRefuseWhatNoPageSendsAndMakeNoPicture) {

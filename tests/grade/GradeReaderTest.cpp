@@ -88,6 +88,12 @@ TEST(GradeReader, ValueRules) {
     };
     for (const auto& [text, expected] : numbers) EXPECT_EQ(gradeNumber(text), expected) << text;
 
+    // Of the texts refused, the numbers too large for a control are told apart from the texts that are none.
+    for (const char* large : {"1e39", "-1e39", "+3.5e38", "1e300", "1e999"})
+        EXPECT_TRUE(gradeNumberOutOfRange(large)) << large;
+    for (const char* text : {"3.4e38", "0.5", "", "nan", "inf", "-infinity", "+-1e39", "1e39x", "0x10", "five"})
+        EXPECT_FALSE(gradeNumberOutOfRange(text)) << text;
+
     const std::pair<const char*, std::optional<bool>> switches[] = {
         {"1", true}, {"on", true}, {"ON", true}, {"0", false}, {"Off", false},
         {"yes", std::nullopt}, {"2", std::nullopt}, {"1.0", std::nullopt}, {"", std::nullopt},
