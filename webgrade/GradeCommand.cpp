@@ -273,7 +273,9 @@ int grade(const GradeOptions& options) {
     // A request still at work holds the session, and what it would change is not saved.
     const bool unsaved = !finished || server.unsaved();
     std::printf("tolvar grade: stopped%s%s\n",
-                server.exportCut() ? ("; the Export was stopped and " + exported + " was not written").c_str() : "",
+                server.exportCut()
+                    ? ("; the Export was stopped and " + tolvar::escapedText(exported.path) + " was not written").c_str()
+                    : "",
                 unsaved ? "; the changes since the last Save were not saved" : "");
     if (!finished) {
         // Not waited for: the stop is prompt whatever runs. The session cannot be taken apart under it.
