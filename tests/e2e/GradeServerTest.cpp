@@ -8,10 +8,12 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -509,44 +511,72 @@ TEST(GradeServer, RefusesAmbiguousFramingAndReadsNothingMoreFromThatConnection) 
     EXPECT_EQ(server.revision(), revision) << "no request of these ran";
 }
 
-// Another local program that holds connections open without ever sending a request, and opens them again as
-// the server closes them; from several loopback addresses when asked. It connects without waiting, as fast as
-// the system lets it.
+// Another local program that holds connections open, each with a request begun and never finished, and opens
+// them again as the server closes them; from several loopback addresses when asked. It begins each request as
+// soon as its connection is made.
 class IdleFlood {
 public:
     IdleFlood(int port, int count, int addresses) {
         thread_ = std::thread([this, port, count, addresses] {
-            std::vector<int> fds(static_cast<size_t>(count), -1);
-            for (bool once = false; !done_; once = true) {
+            std::vector<Held> held(static_cast<size_t>(count));
+            // A server that keeps taking connections takes them all in a moment; one that stops is waited for no longer.
+            const auto fillBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (bool filled = false; !done_;) {
+                int reached = 0;
+                bool opened = false;
                 for (int k = 0; k < count; ++k) {
-                    pollfd closing{fds[k], POLLIN, 0};
-                    if (fds[k] >= 0 && ::poll(&closing, 1, 0) > 0) {
-                        ::close(fds[k]);
-                        fds[k] = -1;
+                    // While filling, one place a turn, as a program connecting in a loop does: a burst would
+                    // overflow a small listen queue and be tried again only a second later.
+                    if (held[k].fd < 0 && (filled || (!held[k].reached && !opened))) {
+                        held[k].fd = open(port, addresses > 1 ? "127.0.0." + std::to_string(1 + k % addresses) : "");
+                        opened = true;
                     }
-                    if (fds[k] < 0) fds[k] = open(port, addresses > 1 ? "127.0.0." + std::to_string(1 + k % addresses) : "");
+                    if (held[k].fd >= 0) tend(held[k]);
+                    reached += held[k].reached;
                 }
-                if (!once) {
-                    // Every connection made (or refused) first, SYNs the server's queue dropped sent again.
-                    for (const int fd : fds) {
-                        pollfd made{fd, POLLOUT, 0};
-                        ::poll(&made, 1, 10000);
-                    }
+                if (!filled && (reached == count || std::chrono::steady_clock::now() > fillBy)) {
+                    filled = true;
+                    reached_ = reached;
                     filled_.set_value();
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(std::chrono::milliseconds(filled ? 20 : 1));
             }
-            for (const int fd : fds) ::close(fd);
+            for (const Held& h : held) ::close(h.fd);
         });
         filled_.get_future().wait();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server takes what it will
     }
     ~IdleFlood() {
         done_ = true;
         thread_.join();
     }
 
+    // The connections whose begun request the server's system took, each in a place of its own, before the
+    // flood stopped waiting for them.
+    int reached() const { return reached_; }
+
 private:
+    struct Held {
+        int fd = -1;
+        bool begun = false;    // the request's first lines are sent
+        bool reached = false;  // a connection in this place had them acknowledged: the server's end of it exists
+    };
+
+    // Begins the connection's request once it is made; closes it once the server has.
+    static void tend(Held& held) {
+        static const std::string kBegun = "GET / HTTP/1.1\r\nHost: x\r\n";
+        pollfd state{held.fd, POLLIN | POLLOUT, 0};
+        ::poll(&state, 1, 0);
+        if (!held.begun && (state.revents & POLLOUT) != 0)
+            held.begun = ::send(held.fd, kBegun.data(), kBegun.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(kBegun.size());
+        int unacknowledged = -1;
+        if (held.begun && ::ioctl(held.fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0) held.reached = true;
+        if ((state.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+            ::close(held.fd);
+            held.fd = -1;
+            held.begun = false;
+        }
+    }
+
     // From the system's choice of address and port when `from` is empty.
     static int open(int port, const std::string& from) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -563,22 +593,26 @@ private:
         return fd;
     }
 
-    std::promise<void> filled_;  // the first connections are all made
+    std::promise<void> filled_;  // every connection reached the server, or the flood stopped waiting
+    int reached_ = 0;
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
-// Hundreds of idle connections held by another local program neither hold off the page's request nor, when
-// the server is short of descriptors, keep it from being accepted or a Save from writing its file.
+// Hundreds of connections held by another local program, more than the server has threads, each with a request
+// begun and never finished, neither hold off the page's request nor, when the server is short of descriptors,
+// keep it from being accepted or a Save from writing its file.
 TEST(GradeServer, IdleConnectionsHoldNoRequestOff) {
     for (const bool fewDescriptors : {false, true}) {
         GradeServer server;
         if (fewDescriptors) server.limitDescriptors(64);
         // With few descriptors, from many addresses, so that no one peer's cap sheds them before descriptors run out.
-        const IdleFlood flood(server.port, fewDescriptors ? 120 : 300, fewDescriptors ? 16 : 1);
+        const int count = fewDescriptors ? 120 : 300;
+        const IdleFlood flood(server.port, count, fewDescriptors ? 16 : 1);
+        EXPECT_EQ(flood.reached(), count) << "connections the server took" << (fewDescriptors ? " with few descriptors" : "");
         httplib::Client client("127.0.0.1", server.port);
         client.set_connection_timeout(3, 0);
-        client.set_read_timeout(3, 0);  // shorter than an idle connection's hold on the server
+        client.set_read_timeout(3, 0);  // far short of the wait behind the flood were each connection to hold a thread
 
         auto answer = client.Post(server.path("api/set?key=Exposure&value=0.5"));
         ASSERT_TRUE(answer) << "held off by idle connections" << (fewDescriptors ? " with few descriptors" : "");
