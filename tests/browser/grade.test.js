@@ -132,6 +132,7 @@ test('the scopes show with every preview, each toggled, and follow the grade', a
 });
 
 test('panel habits: a refused number is shown and put back, groups stay as left, unsaved changes are marked', async () => {
+  await settled();  // an answer still on its way from the last test would clear the refusal's message
   await openGroup('Basic Correction');
   const number = page.locator('input[type="number"][aria-label="Exposure"]');
   const before = await number.inputValue();
