@@ -469,7 +469,7 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
     // The HEIF writer takes AV1 from the name's extension, which the memory file's name does not have.
     if (format == "heif" && OIIO::Strutil::iends_with(path, ".avif")) layout.attribute("compression", "avif");
     if (!output->open(target, layout)) return failWith(output->geterror());
-    const bool written = pixels(*output, channels);
+    const bool written = pixels(*output, channels, others);
     const bool closed = output->close();
     if (!written || !closed || output->has_error()) return failWith(firstLine(output->geterror(), "the writer failed"));
     if (memory && !memory->copyTo(*file)) return failWith(std::string("the file in memory: ") + std::strerror(errno));
@@ -503,8 +503,7 @@ bool OutputBatch::writeWith(const std::string& path, const Picture& shape, const
 bool OutputBatch::write(const std::string& path, const Picture& picture, std::string& error) {
     // Exactly the channels written, packed: some writers mishandle strided 16-bit data.
     const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
-    return writeWith(path, picture, [&](ImageOutput& output, int channels) {
-        const int others = output.spec().nchannels - channels;
+    return writeWith(path, picture, [&](ImageOutput& output, int channels, int others) {
         return picture.eightBit()
                    ? output.write_image(TypeDesc::UINT8, packed(picture.bytes, picture.others, pixels, channels, others).data())
                    : output.write_image(TypeDesc::FLOAT, packed(picture.floats, picture.others, pixels, channels, others).data());
@@ -517,7 +516,7 @@ bool OutputBatch::writeBands(const std::string& path, int width, int height, con
     shape.width = width;
     shape.height = height;
     std::vector<uint8_t> band;
-    return writeWith(path, shape, [&](ImageOutput& output, int) {
+    return writeWith(path, shape, [&](ImageOutput& output, int, int) {
         for (int top = 0; top < height;) {
             const int rows = nextBand(band);
             if (rows < 1 || top + rows > height || band.size() != static_cast<size_t>(rows) * width * 3) return false;

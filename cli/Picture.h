@@ -71,8 +71,9 @@ public:
     // Moves every file into place in the order written; on a failure the message names those already moved.
     bool commit(std::string& error);
 
-    // Hands an open writer the pixels, in the channels it writes (3, or 4 with alpha).
-    using PixelWriter = std::function<bool(OIIO::ImageOutput& output, int channels)>;
+    // Hands an open writer the pixels, in the channels it writes (3, or 4 with alpha), then `others` channels
+    // beside the colour.
+    using PixelWriter = std::function<bool(OIIO::ImageOutput& output, int channels, int others)>;
 
 private:
     bool writeWith(const std::string& path, const Picture& shape, const PixelWriter& pixels, std::string& error);
