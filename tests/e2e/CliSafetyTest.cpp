@@ -757,15 +757,22 @@ pid_t goneProcess() {
 }  // namespace
 
 TEST_F(CliSafety, AStoppedFaceSearchEndsAtOnceAndLeavesNothing) {
-    // A large picture keeps the face finder searching for many seconds after the request.
+    // A large picture keeps the face finder searching for a while after it takes the request.
     std::vector<uint8_t> rgba(4000 * 3000 * 4);
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : (i * 37) % 256);
     writeRgbaPng(at("large.png"), 4000, 3000, rgba);
     const pid_t child = startTolvar({"faces", at("large.png")});
-    ASSERT_TRUE(waitUntil([&] { return !namesIn(temporary).empty(); })) << "faces made no private folder";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the module started, the search under way
+    const auto requestWaiting = [&] {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(temporary, error), end; !error && it != end; it.increment(error))
+            if (it->path().filename() == "face-request.txt") return true;
+        return false;
+    };
+    // The finder claims the request as its search starts: the signal comes while it searches.
+    ASSERT_TRUE(waitUntil(requestWaiting)) << "faces asked for no faces";
+    ASSERT_TRUE(waitUntil([&] { return !requestWaiting(); })) << "the finder never took the request";
     ::kill(child, SIGINT);
-    const int status = endOf(child, std::chrono::seconds(5));  // a guard: the search alone takes far longer
+    const int status = endOf(child, std::chrono::seconds(5));  // a guard against a run that never ends
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_TRUE(namesIn(temporary).empty());
 }
