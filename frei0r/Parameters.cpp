@@ -132,14 +132,20 @@ const std::vector<ControlParameter>& controlParameters() {
     return parameters;
 }
 
-int parameterCount() { return static_cast<int>(controlParameters().size()) + 1; }
+bool isControlParameter(int index) { return index >= 1 && index <= static_cast<int>(controlParameters().size()); }
+
+int projectGradeParameter() { return static_cast<int>(controlParameters().size()) + 1; }
+
+int parameterCount() { return projectGradeParameter() + 1; }
 
 const char* filterExplanation() {
     return "Tolvar Color's colour correction. Parameter 0 is the path of a grade file (one NAME=VALUE per line, "
            "as tolvar render --grade reads it). The others are the main controls by key, each number in 0..1 "
            "across the control's own range (Exposure: 0 is -5, 0.5 is 0, 1 is +5): Basic Correction, Creative, "
            "the Curves switches, Color Wheels & Match, HSL Secondary, Vignette, Effect On, the Input LUT and "
-           "Look numbers and Log. A value the host sets wins over the grade file, unless it is the default.";
+           "Look numbers and Log, and last the grade file again as resource, which MLT reads relative to a "
+           "project's root. A value the host sets wins over the grade file; its default leaves the grade "
+           "file's until the host has set another.";
 }
 
 }  // namespace tolvar::frei0r

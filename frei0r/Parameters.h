@@ -1,4 +1,5 @@
-// The filter's parameters: number 0 is the grade file, then the main controls by their keys. frei0r hosts
+// The filter's parameters: number 0 is the grade file, then the main controls by their keys, then the grade
+// file once more under the name MLT resolves against a project's root. frei0r hosts
 // take a number parameter to lie in 0..1 (MLT and GStreamer offer nothing else), so each number is that
 // fraction of the control's own range: Exposure's 0 is -5, 0.5 is 0 and 1 is +5. A checkbox is a switch.
 #pragma once
@@ -29,10 +30,18 @@ struct ControlParameter {
     double toFraction(double value) const;
 };
 
-// Parameter n (n >= 1) is entry n - 1. Built once, safely from several threads.
+// Parameter n (1 <= n <= controlParameters().size()) is entry n - 1. Built once, safely from several threads.
 const std::vector<ControlParameter>& controlParameters();
 
-int parameterCount();  // the grade file and the controls
+bool isControlParameter(int index);
+
+// After the controls: the grade file as an MLT project (Kdenlive's, Shotcut's) holds it. MLT reads a
+// service's "resource" property relative to the project's root, where the grade parameter stays as written
+// and would be read relative to the renderer's working folder.
+int projectGradeParameter();
+constexpr const char* kProjectGradeName = "resource";
+
+int parameterCount();  // the grade file, the controls and the project's grade file
 
 // A line on the filter as a whole, for the plug-in info.
 const char* filterExplanation();

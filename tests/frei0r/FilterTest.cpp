@@ -168,9 +168,10 @@ TEST_F(Frei0rFilter, RendersTheEffectsBytesForTheSameGrade) {
     }
 }
 
-// A host value wins over the grade file, unless it is the control's default: hosts such as GStreamer push
-// every default, and those must not undo the grade.
-TEST_F(Frei0rFilter, HostValuesWinOverTheGradeFileExceptTheDefaults) {
+// A host value wins over the grade file. Its default leaves the grade file's value while the host has set
+// nothing else (hosts such as GStreamer push every default, and those must not undo the grade), and is the
+// host's own value once it has: a keyframe passing through the default.
+TEST_F(Frei0rFilter, HostValuesWinOverTheGradeFileAndDefaultsOnceMoved) {
     const std::string path = write("look.grade", "Exposure=1\nContrast=30\nVignette On=off\nVignette Amount=2\n");
     const Rgba in = testFrame(20, 12);
     Filter filter(20, 12);
@@ -186,16 +187,36 @@ TEST_F(Frei0rFilter, HostValuesWinOverTheGradeFileExceptTheDefaults) {
     EXPECT_EQ(filter.get("Vignette On"), 0);
     EXPECT_EQ(filter.get("Whites"), 0.5);  // the default
 
-    // Setting the same values again, as MLT does at every frame, changes nothing; a host value set back to
-    // the default gives the grade file's value back.
+    // Setting the same values again, as MLT does at every frame, changes nothing; Exposure keyframed from
+    // 0.45 through its default renders the default, not the grade file's +1.
     filter.set("Exposure", 0.45);
     filter.set("Exposure", std::nan(""));  // not a number: ignored
     EXPECT_DOUBLE_EQ(filter.get("Exposure"), 0.45);
     filter.set("Exposure", 0.5);
-    EXPECT_DOUBLE_EQ(filter.get("Exposure"), 0.6);
-    EXPECT_EQ(filter.render(in), effectRender(in, 20, 12,
-                                              {{"Exposure", 1}, {"Contrast", 30}, {"Vignette Amount", 2},
-                                               {"Vignette On", 0}, {"Tint", 12.5}}));
+    EXPECT_DOUBLE_EQ(filter.get("Exposure"), 0.5);
+    EXPECT_EQ(filter.render(in, 1), effectRender(in, 20, 12,
+                                                 {{"Contrast", 30}, {"Vignette Amount", 2}, {"Vignette On", 0},
+                                                  {"Tint", 12.5}}));
+}
+
+// What a host's generic panel saves for a text it takes for a number names no file: the host's values apply
+// over the defaults. The project's grade parameter, as MLT resolves it, serves where the grade names none.
+TEST_F(Frei0rFilter, AGradeParameterThatNamesNoFileLeavesTheHostsValues) {
+    const Rgba in = testFrame(10, 6);
+    const Rgba brighter = effectRender(in, 10, 6, {{"Exposure", 4}});
+    for (const char* none : {"0", "", "  ", "0.5"}) {
+        Filter filter(10, 6);
+        filter.grade(none);
+        filter.set("Exposure", 0.9);
+        EXPECT_EQ(filter.render(in), brighter) << "\"" << none << "\"";
+    }
+    const std::string project = write("project.grade", "Contrast=30\n"), own = write("own.grade", "Tint=20\n");
+    Filter filter(10, 6);
+    filter.grade("0");
+    filter.setText(frei0rtest::kProjectGrade, project);
+    EXPECT_EQ(filter.render(in), effectRender(in, 10, 6, {{"Contrast", 30}}));
+    filter.grade(own);
+    EXPECT_EQ(filter.render(in, 1), effectRender(in, 10, 6, {{"Tint", 20}}));
 }
 
 TEST_F(Frei0rFilter, AChangedGradeFileIsPickedUpAtTheNextFrame) {
@@ -240,6 +261,70 @@ TEST_F(Frei0rFilter, AGradeCaughtHalfWrittenKeepsTheLastGradeReadWhole) {
 
     write("look.grade", "Exposure=-1\n");
     EXPECT_EQ(filter.render(in), effectRender(in, 9, 7, {{"Exposure", -1}, {"Tint", 50}}));
+}
+
+// A grade caught empty, or holding only its first comment, at an instance's first read is no grade: the
+// filter waits a moment for the writer, and a file that stays so passes frames unchanged, saying why.
+TEST_F(Frei0rFilter, AGradeIsReadOnlyWhenWhole) {
+    const Rgba in = testFrame(9, 7);
+    for (const char* partial : {"", "\xEF\xBB\xBF# a grade being written\n"}) {
+        const std::string path = write("look.grade", partial);
+        Filter filter(9, 7);
+        filter.grade(path);
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            write("look.grade", std::string(partial) + "Exposure=1.5\n");
+        });
+        const Rgba first = filter.render(in);
+        writer.join();
+        EXPECT_EQ(first, effectRender(in, 9, 7, {{"Exposure", 1.5}})) << "\"" << partial << "\"";
+
+        write("look.grade", partial);  // rewritten while the host renders: the last whole grade stays
+        EXPECT_EQ(filter.render(in, 1), first);
+    }
+
+    const std::string path = write("look.grade", "# nothing yet\n");
+    Filter filter(9, 7);
+    filter.grade(path);
+    filter.set("Exposure", 0.8);
+    StderrCapture capture(folder / "stderr.txt");
+    EXPECT_EQ(filter.render(in), in);
+    EXPECT_EQ(filter.render(in, 1), in);
+    const auto lines = capture.lines();
+    EXPECT_EQ(lines, std::vector<std::string>{"tolvar_color: " + path +
+                                              " sets no control; frames pass unchanged until it is mended"});
+}
+
+// MLT's threads property hands one instance, made for a slice's height, the slices of each frame in turn.
+// Graded apart, each would get its own vignette; the filter refuses them, with one line saying how to mend it.
+TEST_F(Frei0rFilter, AFrameHandedOverInSlicesIsRefused) {
+    const std::string path = write("look.grade", kWarmGrade);
+    const int width = 12, sliceHeight = 5;
+    const size_t sliceBytes = static_cast<size_t>(width) * sliceHeight * 4;
+    const Rgba in = testFrame(width, 2 * sliceHeight);
+    Filter filter(width, sliceHeight);
+    filter.grade(path);
+    StderrCapture capture(folder / "stderr.txt");
+    for (int frame = 0; frame < 2; ++frame) {
+        Rgba out(in.size(), 0);
+        filter.renderAt(frame, in.data(), out.data());
+        filter.renderAt(frame, in.data() + sliceBytes, out.data() + sliceBytes);
+        EXPECT_TRUE(std::equal(in.begin() + sliceBytes, in.end(), out.begin() + sliceBytes)) << frame;
+        if (frame == 1) {
+            EXPECT_EQ(out, in);  // refused from the first slice on
+        }
+    }
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("in slices (MLT's threads property)"), std::string::npos) << lines[0];
+
+    // A frame rendered again at the same time, as an editor does when it stops on it, is no slice.
+    Filter whole(width, sliceHeight);
+    whole.grade(path);
+    const Rgba slice(in.begin(), in.begin() + sliceBytes);
+    const Rgba graded = whole.render(slice);
+    EXPECT_NE(graded, slice);
+    EXPECT_EQ(whole.render(slice), graded);
 }
 
 TEST_F(Frei0rFilter, AGradeAtFaultPassesFramesUnchangedAndSaysWhyOnce) {

@@ -101,8 +101,6 @@ constexpr const char* kGrade =
 
 }  // namespace
 
-// ffmpeg 5.1 pads each row of its frames to 64 bytes and hands the padded rows to frei0r filters, which take
-// rows packed; its frames must be 16 pixels wide or a multiple of that to arrive intact (see below).
 TEST_F(Frei0rTools, FfmpegGradesAsTolvarRenderDoes) {
     const std::string in = frame("in.ppm", 48, 20), grade = write("look.grade", kGrade);
     tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
@@ -144,27 +142,19 @@ TEST_F(Frei0rTools, MeltGradesAsTolvarRenderDoesAtOddWidths) {
     EXPECT_EQ(pixelsOf(at("melt.ppm")), pixelsOf(at("tolvar.ppm")));
 }
 
-// Where ffmpeg pads the rows, the filter says so once, with a remedy that works: pad the width to a multiple
-// of 16 and crop after. The grade has no step that looks at neighbours, which the padding would change.
-TEST_F(Frei0rTools, FfmpegThatPadsRowsIsToldHowToAvoidIt) {
-    const std::string in = frame("in.ppm", 17, 9);
-    const std::string grade = write("look.grade", "Exposure=0.4\nContrast=40\nTemperature=-30\nHSL Saturation=140\n"
-                                                  "Key H Low=0.5\nKey H High=0.7\n");
-    tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
-    const auto run = frei0rtest::runBounded(withFilter(ffmpeg(in, grade, at("sheared.ppm"))));
-    ASSERT_EQ(run.status, 0) << run.output;
-    const std::string remedy = "rows padded to 64 bytes, so frames 17 pixels wide come out sheared; pad them to a "
-                               "multiple of 16 pixels around the filter: -vf \"pad=ceil(iw/16)*16:ih,frei0r="
-                               "filter_name=tolvar_color:filter_params=...,crop=17:9:0:0\"\n";
-    EXPECT_EQ(run.output.rfind("tolvar_color: this ffmpeg (libavfilter 8.", 0), 0u) << run.output;
-    EXPECT_TRUE(run.output.ends_with(remedy)) << run.output;
-    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-    EXPECT_NE(pixelsOf(at("sheared.ppm")), pixelsOf(at("tolvar.ppm")));
-
-    const auto padded = frei0rtest::runBounded(
-        withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"), "pad=ceil(iw/16)*16:ih,", ",crop=17:9:0:0")));
-    ASSERT_EQ(padded.status, 0) << padded.output;
-    EXPECT_EQ(pixelsOf(at("ffmpeg.ppm")), pixelsOf(at("tolvar.ppm")));
+// ffmpeg 5.1 pads each row to 64 bytes where a frei0r frame's rows are packed: the filter reads the padded
+// rows at every width, portrait phone video among them, with the grade's neighbourhood steps (Sharpen, the
+// vignette) seeing the frame as it is.
+TEST_F(Frei0rTools, FfmpegThatPadsRowsGradesEveryWidth) {
+    const std::string grade = write("look.grade", kGrade);
+    for (const auto& [width, height] : {std::pair{17, 9}, std::pair{1080, 1920}}) {
+        const std::string in = frame("in.ppm", width, height);
+        tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
+        const auto run = frei0rtest::runBounded(withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"))));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(pixelsOf(at("ffmpeg.ppm")), pixelsOf(at("tolvar.ppm"))) << width << "x" << height;
+    }
 }
 
 TEST_F(Frei0rTools, AGradeAtFaultLeavesTheToolsFramesUnchanged) {
