@@ -73,6 +73,7 @@ FilterInstance::FilterInstance(int width, int height, ptrdiff_t rowBytes)
     : width_(width),
       height_(height),
       rowBytes_(rowBytes),
+      hostNumbers_(static_cast<size_t>(parameterCount())),
       hostValues_(static_cast<size_t>(parameterCount())),
       hostMoved_(static_cast<size_t>(parameterCount()), false),
       gradeValues_(defaultControlValues()),
@@ -85,12 +86,23 @@ const std::string& FilterInstance::effectiveGradePath() const {
     return none;
 }
 
-void FilterInstance::setGradePath(int parameter, const char* path) {
+void FilterInstance::setText(int parameter, const char* text) {
     std::lock_guard guard(lock_);
-    (parameter == kGradeParameter ? gradeParameter_ : projectParameter_) = path == nullptr ? "" : path;
-    const std::string& wanted = effectiveGradePath();
-    if (wanted == gradePath_) return;
-    gradePath_ = wanted;
+    const std::string wanted = text == nullptr ? "" : text;
+    if (parameter == unitsParameter()) {
+        unitsParameter_ = wanted;
+        if (unitsOf(text) == units_) return;
+        // MLT sets the units after the numbers: what was held in the other units is read again, afresh.
+        units_ = unitsOf(text);
+        std::fill(hostMoved_.begin(), hostMoved_.end(), false);
+        for (int control = 1; isControlParameter(control); ++control) holdHostValue(control);
+        stale_ = true;
+        return;
+    }
+    (parameter == kGradeParameter ? gradeParameter_ : projectParameter_) = wanted;
+    const std::string& path = effectiveGradePath();
+    if (path == gradePath_) return;
+    gradePath_ = path;
     gradeText_.clear();
     gradeProblem_.clear();
     gradeValues_ = defaultControlValues();  // another file's grade is no grade of this one
@@ -98,16 +110,17 @@ void FilterInstance::setGradePath(int parameter, const char* path) {
     stale_ = true;
 }
 
-const char* FilterInstance::gradePath(int parameter) const {
+const char* FilterInstance::text(int parameter) const {
     std::lock_guard guard(lock_);
+    if (parameter == unitsParameter()) return unitsParameter_.c_str();
     return (parameter == kGradeParameter ? gradeParameter_ : projectParameter_).c_str();
 }
 
-void FilterInstance::setControl(int parameter, double fraction) {
-    std::lock_guard guard(lock_);
-    if (!isControlParameter(parameter) || !std::isfinite(fraction)) return;
+void FilterInstance::holdHostValue(int parameter) {
+    const std::optional<double> number = hostNumbers_[parameter];
+    if (!number) return;
     const ControlParameter& control = controlParameters()[parameter - 1];
-    const double value = control.fromFraction(fraction);
+    const double value = units_ == HostUnits::Control ? control.fromUnits(*number) : control.fromFraction(*number);
     if (value != control.defaultValue) hostMoved_[parameter] = true;
     const std::optional<double> held = hostMoved_[parameter] ? std::optional(value) : std::nullopt;
     if (hostValues_[parameter] == held) return;
@@ -115,11 +128,19 @@ void FilterInstance::setControl(int parameter, double fraction) {
     stale_ = true;
 }
 
+void FilterInstance::setControl(int parameter, double number) {
+    std::lock_guard guard(lock_);
+    if (!isControlParameter(parameter) || !std::isfinite(number)) return;
+    hostNumbers_[parameter] = number;
+    holdHostValue(parameter);
+}
+
 double FilterInstance::control(int parameter) const {
     std::lock_guard guard(lock_);
     if (!isControlParameter(parameter)) return 0;
     const ControlParameter& control = controlParameters()[parameter - 1];
-    return control.toFraction(hostValues_[parameter] ? *hostValues_[parameter] : gradeValues_.at(control.hostIndex));
+    const double value = hostValues_[parameter] ? *hostValues_[parameter] : gradeValues_.at(control.hostIndex);
+    return units_ == HostUnits::Control ? value : control.toFraction(value);
 }
 
 // The file is read at every frame (a grade is a few hundred bytes), so an edit shows at the next frame. Until

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/ControlValues.h"
+#include "frei0r/Parameters.h"
 #include "processor/PreparedSettings.h"
 
 #include <cstddef>
@@ -21,19 +22,21 @@ public:
     // packed, as frei0r says they are. Throws std::bad_alloc when memory runs out.
     FilterInstance(int width, int height, ptrdiff_t rowBytes);
 
-    // A grade file parameter (the grade, or the project's grade as MLT resolves it): the path, or text that
-    // names no file (nothing, blanks, a number as a generic panel saves it) for none. The grade parameter
-    // wins when both name a file.
-    void setGradePath(int parameter, const char* path);
-    const char* gradePath(int parameter) const;
+    // A text parameter. A grade file parameter (the grade, or the project's grade as MLT resolves it) holds
+    // the path, or text that names no file (nothing, blanks, a number as a generic panel saves it) for none;
+    // the grade parameter wins when both name a file. The units say how the numbers are meant.
+    void setText(int parameter, const char* text);
+    const char* text(int parameter) const;
 
-    // Parameters 1 and up, as fractions of the control's range (clamped into 0..1); a checkbox is on from
-    // 0.5. A value the host sets wins over the grade file's from then on. A value equal to the control's
+    // The control parameters, as fractions of the control's range (clamped into 0..1), or in the control's
+    // own units where the host says so; a checkbox is on from 0.5. A value the host sets wins over the grade
+    // file's from then on. A value equal to the control's
     // default leaves the grade file's while the host has never set another (hosts that push every default,
     // as GStreamer does, would otherwise undo the grade); once it has, the default is the host's value too,
     // as a keyframe passing through it is. A value that is not a finite number is ignored.
     void setControl(int parameter, double fraction);
-    // The value the frames are rendered with, as a fraction: the host's, else the grade file's, else the default.
+    // The value the frames are rendered with, in the host's units: the host's, else the grade file's, else
+    // the default.
     double control(int parameter) const;
 
     // One RGBA frame of the instance's size at `time`; `in` and `out` may be the same memory. A grade file
@@ -52,6 +55,7 @@ private:
     void passUnchanged(const uint32_t* in, uint32_t* out) const;
     bool slicedByHost(double time, const uint32_t* in, const uint32_t* out);
     const std::string& effectiveGradePath() const;
+    void holdHostValue(int parameter);
 
     mutable std::mutex lock_;  // one frame or parameter change at a time per instance
     const int width_;
@@ -60,9 +64,12 @@ private:
 
     std::string gradeParameter_;    // parameter 0 as the host set it
     std::string projectParameter_;  // the project's grade parameter as the host set it
+    std::string unitsParameter_;
+    HostUnits units_ = HostUnits::Fraction;
     std::string gradePath_;         // the file the grade is read from; empty for none
     std::string gradeText_;     // the file as last read whole
     std::string gradeProblem_;  // why it could not be read; empty when it was
+    std::vector<std::optional<double>> hostNumbers_;  // by parameter, as the host handed them
     std::vector<std::optional<double>> hostValues_;  // by parameter, in the control's units; nothing where none
     std::vector<bool> hostMoved_;  // by parameter: the host has set a value other than the default
 

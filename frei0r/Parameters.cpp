@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 namespace tolvar::frei0r {
 
@@ -122,6 +123,12 @@ double ControlParameter::fromFraction(double fraction) const {
     return wholeNumbers ? std::round(value) : value;
 }
 
+double ControlParameter::fromUnits(double value) const {
+    if (isSwitch()) return value >= 0.5 ? 1 : 0;
+    const double clamped = std::clamp(value, lowest, highest);
+    return wholeNumbers ? std::round(clamped) : clamped;
+}
+
 double ControlParameter::toFraction(double value) const {
     if (isSwitch()) return value != 0 ? 1 : 0;
     return std::clamp((value - lowest) / (highest - lowest), 0.0, 1.0);
@@ -136,16 +143,22 @@ bool isControlParameter(int index) { return index >= 1 && index <= static_cast<i
 
 int projectGradeParameter() { return static_cast<int>(controlParameters().size()) + 1; }
 
-int parameterCount() { return projectGradeParameter() + 1; }
+int unitsParameter() { return projectGradeParameter() + 1; }
+
+HostUnits unitsOf(const char* text) {
+    return text != nullptr && std::string_view(text) == "control" ? HostUnits::Control : HostUnits::Fraction;
+}
+
+int parameterCount() { return unitsParameter() + 1; }
 
 const char* filterExplanation() {
     return "Tolvar Color's colour correction. Parameter 0 is the path of a grade file (one NAME=VALUE per line, "
            "as tolvar render --grade reads it). The others are the main controls by key, each number in 0..1 "
            "across the control's own range (Exposure: 0 is -5, 0.5 is 0, 1 is +5): Basic Correction, Creative, "
            "the Curves switches, Color Wheels & Match, HSL Secondary, Vignette, Effect On, the Input LUT and "
-           "Look numbers and Log, and last the grade file again as resource, which MLT reads relative to a "
-           "project's root. A value the host sets wins over the grade file; its default leaves the grade "
-           "file's until the host has set another.";
+           "Look numbers and Log; last the grade file again as resource, which MLT reads relative to a "
+           "project's root, and units: control for numbers in the controls' own units. A value the host sets "
+           "wins over the grade file; its default leaves the grade file's until the host has set another.";
 }
 
 }  // namespace tolvar::frei0r

@@ -26,6 +26,8 @@ struct ControlParameter {
     bool isSwitch() const { return kind == ControlKind::Checkbox; }
     // A host's number, clamped into 0..1, in the control's units; the default's fraction gives the default.
     double fromFraction(double fraction) const;
+    // A host's number already in the control's units, clamped into its range.
+    double fromUnits(double value) const;
     // A value in the control's units as the fraction a host shows, clamped into 0..1.
     double toFraction(double value) const;
 };
@@ -41,7 +43,15 @@ bool isControlParameter(int index);
 int projectGradeParameter();
 constexpr const char* kProjectGradeName = "resource";
 
-int parameterCount();  // the grade file, the controls and the project's grade file
+// Last: how the host's numbers are meant. frei0r's own rule is a fraction of the range; a host that describes
+// the controls to its user (the Kdenlive and Shotcut panels installed beside the filter) says "control" and
+// hands the control's own units, so its sliders, keyframes and saved projects show them.
+enum class HostUnits { Fraction, Control };
+int unitsParameter();
+constexpr const char* kUnitsName = "units";
+HostUnits unitsOf(const char* text);  // "control", else fractions
+
+int parameterCount();  // the grade file, the controls, the project's grade file and the units
 
 // A line on the filter as a whole, for the plug-in info.
 const char* filterExplanation();

@@ -19,7 +19,10 @@ namespace {
 using tolvar::frei0r::FilterInstance;
 using tolvar::frei0r::kGradeParameter;
 
-bool isGradeParameter(int index) { return index == kGradeParameter || index == tolvar::frei0r::projectGradeParameter(); }
+bool isTextParameter(int index) {
+    return index == kGradeParameter || index == tolvar::frei0r::projectGradeParameter() ||
+           index == tolvar::frei0r::unitsParameter();
+}
 
 constexpr int kMajorVersion = 1;
 constexpr int kMinorVersion = 0;
@@ -73,6 +76,13 @@ TOLVAR_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index) {
                                 "grade wins when both name a file";
             return;
         }
+        if (index == tolvar::frei0r::unitsParameter()) {
+            info->name = tolvar::frei0r::kUnitsName;
+            info->type = F0R_PARAM_STRING;
+            info->explanation = "How the numbers are meant: empty for fractions of each range, control for the "
+                                "controls' own units (Exposure -5 to 5)";
+            return;
+        }
         const auto& parameters = tolvar::frei0r::controlParameters();
         if (index < 1 || index > static_cast<int>(parameters.size())) return;
         const auto& parameter = parameters[index - 1];
@@ -98,8 +108,8 @@ TOLVAR_EXPORT void f0r_destruct(f0r_instance_t instance) { delete instanceOf(ins
 TOLVAR_EXPORT void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int index) {
     if (instance == nullptr || param == nullptr) return;
     try {
-        if (isGradeParameter(index))
-            instanceOf(instance)->setGradePath(index, *static_cast<f0r_param_string*>(param));
+        if (isTextParameter(index))
+            instanceOf(instance)->setText(index, *static_cast<f0r_param_string*>(param));
         else
             instanceOf(instance)->setControl(index, *static_cast<const double*>(param));
     } catch (...) {
@@ -109,8 +119,8 @@ TOLVAR_EXPORT void f0r_set_param_value(f0r_instance_t instance, f0r_param_t para
 TOLVAR_EXPORT void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) {
     if (instance == nullptr || param == nullptr) return;
     try {
-        if (isGradeParameter(index))  // the string stays the instance's; the host only reads it
-            *static_cast<const char**>(param) = instanceOf(instance)->gradePath(index);
+        if (isTextParameter(index))  // the string stays the instance's; the host only reads it
+            *static_cast<const char**>(param) = instanceOf(instance)->text(index);
         else
             *static_cast<double*>(param) = instanceOf(instance)->control(index);
     } catch (...) {

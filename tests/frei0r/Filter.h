@@ -25,6 +25,7 @@ using Rgba = std::vector<uint8_t>;  // frei0r's RGBA8888 frame, rows packed
 using Setting = std::pair<std::string, double>;
 
 constexpr const char* kProjectGrade = "resource";  // the grade file as MLT projects hold it
+constexpr const char* kUnits = "units";             // "control" for numbers in the controls' own units
 
 class FilterModule {
 public:

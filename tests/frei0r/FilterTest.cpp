@@ -139,6 +139,29 @@ TEST_F(Frei0rFilter, NumbersMapLinearlyOntoTheControlsRange) {
     }
 }
 
+// A host that says units=control hands the controls' own units, clamped into their range. MLT sets the
+// units after the numbers, at every frame: a default read first as a fraction still leaves the grade's value.
+TEST_F(Frei0rFilter, NumbersInTheControlsOwnUnitsWhereTheHostSaysSo) {
+    const std::string path = write("look.grade", "Exposure=1\nTint=10\n");
+    const Rgba in = testFrame(9, 5);
+    Filter filter(9, 5);
+    filter.grade(path);
+    for (const auto& [key, value] : {std::pair{"Exposure", 0.0}, {"Contrast", 20.0}, {"Key Blur", 45.0},
+                                     {"Vignette On", 0.0}, {"Key Mask", 2.2}})
+        filter.set(key, value);
+    filter.setText(frei0rtest::kUnits, "control");
+    EXPECT_EQ(filter.render(in), effectRender(in, 9, 5,
+                                              {{"Exposure", 1}, {"Tint", 10}, {"Contrast", 20}, {"Key Blur", 30},
+                                               {"Vignette On", 0}, {"Key Mask", 2}, {"Key Mask Mode", 1}}));
+    EXPECT_EQ(filter.get("Contrast"), 20);
+    EXPECT_EQ(filter.get("Exposure"), 1);  // the grade file's, in the same units
+    filter.set("Exposure", -2);
+    filter.set("Exposure", 0);  // a keyframe through the default
+    EXPECT_EQ(filter.render(in, 1), effectRender(in, 9, 5,
+                                                 {{"Tint", 10}, {"Contrast", 20}, {"Key Blur", 30},
+                                                  {"Vignette On", 0}, {"Key Mask", 2}, {"Key Mask Mode", 1}}));
+}
+
 // Every path of the renderer, at sizes no host would pick, with alpha in every value.
 TEST_F(Frei0rFilter, RendersTheEffectsBytesForTheSameGrade) {
     const std::pair<const char*, std::vector<Setting>> grades[] = {
