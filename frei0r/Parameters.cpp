@@ -78,6 +78,8 @@ ControlParameter parameterOf(int index, const ControlRecord& record) {
     parameter.hostIndex = index;
     parameter.kind = record.kind;
     parameter.defaultValue = record.defaultValue;
+    parameter.shownName = record.shownName();
+    parameter.decimals = record.precision;
     switch (record.kind) {
         case ControlKind::Slider:
             parameter.lowest = record.minimum;
@@ -88,6 +90,12 @@ ControlParameter parameterOf(int index, const ControlRecord& record) {
             parameter.lowest = 1;
             parameter.highest = record.choiceCount();
             parameter.wholeNumbers = true;
+            for (size_t start = 0;;) {
+                const size_t end = record.label.find('|', start);
+                parameter.choices.push_back(record.label.substr(start, end - start));
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
             break;
         case ControlKind::Checkbox: break;
         case ControlKind::Button:  // a switch that acts when it is on
@@ -107,6 +115,7 @@ std::vector<ControlParameter> buildParameters() {
             if (index < 1) throw std::logic_error(std::string("no control named ") + key);
             ControlParameter parameter = parameterOf(index, table[index - 1]);
             parameter.explanation = explain(group.name, parameter);
+            parameter.group = group.name;
             parameters.push_back(std::move(parameter));
         }
     }

@@ -22,6 +22,10 @@ struct ControlParameter {
     double defaultValue = 0;  // in the control's units
     bool wholeNumbers = false;  // a popup's choice, a LUT's number: the nearest whole number
     std::string explanation;  // group, range and default in the control's units, for the host's panel
+    std::string group;        // as the effect's panel groups it
+    std::string shownName;    // as the effect's panel names it
+    int decimals = 0;         // the digits after the point the effect's slider shows
+    std::vector<std::string> choices;  // a popup's, in order from 1
 
     bool isSwitch() const { return kind == ControlKind::Checkbox; }
     // A host's number, clamped into 0..1, in the control's units; the default's fraction gives the default.

@@ -1,0 +1,210 @@
+// Kdenlive and Shotcut: the panels installed beside the filter describe its parameters as they are, and
+// projects as the two editors save them render through melt as tolvar render renders the same values.
+#include "tests/frei0r/Filter.h"
+#include "tests/frei0r/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+using frei0rtest::Frei0rTools;
+using frei0rtest::pixelsOf;
+using frei0rtest::tolvarRender;
+
+namespace {
+
+const fs::path kDescriptions = TOLVAR_FREI0R_HOSTS;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct ControlFacts {
+    std::string kind;
+    double min = 0, max = 0, defaultValue = 0;
+};
+
+// What the effect module says of each control, through the tool, by key.
+std::map<std::string, ControlFacts> controlsOfTheEffect() {
+    const auto run = e2e::runTolvar("controls --json");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::map<std::string, ControlFacts> facts;
+    // A button holds no number: its range and default are null, and it is off until pressed.
+    const std::regex row(R"re("key": "([^"]+)", "kind": "([a-z]+)", "min": ([-0-9.e+]+|null), "max": ([-0-9.e+]+|null), "default": ([-0-9.e+]+|null))re");
+    const auto numberOf = [](const std::string& text) { return text == "null" ? 0.0 : std::stod(text); };
+    for (std::sregex_iterator at(run.output.begin(), run.output.end(), row), end; at != end; ++at)
+        facts[(*at)[1]] = {(*at)[2], numberOf((*at)[3]), numberOf((*at)[4]), numberOf((*at)[5])};
+    return facts;
+}
+
+// The filter's name for each parameter number.
+std::map<std::string, std::pair<std::string, int>> parametersOfTheFilter() {
+    const auto& module = frei0rtest::FilterModule::get();
+    std::map<std::string, std::pair<std::string, int>> byNumber;
+    for (int index = 0; index < module.parameterCount(); ++index) {
+        f0r_param_info_t info{};
+        module.paramInfo(&info, index);
+        byNumber[std::to_string(index)] = {info.name, info.type};
+    }
+    return byNumber;
+}
+
+struct Described {
+    std::string type, number, key;
+    std::map<std::string, std::string> attributes;
+};
+
+std::vector<Described> kdenliveParameters() {
+    const std::string xml = readAll(kDescriptions / "kdenlive/frei0r_tolvar_color.xml");
+    std::vector<Described> all;
+    const std::regex parameter(R"re(<parameter ([^>]*?)/?>(?:\s*<paramlistdisplay>[^<]*</paramlistdisplay>)?(?:\s*<name>([^<]*)</name>)?)re");
+    const std::regex attribute(R"re(([a-z]+)="([^"]*)")re");
+    for (std::sregex_iterator at(xml.begin(), xml.end(), parameter), end; at != end; ++at) {
+        Described described;
+        const std::string attributes = (*at)[1];
+        for (std::sregex_iterator a(attributes.begin(), attributes.end(), attribute), none; a != none; ++a)
+            described.attributes[(*a)[1]] = (*a)[2];
+        described.type = described.attributes["type"];
+        described.number = described.attributes["name"];
+        described.key = (*at)[2];
+        all.push_back(described);
+    }
+    return all;
+}
+
+}  // namespace
+
+// Every control parameter of the filter is described once, by number, with the effect's own range and
+// default and its kind; the grade is a file field under the name MLT resolves, the units are the controls'.
+TEST(EditorDescriptions, MatchTheFiltersParametersAndTheEffectsControls) {
+    const auto filter = parametersOfTheFilter();
+    const auto effect = controlsOfTheEffect();
+    const auto described = kdenliveParameters();
+    std::set<std::string> numbers;
+    for (const Described& d : described) {
+        if (d.number == "units") {
+            EXPECT_EQ(d.type, "fixed");
+            EXPECT_EQ(d.attributes.at("default"), "control");
+            continue;
+        }
+        if (d.number == "resource") {
+            EXPECT_EQ(d.type, "url");
+            EXPECT_NE(d.attributes.at("filter").find("*.grade"), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(filter.count(d.number), 1u) << d.number;
+        EXPECT_TRUE(numbers.insert(d.number).second) << d.number << " is described twice";
+        const auto& [name, type] = filter.at(d.number);
+        EXPECT_EQ(d.key, name) << d.number;
+        ASSERT_EQ(effect.count(name), 1u) << name;
+        const ControlFacts& facts = effect.at(name);
+        EXPECT_EQ(std::stod(d.attributes.at("default")), facts.defaultValue) << name;
+        if (facts.kind == "checkbox" || facts.kind == "button") {
+            EXPECT_EQ(d.type, "bool") << name;
+            EXPECT_EQ(type, F0R_PARAM_BOOL) << name;
+        } else if (facts.kind == "popup") {
+            EXPECT_EQ(d.type, "list") << name;
+            EXPECT_EQ(d.attributes.at("paramlist"), "1;2;3") << name;
+        } else {
+            EXPECT_TRUE(d.type == "animated" || d.type == "constant") << name << ": " << d.type;
+            EXPECT_EQ(std::stod(d.attributes.at("min")), facts.min) << name;
+            EXPECT_EQ(std::stod(d.attributes.at("max")), facts.max) << name;
+        }
+    }
+    const auto& module = frei0rtest::FilterModule::get();
+    EXPECT_EQ(static_cast<int>(numbers.size()), module.parameterCount() - 3);  // all but grade, resource, units
+    EXPECT_EQ(filter.at(std::to_string(module.parameterCount() - 2)).first, "resource");
+    EXPECT_EQ(filter.at(std::to_string(module.parameterCount() - 1)).first, "units");
+
+    // Shotcut: every keyframed slider in the metadata with the effect's range, every control in the panel,
+    // which says units=control and sets the grade as resource.
+    const std::string meta = readAll(kDescriptions / "shotcut/tolvar_color/meta.qml");
+    const std::string panel = readAll(kDescriptions / "shotcut/tolvar_color/ui.qml");
+    EXPECT_NE(meta.find("mlt_service: 'frei0r.tolvar_color'"), std::string::npos);
+    EXPECT_NE(panel.find("filter.set('units', 'control')"), std::string::npos);
+    EXPECT_NE(panel.find("filter.set('resource', gradeFile.filePath)"), std::string::npos);
+    const std::regex keyframed(R"re(name: qsTr\('([^']+)'\)\s*property: '([0-9]+)'\s*isCurve: true\s*minimum: ([-0-9.e+]+)\s*maximum: ([-0-9.e+]+))re");
+    int keyframedCount = 0;
+    for (std::sregex_iterator at(meta.begin(), meta.end(), keyframed), end; at != end; ++at, ++keyframedCount) {
+        const std::string name = (*at)[1];
+        EXPECT_EQ(filter.at((*at)[2]).first, name);
+        EXPECT_EQ(std::stod((*at)[3]), effect.at(name).min) << name;
+        EXPECT_EQ(std::stod((*at)[4]), effect.at(name).max) << name;
+    }
+    EXPECT_EQ(keyframedCount, std::count_if(described.begin(), described.end(),
+                                            [](const Described& d) { return d.type == "animated"; }));
+    for (const std::string& number : numbers) {
+        if (filter.at(number).first == "Key Reset") continue;  // a press the panel does not keep
+        EXPECT_NE(panel.find("'" + number + "', "), std::string::npos) << filter.at(number).first;
+    }
+}
+
+namespace {
+
+// A project of three frames of one picture with the filter, as MLT XML.
+std::string project(const std::string& root, int width, int height, const std::string& filterProperties) {
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<mlt LC_NUMERIC=\"C\" version=\"7.12.0\" root=\"" << root
+        << "\" producer=\"main_bin\">\n"
+        << "  <profile description=\"frame\" width=\"" << width << "\" height=\"" << height
+        << "\" progressive=\"1\" sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"" << width
+        << "\" display_aspect_den=\"" << height << "\" frame_rate_num=\"25\" frame_rate_den=\"1\" colorspace=\"709\"/>\n"
+        << "  <producer id=\"clip\" in=\"0\" out=\"2\">\n    <property name=\"resource\">in.ppm</property>\n"
+        << "    <property name=\"mlt_service\">avformat</property>\n  </producer>\n"
+        << "  <playlist id=\"main_bin\">\n    <entry producer=\"clip\" in=\"0\" out=\"2\">\n"
+        << "      <filter id=\"filter0\">\n        <property name=\"mlt_service\">frei0r.tolvar_color</property>\n"
+        << filterProperties << "      </filter>\n    </entry>\n  </playlist>\n</mlt>\n";
+    return xml.str();
+}
+
+std::string property(const std::string& name, const std::string& value) {
+    return "        <property name=\"" + name + "\">" + value + "</property>\n";
+}
+
+}  // namespace
+
+// Kdenlive saves every parameter its description lists, at its default where untouched, the grade relative
+// to the project's root and keyframes as times; Shotcut saves what its panel set. Rendered from another
+// working folder, frame by frame, with Exposure keyframed through its default.
+TEST_F(Frei0rTools, MeltRendersKdenliveAndShotcutProjectsAsTolvarRenderDoes) {
+    const fs::path root = folder / "project folder";
+    fs::create_directories(root);
+    const int width = 24, height = 14;
+    frame("project folder/in.ppm", width, height);
+    const std::string grade = write("project folder/look.grade", "Exposure=1\nContrast=25\nVignette Amount=-1\n");
+
+    std::string kdenlive = property("kdenlive_id", "frei0r.tolvar_color");
+    for (const Described& d : kdenliveParameters()) {
+        if (d.number == "resource") kdenlive += property("resource", "look.grade");
+        else if (d.number == "5") kdenlive += property("5", "00:00:00.000=-0.5;00:00:00.040=0;00:00:00.080=0.5");
+        else if (d.number == "3") kdenlive += property("3", "15");  // Tint
+        else kdenlive += property(d.number, d.attributes.at("default"));
+    }
+    const std::string shotcut = property("shotcut:filter", "tolvar_color") + property("units", "control") +
+                                property("resource", grade) + property("5", "0=-0.5;1=0;2=0.5") + property("3", "15");
+
+    for (const auto& [editor, properties] : {std::pair{"kdenlive", kdenlive}, std::pair{"shotcut", shotcut}}) {
+        const std::string file = write(std::string("project folder/") + editor + ".mlt",
+                                       project(root.string(), width, height, properties));
+        const fs::path frames = folder / editor;
+        fs::create_directories(frames);
+        const auto run = frei0rtest::runBounded("cd / && " + withFilter("melt -quiet '" + file + "' -consumer 'avformat:" +
+                                                                        (frames / "%d.ppm").string() + "' vcodec=ppm"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const char* exposures[] = {"-0.5", "0", "0.5"};
+        for (int index = 0; index < 3; ++index) {
+            const std::string expected = at(std::string(editor) + "-tolvar.ppm");
+            tolvarRender("'" + (root / "in.ppm").string() + "' '" + expected + "' --grade '" + grade +
+                         "' --set Tint=15 --set Exposure=" + exposures[index]);
+            EXPECT_TRUE(pixelsOf((frames / (std::to_string(index + 1) + ".ppm")).string()) == pixelsOf(expected))
+                << editor << " frame " << index << "\n" << run.output;
+        }
+    }
+}
