@@ -130,6 +130,7 @@ std::string shotcutMetadata() {
     std::ostringstream qml;
     qml << "import QtQuick 2.0\nimport org.shotcut.qml 1.0\n\nMetadata {\n"
         << "    type: Metadata.Filter\n"
+        << "    objectName: 'tolvar_color'\n"  // what a project's shotcut:filter names
         << "    name: qsTr('Tolvar Color')\n"
         << "    keywords: qsTr('color colour correction grade lut look vignette') + ' tolvar'\n"
         << "    mlt_service: '" << kService << "'\n"
