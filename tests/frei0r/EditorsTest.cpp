@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -205,6 +206,81 @@ TEST_F(Frei0rTools, MeltRendersKdenliveAndShotcutProjectsAsTolvarRenderDoes) {
                          "' --set Tint=15 --set Exposure=" + exposures[index]);
             EXPECT_TRUE(pixelsOf((frames / (std::to_string(index + 1) + ".ppm")).string()) == pixelsOf(expected))
                 << editor << " frame " << index << "\n" << run.output;
+        }
+    }
+}
+
+namespace {
+
+bool installed(const std::string& program) { return e2e::runCommand("command -v " + program).status == 0; }
+
+// A picture of a panel holds text, fields and switches; an editor that could not build it shows a plain area.
+size_t coloursIn(const std::string& rawRgb) {
+    std::set<uint32_t> colours;
+    for (size_t at = 0; at + 2 < rawRgb.size(); at += 3)
+        colours.insert(static_cast<uint8_t>(rawRgb[at]) << 16 | static_cast<uint8_t>(rawRgb[at + 1]) << 8 |
+                       static_cast<uint8_t>(rawRgb[at + 2]));
+    return colours.size();
+}
+
+}  // namespace
+
+// Each editor started under Xvfb on a project holding the filter, the filter's panel opened with the mouse
+// as a user opens it: the panel shows (tests/frei0r/editor-panel.sh; the picture stays as panel.png).
+TEST_F(Frei0rTools, KdenliveAndShotcutShowTheFiltersPanelUnderXvfb) {
+    for (const char* tool : {"Xvfb", "xdotool", "ffmpeg"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!installed("shotcut") && !installed("kdenlive"))
+        GTEST_SKIP() << "neither Kdenlive nor Shotcut is installed (scripts/setup leaves the editors out)";
+    const auto clip = frei0rtest::runBounded("ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=25 -t 2 "
+                                             "-pix_fmt yuv420p '" + at("clip.mp4") + "'");
+    ASSERT_EQ(clip.status, 0) << clip.output;
+    const std::string grade = write("look.grade", "Exposure=0.4\nContrast=30\nVignette Amount=-1\n");
+    const std::string filter = property("mlt_service", "frei0r.tolvar_color") + property("units", "control") +
+                               property("resource", grade);
+    const std::string producer = "  <producer id=\"producer0\" in=\"0\" out=\"49\">\n"
+                                 "    <property name=\"length\">50</property>\n"
+                                 "    <property name=\"resource\">" + at("clip.mp4") + "</property>\n"
+                                 "    <property name=\"mlt_service\">avformat</property>\n";
+    const std::string shotcut = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<mlt LC_NUMERIC=\"C\" version=\"7.12.0\">\n" +
+                                producer + "    <filter id=\"filter0\">\n" + property("shotcut:filter", "tolvar_color") +
+                                filter + "    </filter>\n  </producer>\n</mlt>\n";
+    // Kdenlive's own shape: the bin, a track holding the clip with the effect, and the tractors above it.
+    const std::string kdenlive =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<mlt LC_NUMERIC=\"C\" producer=\"main_bin\" version=\"7.12.0\">\n"
+        " <profile frame_rate_num=\"25\" sample_aspect_num=\"1\" display_aspect_den=\"9\" colorspace=\"709\" "
+        "progressive=\"1\" description=\"HD 720p 25 fps\" display_aspect_num=\"16\" frame_rate_den=\"1\" width=\"1280\" "
+        "height=\"720\" sample_aspect_den=\"1\"/>\n" + producer + "    <property name=\"kdenlive:id\">2</property>\n"
+        "  </producer>\n <playlist id=\"main_bin\">\n  <property name=\"kdenlive:docproperties.version\">1.04</property>\n"
+        "  <property name=\"xml_retain\">1</property>\n  <entry producer=\"producer0\" in=\"0\" out=\"49\"/>\n"
+        " </playlist>\n <producer id=\"black_track\" in=\"0\" out=\"49\">\n  <property name=\"length\">50</property>\n"
+        "  <property name=\"resource\">black</property>\n  <property name=\"mlt_service\">color</property>\n </producer>\n"
+        " <playlist id=\"playlist0\">\n  <entry producer=\"producer0\" in=\"0\" out=\"49\">\n"
+        "   <property name=\"kdenlive:id\">2</property>\n   <filter id=\"filter0\">\n" +
+        property("kdenlive_id", "frei0r.tolvar_color") + filter +
+        "   </filter>\n  </entry>\n </playlist>\n <playlist id=\"playlist1\"/>\n"
+        " <tractor id=\"tractor0\" in=\"0\" out=\"49\">\n  <track hide=\"audio\" producer=\"playlist0\"/>\n"
+        "  <track hide=\"audio\" producer=\"playlist1\"/>\n </tractor>\n"
+        " <tractor id=\"tractor1\" global_feed=\"1\" in=\"0\" out=\"49\">\n  <track producer=\"black_track\"/>\n"
+        "  <track producer=\"tractor0\"/>\n </tractor>\n</mlt>\n";
+
+    const fs::path module = fs::path(TOLVAR_FREI0R_MODULE).parent_path();
+    for (const auto& [editor, text] : {std::pair{"shotcut", shotcut}, std::pair{"kdenlive", kdenlive}}) {
+        if (!installed(editor)) {
+            std::cout << editor << " is not installed: its panel is not looked at\n";
+            continue;
+        }
+        const fs::path work = folder / editor;
+        fs::create_directories(work);
+        const std::string project = write(std::string(editor) + (editor == std::string("kdenlive") ? ".kdenlive" : ".mlt"), text);
+        const auto run = frei0rtest::runBounded(std::string(TOLVAR_SOURCE_DIR) + "/tests/frei0r/editor-panel.sh " +
+                                                    editor + " '" + kDescriptions.string() + "' '" + module.string() +
+                                                    "' '" + work.string() + "' '" + project + "'",
+                                                std::chrono::seconds(90));
+        ASSERT_EQ(run.status, 0) << editor << ": " << run.output;
+        EXPECT_GT(coloursIn(readAll(work / "panel.rgb")), 20u) << editor << " shows no panel: see " << (work / "panel.png");
+        if (editor == std::string("shotcut")) {
+            EXPECT_NE(readAll(work / "editor.log").find("added filter \"Tolvar Color\""), std::string::npos);
         }
     }
 }
