@@ -155,7 +155,9 @@ int projectGradeParameter() { return static_cast<int>(controlParameters().size()
 int unitsParameter() { return projectGradeParameter() + 1; }
 
 HostUnits unitsOf(const char* text) {
-    return text != nullptr && std::string_view(text) == "control" ? HostUnits::Control : HostUnits::Fraction;
+    if (text == nullptr) return HostUnits::Fraction;
+    const std::string_view units(text);
+    return units == "control" || units == "1" ? HostUnits::Control : HostUnits::Fraction;
 }
 
 int parameterCount() { return unitsParameter() + 1; }

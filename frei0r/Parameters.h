@@ -53,7 +53,8 @@ constexpr const char* kProjectGradeName = "resource";
 enum class HostUnits { Fraction, Control };
 int unitsParameter();
 constexpr const char* kUnitsName = "units";
-HostUnits unitsOf(const char* text);  // "control", else fractions
+// "control", or "1" as Kdenlive hands it (it keeps a hidden parameter's value as a number); else fractions.
+HostUnits unitsOf(const char* text);
 
 int parameterCount();  // the grade file, the controls, the project's grade file and the units
 

@@ -95,7 +95,7 @@ std::string kdenliveEffect() {
         << "    <name>Tolvar Color</name>\n"
         << "    <description>Colour correction: a grade file and the main controls, in their own units</description>\n"
         << "    <author>Tolvar Color</author>\n"
-        << "    <parameter type=\"fixed\" name=\"" << kUnitsName << "\" default=\"control\"/>\n"
+        << "    <parameter type=\"fixed\" name=\"" << kUnitsName << "\" default=\"1\"/>\n"  // a number: Kdenlive keeps no text
         << "    <parameter type=\"url\" name=\"" << kProjectGradeName << "\" default=\"\" filter=\"" << kGradeFilter
         << "|Grade files\">\n        <name>Grade file</name>\n    </parameter>\n";
     for (const auto& [group, members] : panelGroups()) {

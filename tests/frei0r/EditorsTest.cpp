@@ -92,7 +92,7 @@ TEST(EditorDescriptions, MatchTheFiltersParametersAndTheEffectsControls) {
     for (const Described& d : described) {
         if (d.number == "units") {
             EXPECT_EQ(d.type, "fixed");
-            EXPECT_EQ(d.attributes.at("default"), "control");
+            EXPECT_EQ(d.attributes.at("default"), "1");  // the controls' units, as a number Kdenlive passes on
             continue;
         }
         if (d.number == "resource") {
@@ -183,7 +183,8 @@ TEST_F(Frei0rTools, MeltRendersKdenliveAndShotcutProjectsAsTolvarRenderDoes) {
 
     std::string kdenlive = property("kdenlive_id", "frei0r.tolvar_color");
     for (const Described& d : kdenliveParameters()) {
-        if (d.number == "resource") kdenlive += property("resource", "look.grade");
+        if (d.number == "units") kdenlive += property("units", "1");
+        else if (d.number == "resource") kdenlive += property("resource", "look.grade");
         else if (d.number == "5") kdenlive += property("5", "00:00:00.000=-0.5;00:00:00.040=0;00:00:00.080=0.5");
         else if (d.number == "3") kdenlive += property("3", "15");  // Tint
         else kdenlive += property(d.number, d.attributes.at("default"));

@@ -139,11 +139,22 @@ TEST_F(Frei0rFilter, NumbersMapLinearlyOntoTheControlsRange) {
     }
 }
 
-// A host that says units=control hands the controls' own units, clamped into their range. MLT sets the
-// units after the numbers, at every frame: a default read first as a fraction still leaves the grade's value.
+// A host that says units=control (or 1, as Kdenlive passes it) hands the controls' own units, clamped into
+// their range. MLT sets the units after the numbers, at every frame: a default read first as a fraction still
+// leaves the grade's value.
 TEST_F(Frei0rFilter, NumbersInTheControlsOwnUnitsWhereTheHostSaysSo) {
     const std::string path = write("look.grade", "Exposure=1\nTint=10\n");
     const Rgba in = testFrame(9, 5);
+    for (const char* units : {"0", "no"}) {
+        Filter fractions(9, 5);
+        fractions.set("Exposure", 0.6);
+        fractions.setText(frei0rtest::kUnits, units);
+        EXPECT_EQ(fractions.render(in), effectRender(in, 9, 5, {{"Exposure", 1}})) << units;
+    }
+    Filter kdenlive(9, 5);
+    kdenlive.set("Exposure", 0.6);
+    kdenlive.setText(frei0rtest::kUnits, "1");
+    EXPECT_EQ(kdenlive.get("Exposure"), 0.6);  // in EV
     Filter filter(9, 5);
     filter.grade(path);
     for (const auto& [key, value] : {std::pair{"Exposure", 0.0}, {"Contrast", 20.0}, {"Key Blur", 45.0},
