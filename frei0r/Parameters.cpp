@@ -168,8 +168,9 @@ const char* filterExplanation() {
            "across the control's own range (Exposure: 0 is -5, 0.5 is 0, 1 is +5): Basic Correction, Creative, "
            "the Curves switches, Color Wheels & Match, HSL Secondary, Vignette, Effect On, the Input LUT and "
            "Look numbers and Log; last the grade file again as resource, which MLT reads relative to a "
-           "project's root, and units: control for numbers in the controls' own units. A value the host sets "
-           "wins over the grade file; its default leaves the grade file's until the host has set another.";
+           "project's root, and units: control (or 1) for numbers in the controls' own units. A value the "
+           "host sets wins over the grade file; its default leaves the grade file's until the host has set "
+           "another.";
 }
 
 }  // namespace tolvar::frei0r

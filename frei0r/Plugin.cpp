@@ -79,7 +79,7 @@ TOLVAR_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index) {
         if (index == tolvar::frei0r::unitsParameter()) {
             info->name = tolvar::frei0r::kUnitsName;
             info->type = F0R_PARAM_STRING;
-            info->explanation = "How the numbers are meant: empty for fractions of each range, control for the "
+            info->explanation = "How the numbers are meant: empty for fractions of each range, control or 1 for the "
                                 "controls' own units (Exposure -5 to 5)";
             return;
         }

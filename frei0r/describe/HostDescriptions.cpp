@@ -95,13 +95,15 @@ std::string kdenliveEffect() {
         << "    <name>Tolvar Color</name>\n"
         << "    <description>Colour correction: a grade file and the main controls, in their own units</description>\n"
         << "    <author>Tolvar Color</author>\n"
-        << "    <parameter type=\"fixed\" name=\"" << kUnitsName << "\" default=\"1\"/>\n"  // a number: Kdenlive keeps no text
+        // The units as a number: Kdenlive passes a hidden parameter's text on as a number.
+        << "    <parameter type=\"fixed\" name=\"" << kUnitsName << "\" default=\"1\"/>\n"
         << "    <parameter type=\"url\" name=\"" << kProjectGradeName << "\" default=\"\" filter=\"" << kGradeFilter
         << "|Grade files\">\n        <name>Grade file</name>\n    </parameter>\n";
     for (const auto& [group, members] : panelGroups()) {
         for (const auto& [index, parameter] : members) {
             const std::string name = xmlEscaped(parameter->key);
-            const std::string common = "name=\"" + property(index) + "\" default=\"" + number(parameter->defaultValue) + "\"";
+            const std::string common =
+                "name=\"" + property(index) + "\" default=\"" + number(parameter->defaultValue) + "\"";
             if (parameter->isSwitch()) {
                 xml << "    <parameter type=\"bool\" " << common << ">\n";
             } else if (parameter->kind == ControlKind::Popup) {
@@ -178,7 +180,8 @@ std::string shotcutPanel() {
                     model += (choice ? ", qsTr(" : "qsTr(") + quoted(parameter->choices[choice]) + ")";
                 controls << "\n            Shotcut.ComboBox {\n                id: " << id << "\n"
                          << "                model: [" << model << "]\n"
-                         << "                onActivated: filter.set('" << name << "', currentIndex + 1)\n            }\n"
+                         << "                onActivated: filter.set('" << name << "', currentIndex + 1)\n"
+                         << "            }\n"
                          << "\n            Shotcut.UndoButton {\n                onClicked: { " << id
                          << ".currentIndex = " << number(parameter->defaultValue - 1) << "; filter.set('" << name
                          << "', " << fallback << ") }\n            }\n";
@@ -199,13 +202,15 @@ std::string shotcutPanel() {
 
     std::ostringstream qml;
     qml << "import QtQuick 2.12\nimport QtQuick.Controls 2.12\nimport QtQuick.Dialogs 1.2\n"
-        << "import QtQuick.Layouts 1.12\nimport Shotcut.Controls 1.0 as Shotcut\nimport org.shotcut.qml 1.0 as Shotcut\n\n"
+        << "import QtQuick.Layouts 1.12\nimport Shotcut.Controls 1.0 as Shotcut\n"
+        << "import org.shotcut.qml 1.0 as Shotcut\n\n"
         << "Item {\n    id: panel\n\n"
         << "    property bool blockUpdate: true\n"
         << "    property url settingsOpenPath: 'file:///' + settings.openPath\n\n"
         << "    // The file dialog's handler cannot reach the settings itself.\n"
         << "    signal fileOpened(string path)\n\n"
-        << "    function position() {\n        return Math.max(producer.position - (filter.in - producer.in), 0);\n    }\n\n"
+        << "    function position() {\n"
+        << "        return Math.max(producer.position - (filter.in - producer.in), 0);\n    }\n\n"
         << "    // The project's value at the playhead, keyframed or not; the default where it holds none.\n"
         << "    function number(name, fallback) {\n"
         << "        return filter.get(name) === '' ? fallback : filter.getDouble(name, position());\n    }\n\n"
@@ -232,7 +237,8 @@ std::string shotcutPanel() {
         << "    ScrollView {\n        anchors.fill: parent\n        anchors.margins: 8\n        clip: true\n\n"
         << "        GridLayout {\n            columns: 3\n            width: panel.width - 24\n\n"
         << "            Shotcut.Button {\n                text: qsTr('Grade file...')\n"
-        << "                Layout.alignment: Qt.AlignRight\n                onClicked: gradeDialog.open()\n            }\n\n"
+        << "                Layout.alignment: Qt.AlignRight\n"
+        << "                onClicked: gradeDialog.open()\n            }\n\n"
         << "            Label {\n                id: gradeLabel\n\n                Layout.fillWidth: true\n"
         << "                elide: Text.ElideLeft\n            }\n\n"
         << "            Shotcut.UndoButton {\n                onClicked: { filter.set('" << kProjectGradeName

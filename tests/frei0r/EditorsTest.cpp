@@ -38,7 +38,9 @@ std::map<std::string, ControlFacts> controlsOfTheEffect() {
     EXPECT_EQ(run.status, 0) << run.output;
     std::map<std::string, ControlFacts> facts;
     // A button holds no number: its range and default are null, and it is off until pressed.
-    const std::regex row(R"re("key": "([^"]+)", "kind": "([a-z]+)", "min": ([-0-9.e+]+|null), "max": ([-0-9.e+]+|null), "default": ([-0-9.e+]+|null))re");
+    const std::string number = R"re(([-0-9.e+]+|null))re";
+    const std::regex row(R"re("key": "([^"]+)", "kind": "([a-z]+)", "min": )re" + number + ", \"max\": " + number +
+                         ", \"default\": " + number);
     const auto numberOf = [](const std::string& text) { return text == "null" ? 0.0 : std::stod(text); };
     for (std::sregex_iterator at(run.output.begin(), run.output.end(), row), end; at != end; ++at)
         facts[(*at)[1]] = {(*at)[2], numberOf((*at)[3]), numberOf((*at)[4]), numberOf((*at)[5])};
@@ -65,7 +67,8 @@ struct Described {
 std::vector<Described> kdenliveParameters() {
     const std::string xml = readAll(kDescriptions / "kdenlive/frei0r_tolvar_color.xml");
     std::vector<Described> all;
-    const std::regex parameter(R"re(<parameter ([^>]*?)/?>(?:\s*<paramlistdisplay>[^<]*</paramlistdisplay>)?(?:\s*<name>([^<]*)</name>)?)re");
+    const std::regex parameter(
+        R"re(<parameter ([^>]*?)/?>(?:\s*<paramlistdisplay>[^<]*</paramlistdisplay>)?(?:\s*<name>([^<]*)</name>)?)re");
     const std::regex attribute(R"re(([a-z]+)="([^"]*)")re");
     for (std::sregex_iterator at(xml.begin(), xml.end(), parameter), end; at != end; ++at) {
         Described described;
@@ -131,7 +134,8 @@ TEST(EditorDescriptions, MatchTheFiltersParametersAndTheEffectsControls) {
     EXPECT_NE(meta.find("mlt_service: 'frei0r.tolvar_color'"), std::string::npos);
     EXPECT_NE(panel.find("filter.set('units', 'control')"), std::string::npos);
     EXPECT_NE(panel.find("filter.set('resource', gradeFile.filePath)"), std::string::npos);
-    const std::regex keyframed(R"re(name: qsTr\('([^']+)'\)\s*property: '([0-9]+)'\s*isCurve: true\s*minimum: ([-0-9.e+]+)\s*maximum: ([-0-9.e+]+))re");
+    const std::regex keyframed(R"re(name: qsTr\('([^']+)'\)\s*property: '([0-9]+)'\s*isCurve: true\s*)re"
+                               R"re(minimum: ([-0-9.e+]+)\s*maximum: ([-0-9.e+]+))re");
     int keyframedCount = 0;
     for (std::sregex_iterator at(meta.begin(), meta.end(), keyframed), end; at != end; ++at, ++keyframedCount) {
         const std::string name = (*at)[1];
@@ -156,7 +160,8 @@ std::string project(const std::string& root, int width, int height, const std::s
         << "\" producer=\"main_bin\">\n"
         << "  <profile description=\"frame\" width=\"" << width << "\" height=\"" << height
         << "\" progressive=\"1\" sample_aspect_num=\"1\" sample_aspect_den=\"1\" display_aspect_num=\"" << width
-        << "\" display_aspect_den=\"" << height << "\" frame_rate_num=\"25\" frame_rate_den=\"1\" colorspace=\"709\"/>\n"
+        << "\" display_aspect_den=\"" << height
+        << "\" frame_rate_num=\"25\" frame_rate_den=\"1\" colorspace=\"709\"/>\n"
         << "  <producer id=\"clip\" in=\"0\" out=\"2\">\n    <property name=\"resource\">in.ppm</property>\n"
         << "    <property name=\"mlt_service\">avformat</property>\n  </producer>\n"
         << "  <playlist id=\"main_bin\">\n    <entry producer=\"clip\" in=\"0\" out=\"2\">\n"
