@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -88,6 +89,23 @@ TEST_F(Frei0rTools, FfmpegThatPadsRowsGradesEveryWidth) {
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(pixelsOf(at("ffmpeg.ppm")), pixelsOf(at("tolvar.ppm"))) << width << "x" << height;
     }
+}
+
+// melt with the filter's threads property hands each frame over in slices: the filter says so once and passes
+// the frames unchanged, rather than give each slice a vignette of its own. It can tell only from the second
+// slice on, so the first frame's first slice is graded.
+TEST_F(Frei0rTools, MeltsSliceThreadingIsRefusedWithOneLine) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "MLT makes one slice on one processor";
+    const std::string in = frame("in.ppm", 24, 14), grade = write("look.grade", kGrade);
+    const std::string profile = meltProfile(*this, 24, 14);
+    const auto run = frei0rtest::runBounded(withFilter(
+        "melt -quiet -profile '" + profile + "' '" + in + "' out=2 -filter frei0r.tolvar_color 0='" + grade +
+        "' threads=2 -consumer 'avformat:" + at("%d.ppm") + "' vcodec=ppm"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "tolvar_color: the host hands each frame over in slices (MLT's threads property), which "
+                          "would be graded as frames of their own; frames pass unchanged. Remove the filter's "
+                          "threads property: the filter grades each frame on every core itself\n");
+    for (const char* later : {"2.ppm", "3.ppm"}) EXPECT_EQ(pixelsOf(at(later)), pixelsOf(in)) << later;
 }
 
 TEST_F(Frei0rTools, AGradeAtFaultLeavesTheToolsFramesUnchanged) {
