@@ -4,6 +4,8 @@
 #include "frei0r/LutWarnings.h"
 #include "frei0r/Parameters.h"
 #include "grade/GradeReader.h"
+#include "lut/LutCache.h"
+#include "controls/ControlLookup.h"
 #include "processor/FrameDriver.h"
 #include "processor/PreparedSettings.h"
 
@@ -89,6 +91,12 @@ const std::string& FilterInstance::effectiveGradePath() const {
 void FilterInstance::setText(int parameter, const char* text) {
     std::lock_guard guard(lock_);
     const std::string wanted = text == nullptr ? "" : text;
+    for (size_t which = 0; which < std::size(lutFiles_); ++which) {
+        if (parameter != lutFileParameter(which)) continue;
+        if (lutFiles_[which] != wanted) stale_ = true;
+        lutFiles_[which] = wanted;
+        return;
+    }
     if (parameter == unitsParameter()) {
         unitsParameter_ = wanted;
         if (unitsOf(text) == units_) return;
@@ -99,6 +107,7 @@ void FilterInstance::setText(int parameter, const char* text) {
         stale_ = true;
         return;
     }
+    if (parameter != kGradeParameter && parameter != projectGradeParameter()) return;
     (parameter == kGradeParameter ? gradeParameter_ : projectParameter_) = wanted;
     const std::string& path = effectiveGradePath();
     if (path == gradePath_) return;
@@ -113,6 +122,8 @@ void FilterInstance::setText(int parameter, const char* text) {
 const char* FilterInstance::text(int parameter) const {
     std::lock_guard guard(lock_);
     if (parameter == unitsParameter()) return unitsParameter_.c_str();
+    for (size_t which = 0; which < std::size(lutFiles_); ++which)
+        if (parameter == lutFileParameter(which)) return lutFiles_[which].c_str();
     return (parameter == kGradeParameter ? gradeParameter_ : projectParameter_).c_str();
 }
 
@@ -209,6 +220,11 @@ void FilterInstance::rebuild() {
         }
     }
 
+    for (size_t which = 0; which < std::size(lutFiles_); ++which) {
+        if (namesNoFile(lutFiles_[which])) continue;
+        if (const auto number = chosenLutNumber(lutFiles_[which]))
+            values.byIndex[findControl(kLutFileParameters[which].controlKey)] = static_cast<double>(*number);
+    }
     warnOfUnusableLuts(values);
     values_ = values;
     if (grade) reported_.clear();  // a problem met again after this is news

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,7 +25,8 @@ public:
 
     // A text parameter. A grade file parameter (the grade, or the project's grade as MLT resolves it) holds
     // the path, or text that names no file (nothing, blanks, a number as a generic panel saves it) for none;
-    // the grade parameter wins when both name a file. The units say how the numbers are meant.
+    // the grade parameter wins when both name a file. The units say how the numbers are meant. A LUT file
+    // parameter names a Cube file that stands in for its LUT number.
     void setText(int parameter, const char* text);
     const char* text(int parameter) const;
 
@@ -65,6 +67,7 @@ private:
     std::string gradeParameter_;    // parameter 0 as the host set it
     std::string projectParameter_;  // the project's grade parameter as the host set it
     std::string unitsParameter_;
+    std::string lutFiles_[std::size(kLutFileParameters)];  // as the host set them
     HostUnits units_ = HostUnits::Fraction;
     std::string gradePath_;         // the file the grade is read from; empty for none
     std::string gradeText_;     // the file as last read whole

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -160,7 +161,9 @@ HostUnits unitsOf(const char* text) {
     return units == "control" || units == "1" ? HostUnits::Control : HostUnits::Fraction;
 }
 
-int parameterCount() { return unitsParameter() + 1; }
+int lutFileParameter(size_t which) { return unitsParameter() + 1 + static_cast<int>(which); }
+
+int parameterCount() { return lutFileParameter(std::size(kLutFileParameters)); }
 
 const char* filterExplanation() {
     return "Tolvar Color's colour correction. Parameter 0 is the path of a grade file (one NAME=VALUE per line, "
@@ -168,7 +171,8 @@ const char* filterExplanation() {
            "across the control's own range (Exposure: 0 is -5, 0.5 is 0, 1 is +5): Basic Correction, Creative, "
            "the Curves switches, Color Wheels & Match, HSL Secondary, Vignette, Effect On, the Input LUT and "
            "Look numbers and Log; last the grade file again as resource, which MLT reads relative to a "
-           "project's root, and units: control (or 1) for numbers in the controls' own units. A value the "
+           "project's root, units: control (or 1) for numbers in the controls' own units, and the Input LUT "
+           "and Look as Cube files. A value the "
            "host sets wins over the grade file; its default leaves the grade file's until the host has set "
            "another.";
 }

@@ -56,7 +56,16 @@ constexpr const char* kUnitsName = "units";
 // "control", or "1" as Kdenlive hands it (it keeps a hidden parameter's value as a number); else fractions.
 HostUnits unitsOf(const char* text);
 
-int parameterCount();  // the grade file, the controls, the project's grade file and the units
+// Last: the LUTs as the Cube files a host's file field names, beside their numbers; a file wins over the
+// number while it names one.
+struct LutFileParameter {
+    const char* name;        // the parameter's
+    const char* controlKey;  // the LUT control it stands for
+};
+constexpr LutFileParameter kLutFileParameters[] = {{"Input LUT File", "Input LUT"}, {"Look File", "Look"}};
+int lutFileParameter(size_t which);  // which indexes kLutFileParameters
+
+int parameterCount();  // the grade file, the controls, the project's grade file, the units and the LUT files
 
 // A line on the filter as a whole, for the plug-in info.
 const char* filterExplanation();

@@ -9,6 +9,7 @@ extern "C" {  // the header declares C functions without saying so
 }
 
 #include <climits>
+#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -21,7 +22,7 @@ using tolvar::frei0r::kGradeParameter;
 
 bool isTextParameter(int index) {
     return index == kGradeParameter || index == tolvar::frei0r::projectGradeParameter() ||
-           index == tolvar::frei0r::unitsParameter();
+           (index >= tolvar::frei0r::unitsParameter() && index < tolvar::frei0r::parameterCount());
 }
 
 constexpr int kMajorVersion = 1;
@@ -81,6 +82,13 @@ TOLVAR_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index) {
             info->type = F0R_PARAM_STRING;
             info->explanation = "How the numbers are meant: empty for fractions of each range, control or 1 for the "
                                 "controls' own units (Exposure -5 to 5)";
+            return;
+        }
+        for (size_t which = 0; which < std::size(tolvar::frei0r::kLutFileParameters); ++which) {
+            if (index != tolvar::frei0r::lutFileParameter(which)) continue;
+            info->name = tolvar::frei0r::kLutFileParameters[which].name;
+            info->type = F0R_PARAM_STRING;
+            info->explanation = "Path of a Cube LUT file, used in place of the LUT number while it names one";
             return;
         }
         const auto& parameters = tolvar::frei0r::controlParameters();

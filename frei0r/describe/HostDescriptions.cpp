@@ -3,6 +3,7 @@
 #include "frei0r/Parameters.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -82,6 +83,23 @@ std::string comment(const ControlParameter& parameter) {
     return parameter.group + ": " + range;
 }
 
+// The panels' file fields: the grade, then the LUTs as files.
+struct FileField {
+    std::string property;  // the MLT property it sets
+    std::string id;        // a name for the panel's items
+    std::string label, none, filterLabel, pattern;
+};
+
+std::vector<FileField> fileFields() {
+    std::vector<FileField> fields = {{kProjectGradeName, "grade", "Grade file", "No grade file", "Grade files",
+                                      kGradeFilter}};
+    for (size_t which = 0; which < std::size(kLutFileParameters); ++which)
+        fields.push_back({property(lutFileParameter(which)), "lut" + std::to_string(which),
+                          kLutFileParameters[which].name, std::string("No ") + kLutFileParameters[which].name,
+                          "Cube LUT files", "*.cube"});
+    return fields;
+}
+
 bool keyframed(const ControlParameter& parameter) {
     return parameter.kind == ControlKind::Slider && !parameter.wholeNumbers;
 }
@@ -97,8 +115,10 @@ std::string kdenliveEffect() {
         << "    <author>Tolvar Color</author>\n"
         // The units as a number: Kdenlive passes a hidden parameter's text on as a number.
         << "    <parameter type=\"fixed\" name=\"" << kUnitsName << "\" default=\"1\"/>\n"
-        << "    <parameter type=\"url\" name=\"" << kProjectGradeName << "\" default=\"\" filter=\"" << kGradeFilter
-        << "|Grade files\">\n        <name>Grade file</name>\n    </parameter>\n";
+        ;
+    for (const FileField& field : fileFields())
+        xml << "    <parameter type=\"url\" name=\"" << field.property << "\" default=\"\" filter=\"" << field.pattern
+            << "|" << field.filterLabel << "\">\n        <name>" << field.label << "</name>\n    </parameter>\n";
     for (const auto& [group, members] : panelGroups()) {
         for (const auto& [index, parameter] : members) {
             const std::string name = xmlEscaped(parameter->key);
@@ -200,6 +220,31 @@ std::string shotcutPanel() {
         }
     }
 
+    std::ostringstream fileReads, fileDialogs, fileRows;
+    for (const FileField& f : fileFields()) {
+        const std::string label = f.id + "Label", file = f.id + "File", dialog = f.id + "Dialog";
+        fileReads << "        " << label << ".text = filter.get('" << f.property << "') || qsTr(" << quoted(f.none)
+                  << ");\n";
+        fileDialogs << "    Shotcut.File {\n        id: " << file << "\n    }\n\n"
+                    << "    FileDialog {\n        id: " << dialog << "\n\n"
+                    << "        modality: application.dialogModality\n        selectMultiple: false\n"
+                    << "        selectFolder: false\n        folder: settingsOpenPath\n"
+                    << "        title: qsTr(" << quoted("Open " + f.label) << ")\n"
+                    << "        nameFilters: [qsTr(" << quoted(f.filterLabel) << ") + ' (" << f.pattern
+                    << ")', qsTr('All Files') + ' (*)']\n"
+                    << "        onAccepted: {\n            " << file << ".url = " << dialog << ".fileUrl;\n"
+                    << "            panel.fileOpened(" << file << ".path);\n"
+                    << "            filter.set('" << f.property << "', " << file << ".filePath);\n"
+                    << "            " << label << ".text = " << file << ".filePath;\n        }\n    }\n\n";
+        fileRows << "            Shotcut.Button {\n                text: qsTr(" << quoted(f.label + "...") << ")\n"
+                 << "                Layout.alignment: Qt.AlignRight\n"
+                 << "                onClicked: " << dialog << ".open()\n            }\n\n"
+                 << "            Label {\n                id: " << label << "\n\n                Layout.fillWidth: true\n"
+                 << "                elide: Text.ElideLeft\n            }\n\n"
+                 << "            Shotcut.UndoButton {\n                onClicked: { filter.set('" << f.property
+                 << "', ''); " << label << ".text = qsTr(" << quoted(f.none) << ") }\n            }\n";
+    }
+
     std::ostringstream qml;
     qml << "import QtQuick 2.12\nimport QtQuick.Controls 2.12\nimport QtQuick.Dialogs 1.2\n"
         << "import QtQuick.Layouts 1.12\nimport Shotcut.Controls 1.0 as Shotcut\n"
@@ -219,30 +264,15 @@ std::string shotcutPanel() {
         << "        if (filter.keyframeCount(name) > 0)\n            filter.set(name, value, position());\n"
         << "        else\n            filter.set(name, value);\n    }\n\n"
         << "    function setControls() {\n        blockUpdate = true;\n"
-        << "        gradeLabel.text = filter.get('" << kProjectGradeName << "') || qsTr('No grade file');\n"
-        << reads.str() << "        blockUpdate = false;\n    }\n\n"
+        << fileReads.str() << reads.str() << "        blockUpdate = false;\n    }\n\n"
         << "    width: 420\n    height: 900\n"
         << "    onFileOpened: settings.openPath = path\n"
         << "    Component.onCompleted: {\n        filter.set('" << kUnitsName << "', 'control');\n"
         << "        setControls();\n    }\n\n"
-        << "    Shotcut.File {\n        id: gradeFile\n    }\n\n"
-        << "    FileDialog {\n        id: gradeDialog\n\n"
-        << "        modality: application.dialogModality\n        selectMultiple: false\n        selectFolder: false\n"
-        << "        folder: settingsOpenPath\n        title: qsTr('Open Grade File')\n"
-        << "        nameFilters: [qsTr('Grade files') + ' (" << kGradeFilter << ")', qsTr('All Files') + ' (*)']\n"
-        << "        onAccepted: {\n            gradeFile.url = gradeDialog.fileUrl;\n"
-        << "            panel.fileOpened(gradeFile.path);\n"
-        << "            filter.set('" << kProjectGradeName << "', gradeFile.filePath);\n"
-        << "            gradeLabel.text = gradeFile.filePath;\n        }\n    }\n\n"
+        << fileDialogs.str()
         << "    ScrollView {\n        anchors.fill: parent\n        anchors.margins: 8\n        clip: true\n\n"
         << "        GridLayout {\n            columns: 3\n            width: panel.width - 24\n\n"
-        << "            Shotcut.Button {\n                text: qsTr('Grade file...')\n"
-        << "                Layout.alignment: Qt.AlignRight\n"
-        << "                onClicked: gradeDialog.open()\n            }\n\n"
-        << "            Label {\n                id: gradeLabel\n\n                Layout.fillWidth: true\n"
-        << "                elide: Text.ElideLeft\n            }\n\n"
-        << "            Shotcut.UndoButton {\n                onClicked: { filter.set('" << kProjectGradeName
-        << "', ''); gradeLabel.text = qsTr('No grade file') }\n            }\n"
+        << fileRows.str()
         << controls.str()
         << "        }\n    }\n\n"
         << "    Connections {\n        function onChanged() {\n            setControls();\n        }\n\n"

@@ -103,6 +103,13 @@ TEST(EditorDescriptions, MatchTheFiltersParametersAndTheEffectsControls) {
             EXPECT_NE(d.attributes.at("filter").find("*.grade"), std::string::npos);
             continue;
         }
+        if (d.type == "url") {  // the LUTs as files
+            ASSERT_EQ(filter.count(d.number), 1u) << d.number;
+            EXPECT_EQ(filter.at(d.number).first, d.key);
+            EXPECT_EQ(filter.at(d.number).second, F0R_PARAM_STRING) << d.key;
+            EXPECT_NE(d.attributes.at("filter").find("*.cube"), std::string::npos);
+            continue;
+        }
         ASSERT_EQ(filter.count(d.number), 1u) << d.number;
         EXPECT_TRUE(numbers.insert(d.number).second) << d.number << " is described twice";
         const auto& [name, type] = filter.at(d.number);
@@ -122,10 +129,11 @@ TEST(EditorDescriptions, MatchTheFiltersParametersAndTheEffectsControls) {
             EXPECT_EQ(std::stod(d.attributes.at("max")), facts.max) << name;
         }
     }
-    const auto& module = frei0rtest::FilterModule::get();
-    EXPECT_EQ(static_cast<int>(numbers.size()), module.parameterCount() - 3);  // all but grade, resource, units
-    EXPECT_EQ(filter.at(std::to_string(module.parameterCount() - 2)).first, "resource");
-    EXPECT_EQ(filter.at(std::to_string(module.parameterCount() - 1)).first, "units");
+    const auto numbered = std::count_if(filter.begin(), filter.end(),
+                                        [](const auto& entry) { return entry.second.second != F0R_PARAM_STRING; });
+    EXPECT_EQ(static_cast<long>(numbers.size()), numbered);
+    const auto urls = std::count_if(described.begin(), described.end(), [](const Described& d) { return d.type == "url"; });
+    EXPECT_EQ(urls, 3);  // the grade and two LUTs
 
     // Shotcut: every keyframed slider in the metadata with the effect's range, every control in the panel,
     // which says units=control and sets the grade as resource.
@@ -134,6 +142,10 @@ TEST(EditorDescriptions, MatchTheFiltersParametersAndTheEffectsControls) {
     EXPECT_NE(meta.find("mlt_service: 'frei0r.tolvar_color'"), std::string::npos);
     EXPECT_NE(panel.find("filter.set('units', 'control')"), std::string::npos);
     EXPECT_NE(panel.find("filter.set('resource', gradeFile.filePath)"), std::string::npos);
+    for (const Described& d : described) {
+        if (d.type != "url") continue;
+        EXPECT_NE(panel.find("filter.set('" + d.number + "', ''"), std::string::npos) << d.key;
+    }
     const std::regex keyframed(R"re(name: qsTr\('([^']+)'\)\s*property: '([0-9]+)'\s*isCurve: true\s*)re"
                                R"re(minimum: ([-0-9.e+]+)\s*maximum: ([-0-9.e+]+))re");
     int keyframedCount = 0;

@@ -506,6 +506,35 @@ TEST_F(Frei0rFilter, LutsComeByNumberFromTheLutFolder) {
     ::unsetenv("TOLVAR_LUT_DIR");
 }
 
+// A host's file field names a Cube file anywhere, standing in for the LUT's number while it names one; a
+// missing file is named once with its path and renders as no LUT.
+TEST_F(Frei0rFilter, ALutChosenAsAFileStandsInForItsNumber) {
+    const fs::path luts = folder / "luts";
+    fs::create_directories(luts);
+    const fs::path cube = fs::path(TOLVAR_TEST_DATA) / "lut/plain.cube";
+    fs::copy_file(cube, luts / "3.lut");  // a number no other test's folder holds: the caches keep tables by number
+    ::setenv("TOLVAR_LUT_DIR", luts.c_str(), 1);
+    const std::string path = write("look.grade", "Exposure=0.3\nInput LUT=7\n");
+    const Rgba in = testFrame(10, 10);
+    Filter filter(10, 10);
+    filter.grade(path);
+    filter.setText("Input LUT File", cube.string());
+    filter.setText("Look File", cube.string());
+    const Rgba chosen = filter.render(in);
+    EXPECT_EQ(chosen, effectRender(in, 10, 10, {{"Input LUT", 3}, {"Look", 3}, {"Exposure", 0.3}}));
+    EXPECT_NE(chosen, effectRender(in, 10, 10, {{"Exposure", 0.3}}));
+
+    const std::string missing = (folder / "gone.cube").string();
+    StderrCapture capture(folder / "stderr.txt");
+    filter.setText("Input LUT File", missing);
+    filter.setText("Look File", "");  // no file: the number again, here none
+    EXPECT_EQ(filter.render(in, 1), effectRender(in, 10, 10, {{"Exposure", 0.3}}));
+    const auto lines = capture.lines();
+    ::unsetenv("TOLVAR_LUT_DIR");
+    EXPECT_EQ(lines, std::vector<std::string>{"tolvar_color: warning: Input LUT File names no LUT file (" + missing +
+                                              "); it renders as no LUT"});
+}
+
 // A LUT the effect refuses, or a number that names no file, renders as no LUT and is named once, with the
 // rule it breaks, for all instances together.
 TEST_F(Frei0rFilter, AnUnusableLutIsNamedOnceWithItsRule) {
