@@ -294,7 +294,7 @@ TEST_F(Frei0rTools, KdenliveAndShotcutShowTheFiltersPanelUnderXvfb) {
         const auto run = frei0rtest::runBounded(std::string(TOLVAR_SOURCE_DIR) + "/tests/frei0r/editor-panel.sh " +
                                                     editor + " '" + kDescriptions.string() + "' '" + module.string() +
                                                     "' '" + work.string() + "' '" + project + "'",
-                                                std::chrono::seconds(90));
+                                                std::chrono::seconds(60));
         ASSERT_EQ(run.status, 0) << editor << ": " << run.output;
         EXPECT_GT(coloursIn(readAll(work / "panel.rgb")), 20u) << editor << " shows no panel: see " << (work / "panel.png");
         if (editor == std::string("shotcut")) {
