@@ -188,9 +188,10 @@ std::string property(const std::string& name, const std::string& value) {
 
 }  // namespace
 
-// Kdenlive saves every parameter its description lists, at its default where untouched, the grade relative
-// to the project's root and keyframes as times; Shotcut saves what its panel set. Rendered from another
-// working folder, frame by frame, with Exposure keyframed through its default.
+// Kdenlive saves every parameter its description lists (tests/data/frei0r/kdenlive-filter.xml, as Kdenlive
+// saved it), at its default where untouched; Shotcut saves what its panel set. Rendered from another working
+// folder, frame by frame, with the grade relative to the project's root and Exposure keyframed through its
+// default.
 TEST_F(Frei0rTools, MeltRendersKdenliveAndShotcutProjectsAsTolvarRenderDoes) {
     const fs::path root = folder / "project folder";
     fs::create_directories(root);
@@ -198,14 +199,20 @@ TEST_F(Frei0rTools, MeltRendersKdenliveAndShotcutProjectsAsTolvarRenderDoes) {
     frame("project folder/in.ppm", width, height);
     const std::string grade = write("project folder/look.grade", "Exposure=1\nContrast=25\nVignette Amount=-1\n");
 
-    std::string kdenlive = property("kdenlive_id", "frei0r.tolvar_color");
-    for (const Described& d : kdenliveParameters()) {
-        if (d.number == "units") kdenlive += property("units", "1");
-        else if (d.number == "resource") kdenlive += property("resource", "look.grade");
-        else if (d.number == "5") kdenlive += property("5", "00:00:00.000=-0.5;00:00:00.040=0;00:00:00.080=0.5");
-        else if (d.number == "3") kdenlive += property("3", "15");  // Tint
-        else kdenlive += property(d.number, d.attributes.at("default"));
+    // The filter's properties as Kdenlive saved them (every parameter, keyframes as times), the grade relative
+    // to the project's root, Exposure keyframed through its default and Tint set.
+    std::string kdenlive;
+    const std::regex saved(R"re(<property name="([^"]+)"(?:/>|>([^<]*)</property>))re");
+    const std::string fixture = readAll(fs::path(TOLVAR_TEST_DATA) / "frei0r/kdenlive-filter.xml");
+    for (std::sregex_iterator at(fixture.begin(), fixture.end(), saved), end; at != end; ++at) {
+        const std::string name = (*at)[1];
+        if (name == "mlt_service") continue;  // the project writes it
+        if (name == "resource") kdenlive += property("resource", "look.grade");
+        else if (name == "5") kdenlive += property("5", "00:00:00.000=-0.5;00:00:00.040=0;00:00:00.080=0.5");
+        else if (name == "3") kdenlive += property("3", "00:00:00.000=15");  // Tint
+        else kdenlive += property(name, (*at)[2]);
     }
+    ASSERT_NE(kdenlive.find("<property name=\"units\">1</property>"), std::string::npos) << fixture;
     const std::string shotcut = property("shotcut:filter", "tolvar_color") + property("units", "control") +
                                 property("resource", grade) + property("5", "0=-0.5;1=0;2=0.5") + property("3", "15");
 
