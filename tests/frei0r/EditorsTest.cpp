@@ -295,6 +295,10 @@ TEST_F(Frei0rTools, KdenliveAndShotcutShowTheFiltersPanelUnderXvfb) {
             std::cout << editor << " is not installed: its panel is not looked at\n";
             continue;
         }
+        if (editor == std::string("kdenlive") && !installed("dbus-run-session")) {
+            std::cout << "Kdenlive stops without a session bus, and dbus-run-session is not installed\n";
+            continue;
+        }
         const fs::path work = folder / editor;
         fs::create_directories(work);
         const std::string project = write(std::string(editor) + (editor == std::string("kdenlive") ? ".kdenlive" : ".mlt"), text);
