@@ -71,10 +71,11 @@ FilterInstance::Reading FilterInstance::readWhole() const {
     return reading;
 }
 
-FilterInstance::FilterInstance(int width, int height, ptrdiff_t rowBytes)
+FilterInstance::FilterInstance(int width, int height, ptrdiff_t rowBytes, bool hostMaySlice)
     : width_(width),
       height_(height),
       rowBytes_(rowBytes),
+      hostMaySlice_(hostMaySlice),
       hostNumbers_(static_cast<size_t>(parameterCount())),
       hostValues_(static_cast<size_t>(parameterCount())),
       hostMoved_(static_cast<size_t>(parameterCount()), false),
@@ -248,6 +249,7 @@ void FilterInstance::passUnchanged(const uint32_t* in, uint32_t* out) const {
 // and input and output both further on by a whole number of slices. Each slice would be graded as a frame of
 // its own (its own vignette, its own edges for Sharpen and the key's blur), so the filter refuses them.
 bool FilterInstance::slicedByHost(double time, const uint32_t* in, const uint32_t* out) {
+    if (!hostMaySlice_) return false;  // another host's buffers, however they lie, are whole frames
     const auto inAt = reinterpret_cast<uintptr_t>(in), outAt = reinterpret_cast<uintptr_t>(out);
     const bool sameFrame = lastIn_ != 0 && time == lastTime_;
     const auto sliceBytes = static_cast<intptr_t>(rowBytes_) * height_;

@@ -20,8 +20,9 @@ namespace tolvar::frei0r {
 class FilterInstance {
 public:
     // `rowBytes` is the distance between rows of the frames the host hands over: width * 4 where rows are
-    // packed, as frei0r says they are. Throws std::bad_alloc when memory runs out.
-    FilterInstance(int width, int height, ptrdiff_t rowBytes);
+    // packed, as frei0r says they are. `hostMaySlice` for MLT, whose `threads` hands frames over in slices.
+    // Throws std::bad_alloc when memory runs out.
+    FilterInstance(int width, int height, ptrdiff_t rowBytes, bool hostMaySlice);
 
     // A text parameter. A grade file parameter (the grade, or the project's grade as MLT resolves it) holds
     // the path, or text that names no file (nothing, blanks, a number as a generic panel saves it) for none;
@@ -43,8 +44,8 @@ public:
 
     // One RGBA frame of the instance's size at `time`; `in` and `out` may be the same memory. A grade file
     // that cannot be read or parsed says why on standard error, once until it changes, and the frames keep
-    // the last grade read whole from it; they pass unchanged while there is none. A host that hands over a
-    // frame in slices (MLT's `threads`) is refused: each slice would be graded as a frame of its own.
+    // the last grade read whole from it; they pass unchanged while there is none. MLT handing over a frame in
+    // slices (its `threads`) is refused: each slice would be graded as a frame of its own.
     void render(double time, const uint32_t* in, uint32_t* out);
 
 private:
@@ -63,6 +64,7 @@ private:
     const int width_;
     const int height_;
     const ptrdiff_t rowBytes_;
+    const bool hostMaySlice_;
 
     std::string gradeParameter_;    // parameter 0 as the host set it
     std::string projectParameter_;  // the project's grade parameter as the host set it

@@ -1,8 +1,10 @@
 #include "frei0r/PaddedRows.h"
 
+#include "frei0r/Caller.h"
+
 #include <dlfcn.h>
 
-#include <cstring>
+#include <string>
 
 namespace tolvar::frei0r {
 
@@ -14,10 +16,9 @@ constexpr int kPackedWidthStep = 16;          // 64 bytes of RGBA: such widths h
 
 // libavfilter's version (major << 16 | minor << 8 | micro) when `caller` lies in it, else 0.
 unsigned avfilterVersionOf(const void* caller) {
-    Dl_info where{};
-    if (caller == nullptr || ::dladdr(caller, &where) == 0 || where.dli_fname == nullptr) return 0;
-    if (std::strstr(where.dli_fname, "libavfilter") == nullptr) return 0;
-    void* library = ::dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    const std::string path = libraryOf(caller);
+    if (path.find("libavfilter") == std::string::npos) return 0;
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (library == nullptr) return 0;
     unsigned version = 0;
     if (const auto avfilterVersion = reinterpret_cast<unsigned (*)()>(::dlsym(library, "avfilter_version")))

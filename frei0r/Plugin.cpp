@@ -1,5 +1,6 @@
 // The filter's frei0r entry points. Host values become plain values here; nothing thrown inside reaches
 // the host, and a frame that cannot be graded passes unchanged.
+#include "frei0r/Caller.h"
 #include "frei0r/FilterInstance.h"
 #include "frei0r/PaddedRows.h"
 #include "frei0r/Parameters.h"
@@ -104,8 +105,10 @@ TOLVAR_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index) {
 TOLVAR_EXPORT f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
     try {
-        const auto rowBytes = tolvar::frei0r::rowBytesFor(__builtin_return_address(0), static_cast<int>(width));
-        return new FilterInstance(static_cast<int>(width), static_cast<int>(height), rowBytes);
+        const void* caller = __builtin_return_address(0);
+        const auto rowBytes = tolvar::frei0r::rowBytesFor(caller, static_cast<int>(width));
+        return new FilterInstance(static_cast<int>(width), static_cast<int>(height), rowBytes,
+                                  tolvar::frei0r::calledFromMlt(caller));
     } catch (...) {
         return nullptr;
     }

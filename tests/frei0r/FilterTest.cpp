@@ -329,36 +329,23 @@ TEST_F(Frei0rFilter, AGradeIsReadOnlyWhenWhole) {
                                               " sets no control; frames pass unchanged until it is mended"});
 }
 
-// MLT's threads property hands one instance, made for a slice's height, the slices of each frame in turn.
-// Graded apart, each would get its own vignette; the filter refuses them, with one line saying how to mend it.
-TEST_F(Frei0rFilter, AFrameHandedOverInSlicesIsRefused) {
+// Only MLT hands a frame over in slices (the tools' tests show it refused there). Another host may well hand
+// frames at one time from buffers that lie one after another, a ring of them: each is a whole frame.
+TEST_F(Frei0rFilter, FramesAtOneTimeFromBuffersInARowAreWholeFramesOutsideMlt) {
     const std::string path = write("look.grade", kWarmGrade);
-    const int width = 12, sliceHeight = 5;
-    const size_t sliceBytes = static_cast<size_t>(width) * sliceHeight * 4;
-    const Rgba in = testFrame(width, 2 * sliceHeight);
-    Filter filter(width, sliceHeight);
+    const int width = 12, height = 5;
+    const size_t frameBytes = static_cast<size_t>(width) * height * 4;
+    Rgba ring = testFrame(width, 2 * height), out(ring.size(), 0);
+    const Rgba first(ring.begin(), ring.begin() + frameBytes), second(ring.begin() + frameBytes, ring.end());
+    Filter filter(width, height);
     filter.grade(path);
     StderrCapture capture(folder / "stderr.txt");
-    for (int frame = 0; frame < 2; ++frame) {
-        Rgba out(in.size(), 0);
-        filter.renderAt(frame, in.data(), out.data());
-        filter.renderAt(frame, in.data() + sliceBytes, out.data() + sliceBytes);
-        EXPECT_TRUE(std::equal(in.begin() + sliceBytes, in.end(), out.begin() + sliceBytes)) << frame;
-        if (frame == 1) {
-            EXPECT_EQ(out, in);  // refused from the first slice on
-        }
-    }
-    const auto lines = capture.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("in slices (MLT's threads property)"), std::string::npos) << lines[0];
-
-    // A frame rendered again at the same time, as an editor does when it stops on it, is no slice.
-    Filter whole(width, sliceHeight);
-    whole.grade(path);
-    const Rgba slice(in.begin(), in.begin() + sliceBytes);
-    const Rgba graded = whole.render(slice);
-    EXPECT_NE(graded, slice);
-    EXPECT_EQ(whole.render(slice), graded);
+    filter.renderAt(0, ring.data(), out.data());
+    filter.renderAt(0, ring.data() + frameBytes, out.data() + frameBytes);
+    EXPECT_EQ(Rgba(out.begin(), out.begin() + frameBytes), filter.render(first));
+    EXPECT_EQ(Rgba(out.begin() + frameBytes, out.end()), filter.render(second));
+    EXPECT_NE(Rgba(out.begin() + frameBytes, out.end()), second);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{});
 }
 
 TEST_F(Frei0rFilter, AGradeAtFaultPassesFramesUnchangedAndSaysWhyOnce) {
