@@ -7,7 +7,15 @@ editor=$1 descriptions=$2 filters=$3 work=$4 project=$5
 cd "$work" || exit 2
 Xvfb -displayfd 3 -screen 0 1600x1000x24 +extension GLX -noreset 3>display.txt >xvfb.log 2>&1 &
 xvfb=$!
-trap 'kill $editorpid 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
+# The editor is stopped itself, so that dbus-run-session ends its bus as it does when its program ends.
+stop() {
+    for child in $(pgrep -P "$editorpid" 2>/dev/null); do kill "$child" 2>/dev/null; done
+    sleep 1
+    kill "$editorpid" 2>/dev/null
+    kill "$xvfb" 2>/dev/null
+}
+editorpid=
+trap stop EXIT
 for _ in $(seq 50); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=":$(cat display.txt)" HOME="$work/home" FREI0R_PATH="$filters"
 mkdir -p "$HOME"
