@@ -57,9 +57,13 @@ void grainFrame(const tolvarcli::Picture& picture, uint64_t& state, std::vector<
     }
 }
 
-void filterFrames(benchmark::State& state, bool changeEveryFrame) {
+constexpr const char* kTypicalGrade = "Exposure=0.3\nContrast=20\nTemperature=10\nVibrance=25\nMidtones Wheel X=0.1\n";
+// The same with the vignette most grades of footage carry, which makes a pixel depend on its place.
+constexpr const char* kWithVignette = "Vignette Amount=-1\nVignette Feather=60\n";
+
+void filterFrames(benchmark::State& state, bool changeEveryFrame, bool vignette = false) {
     const auto grade = std::filesystem::temp_directory_path() / "tolvar-bench.grade";
-    std::ofstream(grade) << "Exposure=0.3\nContrast=20\nTemperature=10\nVibrance=25\nMidtones Wheel X=0.1\n";
+    std::ofstream(grade) << kTypicalGrade << (vignette ? kWithVignette : "");
     const FilterFunctions& f = filter();
     const auto width = static_cast<unsigned>(state.range(0)), height = static_cast<unsigned>(state.range(1));
     f0r_instance_t instance = f.construct(width, height);
@@ -87,10 +91,13 @@ void filterFrames(benchmark::State& state, bool changeEveryFrame) {
 
 void Frei0rSettingsKept(benchmark::State& state) { filterFrames(state, false); }
 void Frei0rSettingsRebuiltEveryFrame(benchmark::State& state) { filterFrames(state, true); }
+void Frei0rWithVignette(benchmark::State& state) { filterFrames(state, false, true); }
 
 }  // namespace
 
 BENCHMARK(Frei0rSettingsKept)->Args({1280, 720})->Args({8, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Frei0rSettingsKept)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Frei0rWithVignette)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Frei0rSettingsRebuiltEveryFrame)
     ->Args({1280, 720})
     ->Args({8, 8})

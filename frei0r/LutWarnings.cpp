@@ -28,7 +28,9 @@ void warnOfUnusableLuts(const ControlValues& values) {
     for (const char* key : {"Input LUT", "Look"}) {
         const auto number = static_cast<int64_t>(std::llround(values.at(findControl(key))));
         if (number < 1 || loadLut(number) != nullptr) continue;  // the cache holds what it could read
-        const std::string setting = std::string(key) + "=" + std::to_string(number);
+        // A chosen file's number means nothing to the user: its path says it all.
+        const std::string setting =
+            number >= kFirstChosenLutNumber ? std::string(key) + " File" : std::string(key) + "=" + std::to_string(number);
         const auto path = lutPath(number);
         struct stat status {};
         if (!path || ::stat(path->c_str(), &status) != 0)

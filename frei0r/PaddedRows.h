@@ -1,12 +1,14 @@
 // ffmpeg 5 (libavfilter 8) hands frei0r filters its frames with each row padded to 64 bytes, where frei0r's
-// rows are packed: a frame whose width is not a multiple of 16 pixels comes out sheared. The filter cannot
-// see the padding in the frame, but it can see who made it: the code that calls f0r_construct.
+// rows are packed: read as packed, a frame whose width is not a multiple of 16 pixels comes out sheared. The
+// filter cannot see the padding in the frame, but it can see who made it: the code that calls f0r_construct.
 #pragma once
+
+#include <cstddef>
 
 namespace tolvar::frei0r {
 
-// Says once per process, on standard error, how to avoid the padding when `caller` lies in a libavfilter
-// that pads and the width needs it.
-void warnOfPaddedRows(const void* caller, int width, int height);
+// The distance between the rows of the frames an instance `width` pixels wide is handed, when `caller`
+// made it: padded to 64 bytes in a libavfilter that pads, else packed.
+ptrdiff_t rowBytesFor(const void* caller, int width);
 
 }  // namespace tolvar::frei0r

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace tolvar::frei0r {
 
@@ -77,6 +79,8 @@ ControlParameter parameterOf(int index, const ControlRecord& record) {
     parameter.hostIndex = index;
     parameter.kind = record.kind;
     parameter.defaultValue = record.defaultValue;
+    parameter.shownName = record.shownName();
+    parameter.decimals = record.precision;
     switch (record.kind) {
         case ControlKind::Slider:
             parameter.lowest = record.minimum;
@@ -87,6 +91,12 @@ ControlParameter parameterOf(int index, const ControlRecord& record) {
             parameter.lowest = 1;
             parameter.highest = record.choiceCount();
             parameter.wholeNumbers = true;
+            for (size_t start = 0;;) {
+                const size_t end = record.label.find('|', start);
+                parameter.choices.push_back(record.label.substr(start, end - start));
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
             break;
         case ControlKind::Checkbox: break;
         case ControlKind::Button:  // a switch that acts when it is on
@@ -106,6 +116,7 @@ std::vector<ControlParameter> buildParameters() {
             if (index < 1) throw std::logic_error(std::string("no control named ") + key);
             ControlParameter parameter = parameterOf(index, table[index - 1]);
             parameter.explanation = explain(group.name, parameter);
+            parameter.group = group.name;
             parameters.push_back(std::move(parameter));
         }
     }
@@ -122,6 +133,12 @@ double ControlParameter::fromFraction(double fraction) const {
     return wholeNumbers ? std::round(value) : value;
 }
 
+double ControlParameter::fromUnits(double value) const {
+    if (isSwitch()) return value >= 0.5 ? 1 : 0;
+    const double clamped = std::clamp(value, lowest, highest);
+    return wholeNumbers ? std::round(clamped) : clamped;
+}
+
 double ControlParameter::toFraction(double value) const {
     if (isSwitch()) return value != 0 ? 1 : 0;
     return std::clamp((value - lowest) / (highest - lowest), 0.0, 1.0);
@@ -132,14 +149,32 @@ const std::vector<ControlParameter>& controlParameters() {
     return parameters;
 }
 
-int parameterCount() { return static_cast<int>(controlParameters().size()) + 1; }
+bool isControlParameter(int index) { return index >= 1 && index <= static_cast<int>(controlParameters().size()); }
+
+int projectGradeParameter() { return static_cast<int>(controlParameters().size()) + 1; }
+
+int unitsParameter() { return projectGradeParameter() + 1; }
+
+HostUnits unitsOf(const char* text) {
+    if (text == nullptr) return HostUnits::Fraction;
+    const std::string_view units(text);
+    return units == "control" || units == "1" ? HostUnits::Control : HostUnits::Fraction;
+}
+
+int lutFileParameter(size_t which) { return unitsParameter() + 1 + static_cast<int>(which); }
+
+int parameterCount() { return lutFileParameter(std::size(kLutFileParameters)); }
 
 const char* filterExplanation() {
     return "Tolvar Color's colour correction. Parameter 0 is the path of a grade file (one NAME=VALUE per line, "
            "as tolvar render --grade reads it). The others are the main controls by key, each number in 0..1 "
            "across the control's own range (Exposure: 0 is -5, 0.5 is 0, 1 is +5): Basic Correction, Creative, "
            "the Curves switches, Color Wheels & Match, HSL Secondary, Vignette, Effect On, the Input LUT and "
-           "Look numbers and Log. A value the host sets wins over the grade file, unless it is the default.";
+           "Look numbers and Log; last the grade file again as resource, which MLT reads relative to a "
+           "project's root, units: control (or 1) for numbers in the controls' own units, and the Input LUT "
+           "and Look as Cube files. A value the "
+           "host sets wins over the grade file; its default leaves the grade file's until the host has set "
+           "another.";
 }
 
 }  // namespace tolvar::frei0r

@@ -1,5 +1,6 @@
 // The filter's frei0r entry points. Host values become plain values here; nothing thrown inside reaches
 // the host, and a frame that cannot be graded passes unchanged.
+#include "frei0r/Caller.h"
 #include "frei0r/FilterInstance.h"
 #include "frei0r/PaddedRows.h"
 #include "frei0r/Parameters.h"
@@ -9,6 +10,7 @@ extern "C" {  // the header declares C functions without saying so
 }
 
 #include <climits>
+#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -18,6 +20,11 @@ namespace {
 
 using tolvar::frei0r::FilterInstance;
 using tolvar::frei0r::kGradeParameter;
+
+bool isTextParameter(int index) {
+    return index == kGradeParameter || index == tolvar::frei0r::projectGradeParameter() ||
+           (index >= tolvar::frei0r::unitsParameter() && index < tolvar::frei0r::parameterCount());
+}
 
 constexpr int kMajorVersion = 1;
 constexpr int kMinorVersion = 0;
@@ -64,6 +71,27 @@ TOLVAR_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index) {
             info->explanation = "Path of a grade file: one NAME=VALUE per line, # for comments";
             return;
         }
+        if (index == tolvar::frei0r::projectGradeParameter()) {
+            info->name = tolvar::frei0r::kProjectGradeName;
+            info->type = F0R_PARAM_STRING;
+            info->explanation = "The grade file as an MLT project holds it, relative to the project's root; "
+                                "grade wins when both name a file";
+            return;
+        }
+        if (index == tolvar::frei0r::unitsParameter()) {
+            info->name = tolvar::frei0r::kUnitsName;
+            info->type = F0R_PARAM_STRING;
+            info->explanation = "How the numbers are meant: empty for fractions of each range, control or 1 for the "
+                                "controls' own units (Exposure -5 to 5)";
+            return;
+        }
+        for (size_t which = 0; which < std::size(tolvar::frei0r::kLutFileParameters); ++which) {
+            if (index != tolvar::frei0r::lutFileParameter(which)) continue;
+            info->name = tolvar::frei0r::kLutFileParameters[which].name;
+            info->type = F0R_PARAM_STRING;
+            info->explanation = "Path of a Cube LUT file, used in place of the LUT number while it names one";
+            return;
+        }
         const auto& parameters = tolvar::frei0r::controlParameters();
         if (index < 1 || index > static_cast<int>(parameters.size())) return;
         const auto& parameter = parameters[index - 1];
@@ -77,9 +105,10 @@ TOLVAR_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index) {
 TOLVAR_EXPORT f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
     try {
-        tolvar::frei0r::warnOfPaddedRows(__builtin_return_address(0), static_cast<int>(width),
-                                         static_cast<int>(height));
-        return new FilterInstance(static_cast<int>(width), static_cast<int>(height));
+        const void* caller = __builtin_return_address(0);
+        const auto rowBytes = tolvar::frei0r::rowBytesFor(caller, static_cast<int>(width));
+        return new FilterInstance(static_cast<int>(width), static_cast<int>(height), rowBytes,
+                                  tolvar::frei0r::calledFromMlt(caller));
     } catch (...) {
         return nullptr;
     }
@@ -90,8 +119,8 @@ TOLVAR_EXPORT void f0r_destruct(f0r_instance_t instance) { delete instanceOf(ins
 TOLVAR_EXPORT void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int index) {
     if (instance == nullptr || param == nullptr) return;
     try {
-        if (index == kGradeParameter)
-            instanceOf(instance)->setGradePath(*static_cast<f0r_param_string*>(param));
+        if (isTextParameter(index))
+            instanceOf(instance)->setText(index, *static_cast<f0r_param_string*>(param));
         else
             instanceOf(instance)->setControl(index, *static_cast<const double*>(param));
     } catch (...) {
@@ -101,8 +130,8 @@ TOLVAR_EXPORT void f0r_set_param_value(f0r_instance_t instance, f0r_param_t para
 TOLVAR_EXPORT void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) {
     if (instance == nullptr || param == nullptr) return;
     try {
-        if (index == kGradeParameter)  // the string stays the instance's; the host only reads it
-            *static_cast<const char**>(param) = instanceOf(instance)->gradePath();
+        if (isTextParameter(index))  // the string stays the instance's; the host only reads it
+            *static_cast<const char**>(param) = instanceOf(instance)->text(index);
         else
             *static_cast<double*>(param) = instanceOf(instance)->control(index);
     } catch (...) {
@@ -110,10 +139,9 @@ TOLVAR_EXPORT void f0r_get_param_value(f0r_instance_t instance, f0r_param_t para
 }
 
 TOLVAR_EXPORT void f0r_update(f0r_instance_t instance, double time, const uint32_t* inframe, uint32_t* outframe) {
-    (void)time;
     if (instance == nullptr) return;
     try {
-        instanceOf(instance)->render(inframe, outframe);
+        instanceOf(instance)->render(time, inframe, outframe);
     } catch (...) {
         // Rendering throws nothing by design; should anything still escape, the host keeps running.
     }

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace tolvar {
 namespace {
@@ -38,9 +41,37 @@ const char* usableEnv(const char* name) {
     return (value != nullptr && *value != '\0') ? value : nullptr;
 }
 
+struct ChosenLutFiles {
+    std::mutex lock;
+    std::map<std::string, int64_t> numberByPath;
+    std::vector<std::string> pathByOffset;  // number - kFirstChosenLutNumber
+};
+
+ChosenLutFiles& chosenLutFiles() {
+    static ChosenLutFiles files;
+    return files;
+}
+
 }  // namespace
 
+std::optional<int64_t> chosenLutNumber(const std::string& path) {
+    ChosenLutFiles& files = chosenLutFiles();
+    std::lock_guard guard(files.lock);
+    if (const auto found = files.numberByPath.find(path); found != files.numberByPath.end()) return found->second;
+    if (static_cast<int64_t>(files.pathByOffset.size()) >= kMaxChosenLutFiles) return std::nullopt;
+    const int64_t number = kFirstChosenLutNumber + static_cast<int64_t>(files.pathByOffset.size());
+    files.pathByOffset.push_back(path);
+    files.numberByPath.emplace(path, number);
+    return number;
+}
+
 std::optional<std::string> lutPath(int64_t number) {
+    if (number >= kFirstChosenLutNumber) {
+        ChosenLutFiles& files = chosenLutFiles();
+        std::lock_guard guard(files.lock);
+        const int64_t offset = number - kFirstChosenLutNumber;
+        if (offset < static_cast<int64_t>(files.pathByOffset.size())) return files.pathByOffset[offset];
+    }
     const std::string name = std::to_string(number) + ".lut";
     if (const char* folder = usableEnv("TOLVAR_LUT_DIR")) return std::string(folder) + "/" + name;
     if (const char* home = usableEnv("HOME"))

@@ -20,8 +20,15 @@ std::shared_ptr<const Lut> loadLut(int64_t number);
 
 // Where LUT number `number` lies: "$TOLVAR_LUT_DIR/<number>.lut" when that variable is set and not empty
 // (the slash is always added), else "$HOME/Library/Application Support/TolvarColor/LUTs/<number>.lut";
-// nothing when neither is usable.
+// nothing when neither is usable. A number given to a chosen file (below) lies at that file's path.
 std::optional<std::string> lutPath(int64_t number);
+
+// A Cube file a host names by its path (a file field in its panel) gets a LUT number of its own, above every
+// number a LUT control holds, for as long as the process runs: the same path, the same number. Nothing once
+// kMaxChosenLutFiles paths have their numbers.
+constexpr int64_t kFirstChosenLutNumber = 1'000'000'001;  // the LUT controls end at 1000000000
+constexpr int64_t kMaxChosenLutFiles = 1'000'000;
+std::optional<int64_t> chosenLutNumber(const std::string& path);
 
 struct LutCacheEntry {
     std::shared_ptr<const Lut> lut;  // the last read; empty for no file or a refused one

@@ -24,6 +24,9 @@ namespace frei0rtest {
 using Rgba = std::vector<uint8_t>;  // frei0r's RGBA8888 frame, rows packed
 using Setting = std::pair<std::string, double>;
 
+constexpr const char* kProjectGrade = "resource";  // the grade file as MLT projects hold it
+constexpr const char* kUnits = "units";             // "control" for numbers in the controls' own units
+
 class FilterModule {
 public:
     static FilterModule& get() {
@@ -93,6 +96,10 @@ public:
         const char* text = path.c_str();
         FilterModule::get().setParam(instance_, &text, 0);
     }
+    void setText(const std::string& name, const std::string& text) {
+        const char* value = text.c_str();
+        FilterModule::get().setParam(instance_, &value, FilterModule::get().indexOf(name));
+    }
     void set(const std::string& key, double value) {
         FilterModule::get().setParam(instance_, &value, FilterModule::get().indexOf(key));
     }
@@ -106,6 +113,11 @@ public:
         FilterModule::get().update(instance_, time, reinterpret_cast<const uint32_t*>(in.data()),
                                    reinterpret_cast<uint32_t*>(out.data()));
         return out;
+    }
+    // One frame handed over at an address of the caller's, as a host hands its own buffers.
+    void renderAt(double time, const uint8_t* in, uint8_t* out) {
+        FilterModule::get().update(instance_, time, reinterpret_cast<const uint32_t*>(in),
+                                   reinterpret_cast<uint32_t*>(out));
     }
     void renderInPlace(Rgba& frame) {
         FilterModule::get().update(instance_, 0, reinterpret_cast<const uint32_t*>(frame.data()),

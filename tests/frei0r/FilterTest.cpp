@@ -139,6 +139,40 @@ TEST_F(Frei0rFilter, NumbersMapLinearlyOntoTheControlsRange) {
     }
 }
 
+// A host that says units=control (or 1, as Kdenlive passes it) hands the controls' own units, clamped into
+// their range. MLT sets the units after the numbers, at every frame: a default read first as a fraction still
+// leaves the grade's value.
+TEST_F(Frei0rFilter, NumbersInTheControlsOwnUnitsWhereTheHostSaysSo) {
+    const std::string path = write("look.grade", "Exposure=1\nTint=10\n");
+    const Rgba in = testFrame(9, 5);
+    for (const char* units : {"0", "no"}) {
+        Filter fractions(9, 5);
+        fractions.set("Exposure", 0.6);
+        fractions.setText(frei0rtest::kUnits, units);
+        EXPECT_EQ(fractions.render(in), effectRender(in, 9, 5, {{"Exposure", 1}})) << units;
+    }
+    Filter kdenlive(9, 5);
+    kdenlive.set("Exposure", 0.6);
+    kdenlive.setText(frei0rtest::kUnits, "1");
+    EXPECT_EQ(kdenlive.get("Exposure"), 0.6);  // in EV
+    Filter filter(9, 5);
+    filter.grade(path);
+    for (const auto& [key, value] : {std::pair{"Exposure", 0.0}, {"Contrast", 20.0}, {"Key Blur", 45.0},
+                                     {"Vignette On", 0.0}, {"Key Mask", 2.2}})
+        filter.set(key, value);
+    filter.setText(frei0rtest::kUnits, "control");
+    EXPECT_EQ(filter.render(in), effectRender(in, 9, 5,
+                                              {{"Exposure", 1}, {"Tint", 10}, {"Contrast", 20}, {"Key Blur", 30},
+                                               {"Vignette On", 0}, {"Key Mask", 2}, {"Key Mask Mode", 1}}));
+    EXPECT_EQ(filter.get("Contrast"), 20);
+    EXPECT_EQ(filter.get("Exposure"), 1);  // the grade file's, in the same units
+    filter.set("Exposure", -2);
+    filter.set("Exposure", 0);  // a keyframe through the default
+    EXPECT_EQ(filter.render(in, 1), effectRender(in, 9, 5,
+                                                 {{"Tint", 10}, {"Contrast", 20}, {"Key Blur", 30},
+                                                  {"Vignette On", 0}, {"Key Mask", 2}, {"Key Mask Mode", 1}}));
+}
+
 // Every path of the renderer, at sizes no host would pick, with alpha in every value.
 TEST_F(Frei0rFilter, RendersTheEffectsBytesForTheSameGrade) {
     const std::pair<const char*, std::vector<Setting>> grades[] = {
@@ -168,9 +202,10 @@ TEST_F(Frei0rFilter, RendersTheEffectsBytesForTheSameGrade) {
     }
 }
 
-// A host value wins over the grade file, unless it is the control's default: hosts such as GStreamer push
-// every default, and those must not undo the grade.
-TEST_F(Frei0rFilter, HostValuesWinOverTheGradeFileExceptTheDefaults) {
+// A host value wins over the grade file. Its default leaves the grade file's value while the host has set
+// nothing else (hosts such as GStreamer push every default, and those must not undo the grade), and is the
+// host's own value once it has: a keyframe passing through the default.
+TEST_F(Frei0rFilter, HostValuesWinOverTheGradeFileAndDefaultsOnceMoved) {
     const std::string path = write("look.grade", "Exposure=1\nContrast=30\nVignette On=off\nVignette Amount=2\n");
     const Rgba in = testFrame(20, 12);
     Filter filter(20, 12);
@@ -186,16 +221,36 @@ TEST_F(Frei0rFilter, HostValuesWinOverTheGradeFileExceptTheDefaults) {
     EXPECT_EQ(filter.get("Vignette On"), 0);
     EXPECT_EQ(filter.get("Whites"), 0.5);  // the default
 
-    // Setting the same values again, as MLT does at every frame, changes nothing; a host value set back to
-    // the default gives the grade file's value back.
+    // Setting the same values again, as MLT does at every frame, changes nothing; Exposure keyframed from
+    // 0.45 through its default renders the default, not the grade file's +1.
     filter.set("Exposure", 0.45);
     filter.set("Exposure", std::nan(""));  // not a number: ignored
     EXPECT_DOUBLE_EQ(filter.get("Exposure"), 0.45);
     filter.set("Exposure", 0.5);
-    EXPECT_DOUBLE_EQ(filter.get("Exposure"), 0.6);
-    EXPECT_EQ(filter.render(in), effectRender(in, 20, 12,
-                                              {{"Exposure", 1}, {"Contrast", 30}, {"Vignette Amount", 2},
-                                               {"Vignette On", 0}, {"Tint", 12.5}}));
+    EXPECT_DOUBLE_EQ(filter.get("Exposure"), 0.5);
+    EXPECT_EQ(filter.render(in, 1), effectRender(in, 20, 12,
+                                                 {{"Contrast", 30}, {"Vignette Amount", 2}, {"Vignette On", 0},
+                                                  {"Tint", 12.5}}));
+}
+
+// What a host's generic panel saves for a text it takes for a number names no file: the host's values apply
+// over the defaults. The project's grade parameter, as MLT resolves it, serves where the grade names none.
+TEST_F(Frei0rFilter, AGradeParameterThatNamesNoFileLeavesTheHostsValues) {
+    const Rgba in = testFrame(10, 6);
+    const Rgba brighter = effectRender(in, 10, 6, {{"Exposure", 4}});
+    for (const char* none : {"0", "", "  ", "0.5"}) {
+        Filter filter(10, 6);
+        filter.grade(none);
+        filter.set("Exposure", 0.9);
+        EXPECT_EQ(filter.render(in), brighter) << "\"" << none << "\"";
+    }
+    const std::string project = write("project.grade", "Contrast=30\n"), own = write("own.grade", "Tint=20\n");
+    Filter filter(10, 6);
+    filter.grade("0");
+    filter.setText(frei0rtest::kProjectGrade, project);
+    EXPECT_EQ(filter.render(in), effectRender(in, 10, 6, {{"Contrast", 30}}));
+    filter.grade(own);
+    EXPECT_EQ(filter.render(in, 1), effectRender(in, 10, 6, {{"Tint", 20}}));
 }
 
 TEST_F(Frei0rFilter, AChangedGradeFileIsPickedUpAtTheNextFrame) {
@@ -240,6 +295,57 @@ TEST_F(Frei0rFilter, AGradeCaughtHalfWrittenKeepsTheLastGradeReadWhole) {
 
     write("look.grade", "Exposure=-1\n");
     EXPECT_EQ(filter.render(in), effectRender(in, 9, 7, {{"Exposure", -1}, {"Tint", 50}}));
+}
+
+// A grade caught empty, or holding only its first comment, at an instance's first read is no grade: the
+// filter waits a moment for the writer, and a file that stays so passes frames unchanged, saying why.
+TEST_F(Frei0rFilter, AGradeIsReadOnlyWhenWhole) {
+    const Rgba in = testFrame(9, 7);
+    for (const char* partial : {"", "\xEF\xBB\xBF# a grade being written\n"}) {
+        const std::string path = write("look.grade", partial);
+        Filter filter(9, 7);
+        filter.grade(path);
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            write("look.grade", std::string(partial) + "Exposure=1.5\n");
+        });
+        const Rgba first = filter.render(in);
+        writer.join();
+        EXPECT_EQ(first, effectRender(in, 9, 7, {{"Exposure", 1.5}})) << "\"" << partial << "\"";
+
+        write("look.grade", partial);  // rewritten while the host renders: the last whole grade stays
+        EXPECT_EQ(filter.render(in, 1), first);
+    }
+
+    const std::string path = write("look.grade", "# nothing yet\n");
+    Filter filter(9, 7);
+    filter.grade(path);
+    filter.set("Exposure", 0.8);
+    StderrCapture capture(folder / "stderr.txt");
+    EXPECT_EQ(filter.render(in), in);
+    EXPECT_EQ(filter.render(in, 1), in);
+    const auto lines = capture.lines();
+    EXPECT_EQ(lines, std::vector<std::string>{"tolvar_color: " + path +
+                                              " sets no control; frames pass unchanged until it is mended"});
+}
+
+// Only MLT hands a frame over in slices (the tools' tests show it refused there). Another host may well hand
+// frames at one time from buffers that lie one after another, a ring of them: each is a whole frame.
+TEST_F(Frei0rFilter, FramesAtOneTimeFromBuffersInARowAreWholeFramesOutsideMlt) {
+    const std::string path = write("look.grade", kWarmGrade);
+    const int width = 12, height = 5;
+    const size_t frameBytes = static_cast<size_t>(width) * height * 4;
+    Rgba ring = testFrame(width, 2 * height), out(ring.size(), 0);
+    const Rgba first(ring.begin(), ring.begin() + frameBytes), second(ring.begin() + frameBytes, ring.end());
+    Filter filter(width, height);
+    filter.grade(path);
+    StderrCapture capture(folder / "stderr.txt");
+    filter.renderAt(0, ring.data(), out.data());
+    filter.renderAt(0, ring.data() + frameBytes, out.data() + frameBytes);
+    EXPECT_EQ(Rgba(out.begin(), out.begin() + frameBytes), filter.render(first));
+    EXPECT_EQ(Rgba(out.begin() + frameBytes, out.end()), filter.render(second));
+    EXPECT_NE(Rgba(out.begin() + frameBytes, out.end()), second);
+    EXPECT_EQ(capture.lines(), std::vector<std::string>{});
 }
 
 TEST_F(Frei0rFilter, AGradeAtFaultPassesFramesUnchangedAndSaysWhyOnce) {
@@ -385,6 +491,35 @@ TEST_F(Frei0rFilter, LutsComeByNumberFromTheLutFolder) {
     filter.set("Input LUT", 0.1);  // LUT 100000000, a file that does not exist
     EXPECT_EQ(filter.render(in), effectRender(in, 10, 10, {{"Input LUT", 100000000}, {"Exposure", 0.3}}));
     ::unsetenv("TOLVAR_LUT_DIR");
+}
+
+// A host's file field names a Cube file anywhere, standing in for the LUT's number while it names one; a
+// missing file is named once with its path and renders as no LUT.
+TEST_F(Frei0rFilter, ALutChosenAsAFileStandsInForItsNumber) {
+    const fs::path luts = folder / "luts";
+    fs::create_directories(luts);
+    const fs::path cube = fs::path(TOLVAR_TEST_DATA) / "lut/plain.cube";
+    fs::copy_file(cube, luts / "3.lut");  // a number no other test's folder holds: the caches keep tables by number
+    ::setenv("TOLVAR_LUT_DIR", luts.c_str(), 1);
+    const std::string path = write("look.grade", "Exposure=0.3\nInput LUT=7\n");
+    const Rgba in = testFrame(10, 10);
+    Filter filter(10, 10);
+    filter.grade(path);
+    filter.setText("Input LUT File", cube.string());
+    filter.setText("Look File", cube.string());
+    const Rgba chosen = filter.render(in);
+    EXPECT_EQ(chosen, effectRender(in, 10, 10, {{"Input LUT", 3}, {"Look", 3}, {"Exposure", 0.3}}));
+    EXPECT_NE(chosen, effectRender(in, 10, 10, {{"Exposure", 0.3}}));
+
+    const std::string missing = (folder / "gone.cube").string();
+    StderrCapture capture(folder / "stderr.txt");
+    filter.setText("Input LUT File", missing);
+    filter.setText("Look File", "");  // no file: the number again, here none
+    EXPECT_EQ(filter.render(in, 1), effectRender(in, 10, 10, {{"Exposure", 0.3}}));
+    const auto lines = capture.lines();
+    ::unsetenv("TOLVAR_LUT_DIR");
+    EXPECT_EQ(lines, std::vector<std::string>{"tolvar_color: warning: Input LUT File names no LUT file (" + missing +
+                                              "); it renders as no LUT"});
 }
 
 // A LUT the effect refuses, or a number that names no file, renders as no LUT and is named once, with the

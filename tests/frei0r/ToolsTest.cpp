@@ -3,6 +3,7 @@
 #include "tests/e2e/Cli.h"
 #include "tests/frei0r/BoundedRun.h"
 #include "tests/frei0r/Filter.h"
+#include "tests/frei0r/Tools.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -14,85 +15,18 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
+using frei0rtest::Frei0rTools;
+using frei0rtest::ffmpeg;
+using frei0rtest::melt;
+using frei0rtest::meltProfile;
+using frei0rtest::pixelsOf;
+using frei0rtest::tolvarRender;
+
 namespace {
-
-struct Frei0rTools : ::testing::Test {
-    void SetUp() override {
-#ifdef TOLVAR_SANITIZED
-        GTEST_SKIP() << "ffmpeg and melt cannot load a module built with the sanitizers";
-#endif
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = e2e::testHome() / ("tools-" + test);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    std::string at(const std::string& name) const { return (folder / name).string(); }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(at(name), std::ios::binary) << text;
-        return at(name);
-    }
-    // The frame in a binary PPM; opaque, since the tools and tolvar render treat alpha in files differently.
-    std::string frame(const std::string& name, int width, int height) const {
-        std::ostringstream text;
-        text << "P6\n" << width << " " << height << "\n255\n";
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    text.put(static_cast<char>((x * 41 + y * 83 + c * 67 + (x * y) % 31) & 0xFF));
-        return write(name, text.str());
-    }
-    // The hosts find the filter the way they find installed ones: FREI0R_PATH names its folder. GStreamer
-    // keeps what it found in a registry, one per build rather than one per test's HOME.
-    static std::string withFilter(const std::string& command) {
-        const fs::path folder = fs::path(TOLVAR_FREI0R_MODULE).parent_path();
-        return "FREI0R_PATH='" + folder.string() + "' GST_REGISTRY='" + (folder / "gst-registry.bin").string() +
-               "' " + command;
-    }
-    fs::path folder;
-};
-
-// The pixels of a binary PPM, after its header.
-std::string pixelsOf(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maxval = 0;
-    file >> magic >> width >> height >> maxval;
-    file.get();
-    std::ostringstream rest;
-    rest << file.rdbuf();
-    if (magic != "P6" || maxval != 255) return "not an 8-bit PPM: " + path;
-    return std::to_string(width) + "x" + std::to_string(height) + ":" + rest.str();
-}
-
-void tolvarRender(const std::string& arguments) {
-    const auto run = e2e::runTolvar("render -q " + arguments);
-    ASSERT_EQ(run.status, 0) << run.output;
-}
-
-// ffmpeg with the filter given these parameters, between `before` and `after` in the filter chain.
-std::string ffmpeg(const std::string& in, const std::string& params, const std::string& out,
-                   const std::string& before = "", const std::string& after = "") {
-    return "ffmpeg -nostdin -v error -y -i '" + in + "' -vf \"" + before +
-           "frei0r=filter_name=tolvar_color:filter_params=" + params + after + "\" -frames:v 1 -update 1 '" + out + "'";
-}
-
-// A profile of the frame's own size, so melt neither scales nor pads it.
-std::string meltProfile(const Frei0rTools& test, int width, int height) {
-    std::ostringstream text;
-    text << "description=frame\nframe_rate_num=25\nframe_rate_den=1\nwidth=" << width << "\nheight=" << height
-         << "\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=" << width
-         << "\ndisplay_aspect_den=" << height << "\ncolorspace=709\n";
-    return test.write("profile", text.str());
-}
-
-std::string melt(const std::string& profile, const std::string& in, const std::string& filterArgs,
-                 const std::string& out) {
-    return "melt -quiet -profile '" + profile + "' '" + in + "' out=0 -filter frei0r.tolvar_color " + filterArgs +
-           " -consumer 'avformat:" + out + "' vcodec=ppm update=1";
-}
 
 constexpr const char* kGrade =
     "\xEF\xBB\xBF# a cool, contrasty grade, saved with a byte-order mark\n"
@@ -101,8 +35,6 @@ constexpr const char* kGrade =
 
 }  // namespace
 
-// ffmpeg 5.1 pads each row of its frames to 64 bytes and hands the padded rows to frei0r filters, which take
-// rows packed; its frames must be 16 pixels wide or a multiple of that to arrive intact (see below).
 TEST_F(Frei0rTools, FfmpegGradesAsTolvarRenderDoes) {
     const std::string in = frame("in.ppm", 48, 20), grade = write("look.grade", kGrade);
     tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
@@ -144,27 +76,36 @@ TEST_F(Frei0rTools, MeltGradesAsTolvarRenderDoesAtOddWidths) {
     EXPECT_EQ(pixelsOf(at("melt.ppm")), pixelsOf(at("tolvar.ppm")));
 }
 
-// Where ffmpeg pads the rows, the filter says so once, with a remedy that works: pad the width to a multiple
-// of 16 and crop after. The grade has no step that looks at neighbours, which the padding would change.
-TEST_F(Frei0rTools, FfmpegThatPadsRowsIsToldHowToAvoidIt) {
-    const std::string in = frame("in.ppm", 17, 9);
-    const std::string grade = write("look.grade", "Exposure=0.4\nContrast=40\nTemperature=-30\nHSL Saturation=140\n"
-                                                  "Key H Low=0.5\nKey H High=0.7\n");
-    tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
-    const auto run = frei0rtest::runBounded(withFilter(ffmpeg(in, grade, at("sheared.ppm"))));
-    ASSERT_EQ(run.status, 0) << run.output;
-    const std::string remedy = "rows padded to 64 bytes, so frames 17 pixels wide come out sheared; pad them to a "
-                               "multiple of 16 pixels around the filter: -vf \"pad=ceil(iw/16)*16:ih,frei0r="
-                               "filter_name=tolvar_color:filter_params=...,crop=17:9:0:0\"\n";
-    EXPECT_EQ(run.output.rfind("tolvar_color: this ffmpeg (libavfilter 8.", 0), 0u) << run.output;
-    EXPECT_TRUE(run.output.ends_with(remedy)) << run.output;
-    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-    EXPECT_NE(pixelsOf(at("sheared.ppm")), pixelsOf(at("tolvar.ppm")));
+// ffmpeg 5.1 pads each row to 64 bytes where a frei0r frame's rows are packed: the filter reads the padded
+// rows at every width, portrait phone video among them, with the grade's neighbourhood steps (Sharpen, the
+// vignette) seeing the frame as it is.
+TEST_F(Frei0rTools, FfmpegThatPadsRowsGradesEveryWidth) {
+    const std::string grade = write("look.grade", kGrade);
+    for (const auto& [width, height] : {std::pair{17, 9}, std::pair{1080, 1920}}) {
+        const std::string in = frame("in.ppm", width, height);
+        tolvarRender("'" + in + "' '" + at("tolvar.ppm") + "' --grade '" + grade + "'");
+        const auto run = frei0rtest::runBounded(withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"))));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(pixelsOf(at("ffmpeg.ppm")), pixelsOf(at("tolvar.ppm"))) << width << "x" << height;
+    }
+}
 
-    const auto padded = frei0rtest::runBounded(
-        withFilter(ffmpeg(in, grade, at("ffmpeg.ppm"), "pad=ceil(iw/16)*16:ih,", ",crop=17:9:0:0")));
-    ASSERT_EQ(padded.status, 0) << padded.output;
-    EXPECT_EQ(pixelsOf(at("ffmpeg.ppm")), pixelsOf(at("tolvar.ppm")));
+// melt with the filter's threads property hands each frame over in slices: the filter says so once and passes
+// the frames unchanged, rather than give each slice a vignette of its own. It can tell only from the second
+// slice on, so the first frame's first slice is graded.
+TEST_F(Frei0rTools, MeltsSliceThreadingIsRefusedWithOneLine) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "MLT makes one slice on one processor";
+    const std::string in = frame("in.ppm", 24, 14), grade = write("look.grade", kGrade);
+    const std::string profile = meltProfile(*this, 24, 14);
+    const auto run = frei0rtest::runBounded(withFilter(
+        "melt -quiet -profile '" + profile + "' '" + in + "' out=2 -filter frei0r.tolvar_color 0='" + grade +
+        "' threads=2 -consumer 'avformat:" + at("%d.ppm") + "' vcodec=ppm"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "tolvar_color: the host hands each frame over in slices (MLT's threads property), which "
+                          "would be graded as frames of their own; frames pass unchanged. Remove the filter's "
+                          "threads property: the filter grades each frame on every core itself\n");
+    for (const char* later : {"2.ppm", "3.ppm"}) EXPECT_EQ(pixelsOf(at(later)), pixelsOf(in)) << later;
 }
 
 TEST_F(Frei0rTools, AGradeAtFaultLeavesTheToolsFramesUnchanged) {
