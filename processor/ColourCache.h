@@ -3,6 +3,8 @@
 // stages produced for that colour. On video the next frames bring mostly colours already met.
 #pragma once
 
+#include "processor/HashedColours.h"
+
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -12,8 +14,13 @@ namespace tolvar {
 struct FramePlan;
 
 // True when a pixel's output depends on its own colour alone: no sharpen detail, no refined mask and no
-// vignette (each reads neighbours or the pixel's place).
+// vignette (each reads neighbours or the pixel's place), or the mask view in place of the vignette.
 bool colourIsEnough(const FramePlan& plan);
+// True when everything before the vignette depends on a pixel's colour alone, and the vignette is at work.
+bool colourIsEnoughBeforeVignette(const FramePlan& plan);
+
+// For each colour, the colour the steps before the vignette give it: red, green and blue as floats.
+using BeforeVignetteColours = HashedColours<3>;
 
 // One entry per possible colour (2^24 words, 64 MiB of address space at most; the system gives pages only where
 // colours are met). Threads share it without locks: an entry is one word, written whole, and two threads
@@ -42,6 +49,9 @@ public:
     // or new memory; false when none can be had (frames then render without the cache).
     bool reserve();
 
+    // The colours of frames with a vignette, kept apart: reserved on their first use.
+    BeforeVignetteColours& beforeVignette() { return beforeVignette_; }
+
 private:
     static constexpr uint32_t kColourBitCount = 24;
     static constexpr uint32_t kColourBits = (1u << kColourBitCount) - 1;
@@ -62,9 +72,8 @@ private:
     std::once_flag reserved_;
     uint32_t* entries_ = nullptr;
     uint32_t tag_ = 0;  // 1..255 while entries are held; entries never written hold 0
+    BeforeVignetteColours beforeVignette_;
 };
 
-// Frees the memory the last cache left behind, so that a measurement of working memory starts from nothing.
-void releaseLeftBehindColours();
 
 }  // namespace tolvar

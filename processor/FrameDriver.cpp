@@ -166,9 +166,13 @@ template <class F>
 class Pipeline {
 public:
     Pipeline(const FramePlan& plan, const FrameBuffer& in, const FrameBuffer& out, Area area, ColourCache* colours)
-        : plan_(plan), in_(in), out_(out), w_(area.width), h_(area.height) {
+        : plan_(plan), beforeVignette_(plan), in_(in), out_(out), w_(area.width), h_(area.height) {
+        beforeVignette_.vignette = nullptr;
+        vignetteAlone_.vignette = plan.vignette;
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (colours != nullptr && colourIsEnough(plan) && colours->reserve()) colours_ = colours;
+            if (colours != nullptr && colourIsEnoughBeforeVignette(plan) && colours->beforeVignette().reserve())
+                vignetteColours_ = &colours->beforeVignette();
             const BasicSettings* basic = plan.colour.basic;
             if (basic && basic->toneOn)
                 for (int v = 0; v < 256; ++v)
@@ -194,6 +198,8 @@ public:
                 columns_.get()[x] = vigColumnPosition(*plan_.vignette, static_cast<float>(x));
         if (colours_ != nullptr)
             forEachRow(h_, [this](int y) { cachedRow(y); });
+        else if (vignetteColours_ != nullptr)
+            forEachRow(h_, [this](int y) { cachedVignetteRow(y); });
         else
             forEachRow(h_, [this](int y) { mainRow(y); });
         return FrameStatus::Rendered;
@@ -380,8 +386,68 @@ private:
         }
     }
 
+    // An 8-bit row whose pixels depend on their colour alone up to the vignette: the colour before the vignette
+    // comes from the cache, or from the stages for colours not met before (and is kept); then the vignette
+    // weighs each pixel by its place, as in mainRow.
+    void cachedVignetteRow(int y) {
+        if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
+            const uint8_t* src = inputRow<F>(in_, y);
+            uint8_t* dst = outputRow<F>(out_, y);
+            BeforeVignetteColours& cache = *vignetteColours_;
+            const float av = vigRowPosition(*plan_.vignette, static_cast<float>(y));
+            // Lanes past a run's end hold values of no pixel; zeros to begin with.
+            ColourPlanes a = {}, made = {};
+            const ColourPlanes d = {};
+            alignas(64) const float noDistance[kPixelRun] = {};
+            alignas(64) float m[kPixelRun] = {}, vs[kPixelRun] = {};
+            uint32_t keys[kPixelRun];
+            uint8_t gathered[4 * kPixelRun];
+            int missing[kPixelRun];
+            const uint32_t* found[kPixelRun];
+            for (int first = 0; first < w_; first += kPixelRun) {
+                const int block = std::min(kPixelRun, w_ - first);
+                const uint8_t* p = src + 4 * first;
+                for (int i = 0; i < block; ++i)
+                    keys[i] = uint32_t{p[4 * i + F::red]} << 16 | uint32_t{p[4 * i + F::green]} << 8 | p[4 * i + F::blue];
+                for (int i = 0; i < block; ++i) cache.prefetch(keys[i]);
+                for (int i = 0; i < block; ++i) found[i] = cache.find(keys[i]);
+                int count = 0;  // colours not met before
+                for (int i = 0; i < block; ++i) {
+                    if (found[i] == nullptr) {
+                        std::memcpy(gathered + 4 * count, p + 4 * i, 4);
+                        missing[count++] = i;
+                        continue;
+                    }
+                    Rgb kept;
+                    std::memcpy(kept.data(), found[i], sizeof kept);
+                    a.set(i, kept);
+                }
+                if (count > 0) {
+                    colourStepsRun(gathered, count, d, made);
+                    keyWeightsVector(beforeVignette_, made, count, m);
+                    runFinishStepsVector(beforeVignette_, made, m, noDistance, d, count);
+                    for (int j = 0; j < count; ++j) {
+                        const Rgb colour = made.at(j);
+                        a.set(missing[j], colour);
+                        BeforeVignetteColours::Payload words;
+                        std::memcpy(words.data(), colour.data(), sizeof colour);
+                        cache.keep(keys[missing[j]], words);
+                    }
+                }
+                vignetteDistancesVector(*plan_.vignette, columns_.get() + first, av, block, vs);
+                runFinishStepsVector(vignetteAlone_, a, m, vs, d, block);
+                for (int i = 0; i < block; ++i) writePixel<F>(dst + 4 * (first + i), a, i, p[4 * i + F::alpha]);
+            }
+        } else {
+            mainRow(y);
+        }
+    }
+
     const FramePlan& plan_;
+    FramePlan beforeVignette_;  // the plan with the vignette left out, for the steps before it
+    FramePlan vignetteAlone_;   // and the vignette alone
     ColourCache* colours_ = nullptr;  // set for 8-bit frames that the cache serves
+    BeforeVignetteColours* vignetteColours_ = nullptr;  // set for 8-bit frames whose vignette the cache serves
     const FrameBuffer& in_;
     const FrameBuffer& out_;
     int w_, h_;

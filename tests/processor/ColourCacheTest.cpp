@@ -33,3 +33,39 @@ TEST(ColourCache, TwoCachesAliveKeepTheirOwnMemory) {
     second.keep(0x102030, 0x123456);
     EXPECT_EQ(ColourCache::renderedOf(first.entry(0x102030)), 0xABCDEFu);
 }
+
+// A table of three words a colour, as the colours before a vignette are kept: through every reuse of its
+// memory it hands out only words it kept itself, and with far more colours than fit, a colour is either
+// found with its own words or not found.
+TEST(HashedColours, FindsOnlyTheWordsItKept) {
+    using Table = tolvar::HashedColours<3>;
+    const auto wordsOf = [](uint32_t colour, uint32_t generation) {
+        return Table::Payload{colour, colour ^ generation, ~colour};
+    };
+    for (uint32_t generation = 0; generation < 300; ++generation) {
+        auto table = std::make_unique<Table>();
+        ASSERT_TRUE(table->reserve());
+        ASSERT_EQ(table->find(0x4080C0), nullptr) << "generation " << generation;
+        table->keep(0x4080C0, wordsOf(0x4080C0, generation));
+        const uint32_t* found = table->find(0x4080C0);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found[1], 0x4080C0 ^ generation);
+        EXPECT_EQ(table->find(0x4080C1), nullptr);
+    }
+    Table crowded;
+    ASSERT_TRUE(crowded.reserve());
+    constexpr uint32_t kColours = 3 * Table::kSlots;
+    for (uint32_t i = 0; i < kColours; ++i) {
+        const uint32_t colour = (i * 2654435761u) & 0xFFFFFF;
+        crowded.keep(colour, wordsOf(colour, 0));
+    }
+    uint32_t found = 0;
+    for (uint32_t i = 0; i < kColours; ++i) {
+        const uint32_t colour = (i * 2654435761u) & 0xFFFFFF;
+        if (const uint32_t* words = crowded.find(colour)) {
+            ++found;
+            ASSERT_EQ(Table::Payload({words[0], words[1], words[2]}), wordsOf(colour, 0)) << std::hex << colour;
+        }
+    }
+    EXPECT_GT(found, Table::kSlots / 2) << "the table fills";
+}
