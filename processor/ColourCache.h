@@ -3,7 +3,7 @@
 // stages produced for that colour. On video the next frames bring mostly colours already met.
 #pragma once
 
-#include "processor/HashedColours.h"
+#include "processor/ColourTable.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +20,7 @@ bool colourIsEnough(const FramePlan& plan);
 bool colourIsEnoughBeforeVignette(const FramePlan& plan);
 
 // For each colour, the colour the steps before the vignette give it: red, green and blue as floats.
-using BeforeVignetteColours = HashedColours<3>;
+using BeforeVignetteColours = ColourTable<3>;
 
 // One entry per possible colour (2^24 words, 64 MiB of address space at most; the system gives pages only where
 // colours are met). Threads share it without locks: an entry is one word, written whole, and two threads

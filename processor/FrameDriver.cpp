@@ -409,7 +409,6 @@ private:
                 const uint8_t* p = src + 4 * first;
                 for (int i = 0; i < block; ++i)
                     keys[i] = uint32_t{p[4 * i + F::red]} << 16 | uint32_t{p[4 * i + F::green]} << 8 | p[4 * i + F::blue];
-                for (int i = 0; i < block; ++i) cache.prefetch(keys[i]);
                 for (int i = 0; i < block; ++i) found[i] = cache.find(keys[i]);
                 int count = 0;  // colours not met before
                 for (int i = 0; i < block; ++i) {

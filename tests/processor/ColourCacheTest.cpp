@@ -35,10 +35,9 @@ TEST(ColourCache, TwoCachesAliveKeepTheirOwnMemory) {
 }
 
 // A table of three words a colour, as the colours before a vignette are kept: through every reuse of its
-// memory it hands out only words it kept itself, and with far more colours than fit, a colour is either
-// found with its own words or not found.
-TEST(HashedColours, FindsOnlyTheWordsItKept) {
-    using Table = tolvar::HashedColours<3>;
+// memory it hands out only words it kept itself, each colour its own.
+TEST(ColourTable, FindsOnlyTheWordsItKept) {
+    using Table = tolvar::ColourTable<3>;
     const auto wordsOf = [](uint32_t colour, uint32_t generation) {
         return Table::Payload{colour, colour ^ generation, ~colour};
     };
@@ -52,20 +51,18 @@ TEST(HashedColours, FindsOnlyTheWordsItKept) {
         EXPECT_EQ(found[1], 0x4080C0 ^ generation);
         EXPECT_EQ(table->find(0x4080C1), nullptr);
     }
-    Table crowded;
-    ASSERT_TRUE(crowded.reserve());
-    constexpr uint32_t kColours = 3 * Table::kSlots;
+    Table table;
+    ASSERT_TRUE(table.reserve());
+    constexpr uint32_t kColours = 200'000;
+    const auto colourOf = [](uint32_t i) { return (i * 2654435761u) & 0xFFFFFF; };
+    for (uint32_t i = 0; i < kColours; i += 2) table.keep(colourOf(i), wordsOf(colourOf(i), 0));
     for (uint32_t i = 0; i < kColours; ++i) {
-        const uint32_t colour = (i * 2654435761u) & 0xFFFFFF;
-        crowded.keep(colour, wordsOf(colour, 0));
-    }
-    uint32_t found = 0;
-    for (uint32_t i = 0; i < kColours; ++i) {
-        const uint32_t colour = (i * 2654435761u) & 0xFFFFFF;
-        if (const uint32_t* words = crowded.find(colour)) {
-            ++found;
-            ASSERT_EQ(Table::Payload({words[0], words[1], words[2]}), wordsOf(colour, 0)) << std::hex << colour;
+        const uint32_t* words = table.find(colourOf(i));
+        if (i % 2 == 1) {
+            ASSERT_EQ(words, nullptr) << std::hex << colourOf(i);
+            continue;
         }
+        ASSERT_NE(words, nullptr) << std::hex << colourOf(i);
+        ASSERT_EQ(Table::Payload({words[0], words[1], words[2]}), wordsOf(colourOf(i), 0)) << std::hex << colourOf(i);
     }
-    EXPECT_GT(found, Table::kSlots / 2) << "the table fills";
 }

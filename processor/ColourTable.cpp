@@ -1,4 +1,4 @@
-#include "processor/HashedColours.h"
+#include "processor/ColourTable.h"
 
 #include <cstdlib>
 #include <cstring>

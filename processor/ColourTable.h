@@ -1,0 +1,102 @@
+// What the stages make of each 8-bit input colour a frame meets, under one frame's settings. Exact by
+// construction: an entry holds what the stages produced for its colour, and a colour not found is rendered
+// again.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace tolvar {
+
+// The memory of a table whose settings are gone, kept for the next table of the same size, which takes it
+// instead of new memory whose pages the system would have to find and clear again. Every word of such memory
+// starts with the tag of the table that wrote it.
+struct TaggedMemory {
+    uint32_t* words = nullptr;
+    uint32_t tag = 0;  // 1..kLastTag while words are held; memory never written holds 0
+};
+constexpr uint32_t kLastTag = 255;
+// Memory of `bytes` bytes whose words carry tags below the returned tag (zero-filled when new, cleared once
+// every tag has been used); words null when none can be had.
+TaggedMemory takeTaggedMemory(size_t bytes);
+// Hands memory on to the next table of its size, or frees it when one is waiting already.
+void leaveTaggedMemory(size_t bytes, TaggedMemory memory);
+// Frees the memory tables left behind, so that a measurement of working memory starts from nothing.
+void releaseLeftBehindColours();
+
+// Colours packed 0xRRGGBB, each with Words words of its own, one entry per possible colour in the order of
+// their interleaved bits, so that neighbouring colours (a picture's gradients, its grain) share memory; the
+// system gives pages only where colours are met. Threads share the table without locks: an entry is claimed,
+// written and then published by its key, and never changes while the table lives, so a reader that finds the
+// key finds the words whole.
+template <int Words>
+class ColourTable {
+public:
+    using Payload = std::array<uint32_t, Words>;
+    static constexpr size_t kColours = size_t{1} << 24;
+
+    ColourTable() = default;
+    ~ColourTable() {
+        if (slots_ != nullptr) leaveTaggedMemory(kBytes, {reinterpret_cast<uint32_t*>(slots_), tag_});
+    }
+    ColourTable(const ColourTable&) = delete;
+    ColourTable& operator=(const ColourTable&) = delete;
+
+    // Takes the memory on first use, once whichever thread comes first; false when none can be had.
+    bool reserve() {
+        std::call_once(reserved_, [this] {
+            const TaggedMemory memory = takeTaggedMemory(kBytes);
+            slots_ = reinterpret_cast<Slot*>(memory.words);
+            tag_ = memory.tag;
+        });
+        return slots_ != nullptr;
+    }
+
+    // The words kept for a colour, or null (always before reserve).
+    const uint32_t* find(uint32_t colour) const {
+        if (slots_ == nullptr) return nullptr;
+        const Slot& slot = slots_[slotOf(colour)];
+        return __atomic_load_n(&slot.key, __ATOMIC_ACQUIRE) == tag_ ? slot.words : nullptr;
+    }
+
+    // Keeps the words of a colour, unless another thread keeps them at the same time.
+    void keep(uint32_t colour, const Payload& words) {
+        Slot& slot = slots_[slotOf(colour)];
+        uint32_t held = __atomic_load_n(&slot.key, __ATOMIC_ACQUIRE);
+        if (held == tag_ || held == kClaimed ||
+            !__atomic_compare_exchange_n(&slot.key, &held, kClaimed, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+            return;
+        for (int k = 0; k < Words; ++k) slot.words[k] = words[static_cast<size_t>(k)];
+        __atomic_store_n(&slot.key, tag_, __ATOMIC_RELEASE);
+    }
+
+private:
+    // A key holds the tag of the table that wrote the entry: tags are 1..kLastTag, memory never written holds 0.
+    static constexpr uint32_t kClaimed = kLastTag + 1;  // being written
+    struct Slot {
+        uint32_t key;
+        uint32_t words[Words];
+    };
+    static_assert((sizeof(Slot) & (sizeof(Slot) - 1)) == 0, "a slot fills a power-of-two size");
+    static constexpr size_t kBytes = kColours * sizeof(Slot);
+
+    // Red, green and blue bits interleaved.
+    static uint32_t slotOf(uint32_t colour) {
+        return kSpread[colour >> 16] << 2 | kSpread[(colour >> 8) & 0xFF] << 1 | kSpread[colour & 0xFF];
+    }
+    // Bit k of a byte moved to bit 3k.
+    static constexpr std::array<uint32_t, 256> kSpread = [] {
+        std::array<uint32_t, 256> spread{};
+        for (uint32_t v = 0; v < 256; ++v)
+            for (uint32_t bit = 0; bit < 8; ++bit) spread[v] |= ((v >> bit) & 1u) << (3 * bit);
+        return spread;
+    }();
+
+    std::once_flag reserved_;
+    Slot* slots_ = nullptr;
+    uint32_t tag_ = 0;
+};
+
+}  // namespace tolvar
