@@ -182,15 +182,13 @@ public:
 
     FrameStatus run() {
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
-        if ((plan_.sharpen && !soft_.allocate(w, h, 3)) ||
-            (plan_.maskPass &&
+        if ((plan_.maskPass &&
              (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(wholeRuns(w), h, 3))) ||
             (plan_.vignette && !columns_.allocate(paddedWidth(), 1, 1)))
             return FrameStatus::OutOfMemory;
 
-        if (plan_.sharpen) forEachRow(h_, [this](int y) { softAcrossRow(y); });
         if (plan_.maskPass) {
-            forEachRow(h_, [this](int y) { maskPassRow(y); });
+            forEachRowWithSoft(plan_.sharpen != nullptr, [this](int y, const float* soft) { maskPassRow(y, soft); });
             refineMask(plan_.refinement, MaskView{mask_.get(), w_, h_}, scratch_.get());
         }
         if (plan_.vignette)
@@ -201,7 +199,8 @@ public:
         else if (vignetteColours_ != nullptr)
             forEachRow(h_, [this](int y) { cachedVignetteRow(y); });
         else
-            forEachRow(h_, [this](int y) { mainRow(y); });
+            forEachRowWithSoft(plan_.sharpen != nullptr && (!plan_.maskPass || hslReadsDetail(*plan_.hsl)),
+                               [this](int y, const float* soft) { mainRow(y, soft); });
         return FrameStatus::Rendered;
     }
 
@@ -219,8 +218,42 @@ private:
         return stageA_.get() + (row + static_cast<size_t>(first)) * 3;
     }
 
+    // Rows of the sharpen blur's horizontal half held around the row at work, in a ring (row r in place
+    // r % kSpan of 2R + 1): a pass takes the frame in bands of rows, and each band makes the rows it reads as it
+    // goes, so that they stay in the processor's cache and no buffer holds the whole frame's.
+    static constexpr int kBandRows = 32;
+    int softSpan() const { return 2 * sharpenReach(*plan_.sharpen) + 1; }
+    template <class Value>
+    Value* softRow(Value* ring, int y) const {
+        return ring + static_cast<size_t>(y % softSpan()) * 3 * static_cast<size_t>(w_);
+    }
+
+    // body(y, soft) for every row, soft being the ring of blurred rows around y when withSoft, else null.
+    template <class Body>
+    void forEachRowWithSoft(bool withSoft, Body body) {
+        if (!withSoft) {
+            forEachRow(h_, [&body](int y) { body(y, nullptr); });
+            return;
+        }
+        const int bands = (h_ + kBandRows - 1) / kBandRows;
+        platform::parallelFor(static_cast<size_t>(bands), [&](size_t band) {
+            thread_local std::vector<float> ring;  // each thread's, kept between bands and frames
+            ring.resize(static_cast<size_t>(softSpan()) * 3 * static_cast<size_t>(w_));
+            const int R = sharpenReach(*plan_.sharpen);
+            const int first = static_cast<int>(band) * kBandRows, end = std::min(h_, first + kBandRows);
+            int made = std::max(0, first - R) - 1;  // the last row in the ring
+            for (int y = first; y < end; ++y) {
+                for (const int last = std::min(h_ - 1, y + R); made < last;) {
+                    ++made;
+                    softAcrossRow(made, softRow(ring.data(), made));
+                }
+                body(y, ring.data());
+            }
+        });
+    }
+
     // The sharpen blur's horizontal half, in light, with the row's end pixels repeated beyond the edges.
-    void softAcrossRow(int y) {
+    void softAcrossRow(int y, float* soft) {
         const int R = sharpenReach(*plan_.sharpen);
         thread_local std::vector<float> light;  // each thread's, kept between rows and frames
         light.resize(static_cast<size_t>(w_ + 2 * R) * 3);
@@ -233,19 +266,20 @@ private:
             p[1] = sampleLight(table, pixel[F::green]);
             p[2] = sampleLight(table, pixel[F::blue]);
         }
-        blurAcross(*plan_.sharpen, light.data() + 3 * R, 3 * w_, soft_.get() + at(0, y) * 3);
+        blurAcross(*plan_.sharpen, light.data() + 3 * R, 3 * w_, soft);
     }
 
     // The blur's vertical half over a run of pixels, minus each source pixel in light; row by row, so that
-    // each value still sums its taps in the same order.
-    void detailRun(int first, int y, int count, ColourPlanes& d) const {
+    // each value still sums its taps in the same order. soft: the ring of blurred rows around y.
+    void detailRun(const float* soft, int first, int y, int count, ColourPlanes& d) const {
         if (!plan_.sharpen) {
             d = {};
             return;
         }
         const int R = sharpenReach(*plan_.sharpen);
         const float* rows[2 * SOFT_MAX + 1];
-        for (int k = -R; k <= R; ++k) rows[k + R] = soft_.get() + at(first, std::clamp(y + k, 0, h_ - 1)) * 3;
+        for (int k = -R; k <= R; ++k)
+            rows[k + R] = softRow(soft, std::clamp(y + k, 0, h_ - 1)) + static_cast<size_t>(first) * 3;
         float sum[3 * kPixelRun] = {};
         blurDown(*plan_.sharpen, rows, 3 * count, sum);
         const typename F::Sample* src = inputRow<F>(in_, y) + 4 * first;
@@ -285,14 +319,14 @@ private:
     }
 
     // Rows go through the stages in runs of kPixelRun pixels, held as planes from reading to writing.
-    void maskPassRow(int y) {
+    void maskPassRow(int y, const float* soft) {
         const typename F::Sample* src = inputRow<F>(in_, y);
         float* weights = mask_.get() + at(0, y);
         ColourPlanes a = {}, d = {};
         alignas(64) float m[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
-            detailRun(first, y, count, d);
+            detailRun(soft, first, y, count, d);
             colourStepsRun(src + 4 * first, count, d, a);
             keyWeightsVector(plan_, a, count, m);
             std::memcpy(storedRun(first, y), a.channel, sizeof a.channel);
@@ -300,7 +334,7 @@ private:
         }
     }
 
-    void mainRow(int y) {
+    void mainRow(int y, const float* soft) {
         const typename F::Sample* src = inputRow<F>(in_, y);
         typename F::Sample* dst = outputRow<F>(out_, y);
         const float av = plan_.vignette ? vigRowPosition(*plan_.vignette, static_cast<float>(y)) : 0.0f;
@@ -311,11 +345,11 @@ private:
             const int count = std::min(kPixelRun, w_ - first);
             if (plan_.maskPass) {
                 // The colour steps ran in the mask pass; here only the HSL sharpen still reads the detail.
-                if (hslReadsDetail(*plan_.hsl)) detailRun(first, y, count, d);
+                if (hslReadsDetail(*plan_.hsl)) detailRun(soft, first, y, count, d);
                 std::memcpy(a.channel, storedRun(first, y), sizeof a.channel);
                 std::memcpy(m, mask_.get() + at(first, y), static_cast<size_t>(count) * sizeof(float));
             } else {
-                detailRun(first, y, count, d);
+                detailRun(soft, first, y, count, d);
                 colourStepsRun(src + 4 * first, count, d, a);
                 keyWeightsVector(plan_, a, count, m);
             }
@@ -382,7 +416,7 @@ private:
             }
             if (count > 0) renderGathered();
         } else {
-            mainRow(y);
+            mainRow(y, nullptr);
         }
     }
 
@@ -438,7 +472,7 @@ private:
                 for (int i = 0; i < block; ++i) writePixel<F>(dst + 4 * (first + i), a, i, p[4 * i + F::alpha]);
             }
         } else {
-            mainRow(y);
+            mainRow(y, nullptr);
         }
     }
 
@@ -450,7 +484,7 @@ private:
     const FrameBuffer& in_;
     const FrameBuffer& out_;
     int w_, h_;
-    FloatBuffer soft_, mask_, scratch_, stageA_, columns_;
+    FloatBuffer mask_, scratch_, stageA_, columns_;
     // For 8-bit frames with tone on: where tone sends each byte value as a colour's largest or smallest channel.
     std::array<float, 256> toneEnds_{};
 };

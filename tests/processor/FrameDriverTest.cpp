@@ -48,7 +48,7 @@ TEST(FrameDriver, FullPipelineIsTheStagesPixelByPixel) {
         for (PixelLayout layout : {PixelLayout::Argb8, PixelLayout::Bgra8, PixelLayout::Bgra32f}) {
             testgrades::Controls grade = withoutMaskPass;
             if (refined) grade.insert(grade.end(), {{"Key Denoise", 60}, {"Key Blur", 2}});
-            const int width = kPixelRun + 9, height = 11;  // more than one run of pixels across
+            const int width = kPixelRun + 9, height = 75;  // more than one run across, several bands of rows down
             const auto s = settingsFor(grade, width, height);
             ASSERT_TRUE(s->sharpen.detail && s->vignette.vignette && s->hsl.hsl);
             ASSERT_EQ(planFrame(*s, true).maskPass, refined);
