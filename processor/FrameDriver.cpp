@@ -168,7 +168,6 @@ public:
     Pipeline(const FramePlan& plan, const FrameBuffer& in, const FrameBuffer& out, Area area, ColourCache* colours)
         : plan_(plan), beforeVignette_(plan), in_(in), out_(out), w_(area.width), h_(area.height) {
         beforeVignette_.vignette = nullptr;
-        vignetteAlone_.vignette = plan.vignette;
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (colours != nullptr && colourIsEnough(plan) && colours->reserve()) colours_ = colours;
             if (colours != nullptr && colourIsEnoughBeforeVignette(plan) && colours->beforeVignette().reserve())
@@ -420,21 +419,22 @@ private:
         }
     }
 
-    // An 8-bit row whose pixels depend on their colour alone up to the vignette: the colour before the vignette
-    // comes from the cache, or from the stages for colours not met before (and is kept); then the vignette
-    // weighs each pixel by its place, as in mainRow.
+    // An 8-bit row whose pixels depend on their colour alone up to the vignette: what the vignette reads of each
+    // colour comes from the cache, or from the stages for colours not met before (and is kept); then the
+    // vignette mixes each pixel by its place. The bits are mainRow's.
     void cachedVignetteRow(int y) {
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             const uint8_t* src = inputRow<F>(in_, y);
             uint8_t* dst = outputRow<F>(out_, y);
             BeforeVignetteColours& cache = *vignetteColours_;
-            const float av = vigRowPosition(*plan_.vignette, static_cast<float>(y));
+            const VignetteSettings& vignette = *plan_.vignette;
+            const float av = vigRowPosition(vignette, static_cast<float>(y));
             // Lanes past a run's end hold values of no pixel; zeros to begin with.
-            ColourPlanes a = {}, made = {};
+            ColourPlanes a = {}, light = {}, pull = {}, video = {}, newLight = {}, newPull = {};
             const ColourPlanes d = {};
             alignas(64) const float noDistance[kPixelRun] = {};
-            alignas(64) float m[kPixelRun] = {}, vs[kPixelRun] = {};
-            uint32_t keys[kPixelRun];
+            alignas(64) float m[kPixelRun] = {}, vs[kPixelRun] = {}, w[kPixelRun] = {};
+            uint32_t keys[kPixelRun], plain[kPixelRun];
             uint8_t gathered[4 * kPixelRun];
             int missing[kPixelRun];
             const uint32_t* found[kPixelRun];
@@ -451,25 +451,47 @@ private:
                         missing[count++] = i;
                         continue;
                     }
-                    Rgb kept;
-                    std::memcpy(kept.data(), found[i], sizeof kept);
-                    a.set(i, kept);
+                    BeforeVignette kept;
+                    std::memcpy(&kept, found[i], sizeof kept);
+                    plain[i] = kept.plain;
+                    light.set(i, {kept.light[0], kept.light[1], kept.light[2]});
+                    pull.set(i, {kept.pull[0], kept.pull[1], kept.pull[2]});
                 }
                 if (count > 0) {
-                    colourStepsRun(gathered, count, d, made);
-                    keyWeightsVector(beforeVignette_, made, count, m);
-                    runFinishStepsVector(beforeVignette_, made, m, noDistance, d, count);
+                    colourStepsRun(gathered, count, d, a);
+                    keyWeightsVector(beforeVignette_, a, count, m);
+                    runFinishStepsVector(beforeVignette_, a, m, noDistance, d, count);
+                    vignettePullsVector(vignette, a, count, newLight, newPull);
                     for (int j = 0; j < count; ++j) {
-                        const Rgb colour = made.at(j);
-                        a.set(missing[j], colour);
+                        BeforeVignette kept;
+                        kept.plain = uint32_t{videoByte(a[0][j])} << 16 | uint32_t{videoByte(a[1][j])} << 8 |
+                                     videoByte(a[2][j]);
+                        for (int ch = 0; ch < 3; ++ch) {
+                            kept.light[ch] = newLight[ch][j];
+                            kept.pull[ch] = newPull[ch][j];
+                        }
+                        const int i = missing[j];
+                        plain[i] = kept.plain;
+                        light.set(i, newLight.at(j));
+                        pull.set(i, newPull.at(j));
                         BeforeVignetteColours::Payload words;
-                        std::memcpy(words.data(), colour.data(), sizeof colour);
-                        cache.keep(keys[missing[j]], words);
+                        std::memcpy(words.data(), &kept, sizeof kept);
+                        cache.keep(keys[i], words);
                     }
                 }
-                vignetteDistancesVector(*plan_.vignette, columns_.get() + first, av, block, vs);
-                runFinishStepsVector(vignetteAlone_, a, m, vs, d, block);
-                for (int i = 0; i < block; ++i) writePixel<F>(dst + 4 * (first + i), a, i, p[4 * i + F::alpha]);
+                vignetteDistancesVector(vignette, columns_.get() + first, av, block, vs);
+                vignetteMixVector(vignette, light, pull, vs, block, video, w);
+                for (int i = 0; i < block; ++i) {
+                    uint8_t* q = dst + 4 * (first + i);
+                    if (w[i] > 0) {
+                        writePixel<F>(q, video, i, p[4 * i + F::alpha]);
+                        continue;
+                    }
+                    q[F::red] = static_cast<uint8_t>(plain[i] >> 16);
+                    q[F::green] = static_cast<uint8_t>(plain[i] >> 8);
+                    q[F::blue] = static_cast<uint8_t>(plain[i]);
+                    q[F::alpha] = p[4 * i + F::alpha];
+                }
             }
         } else {
             mainRow(y, nullptr);
@@ -478,7 +500,6 @@ private:
 
     const FramePlan& plan_;
     FramePlan beforeVignette_;  // the plan with the vignette left out, for the steps before it
-    FramePlan vignetteAlone_;   // and the vignette alone
     ColourCache* colours_ = nullptr;  // set for 8-bit frames that the cache serves
     BeforeVignetteColours* vignetteColours_ = nullptr;  // set for 8-bit frames whose vignette the cache serves
     const FrameBuffer& in_;
