@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "processor/BufferPool.h"
 #include "processor/ColourCache.h"
+#include "processor/CurveBytes.h"
 #include "processor/PreparedSettings.h"
 #include "processor/VectorSteps.h"
 
@@ -119,30 +120,13 @@ void copyRows(PixelLayout layout, const FrameBuffer& in, const FrameBuffer& out,
     });
 }
 
-// 8-bit frames: each channel's byte table moved to the channel's place in a pixel's word, so that a pixel is
-// read, looked up and written as one word. Float frames read the curve tables channel by channel.
+// 8-bit frames through the curves' byte tables a row at a time (curveBytesRow); float frames read the curve
+// tables channel by channel.
 template <class F>
 void curvesOnly(const RgbCurvesSettings& curves, const FrameBuffer& in, const FrameBuffer& out, Area area) {
     if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
-        std::array<std::array<uint32_t, 256>, 3> placed;
-        const int places[3] = {F::red, F::green, F::blue};
-        for (int ch = 0; ch < 3; ++ch)
-            for (int v = 0; v < 256; ++v)
-                placed[ch][v] = uint32_t{throughCurve(curves, ch, static_cast<uint8_t>(v))} << (8 * places[ch]);
-        const uint32_t alphaBits = uint32_t{0xFF} << (8 * F::alpha);
-        forEachRow(area.height, [&](int y) {
-            const uint8_t* src = inputRow<F>(in, y);
-            uint8_t* dst = outputRow<F>(out, y);
-            const int width = area.width;
-            for (int x = 0; x < width; ++x) {
-                uint32_t pixel;
-                std::memcpy(&pixel, src + 4 * x, 4);
-                const uint32_t graded = placed[0][(pixel >> (8 * F::red)) & 0xFF] |
-                                        placed[1][(pixel >> (8 * F::green)) & 0xFF] |
-                                        placed[2][(pixel >> (8 * F::blue)) & 0xFF] | (pixel & alphaBits);
-                std::memcpy(dst + 4 * x, &graded, 4);
-            }
-        });
+        const CurveBytes bytes = curveBytesFor(curves.curveTable8, F::red, F::green, F::blue, F::alpha);
+        forEachRow(area.height, [&](int y) { curveBytesRow(bytes, inputRow<F>(in, y), outputRow<F>(out, y), area.width); });
     } else {
         forEachRow(area.height, [&](int y) {
             // Locals, so that the stores below cannot make the compiler fetch them again.

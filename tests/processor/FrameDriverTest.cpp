@@ -100,17 +100,23 @@ TEST(FrameDriver, ChoosesThePathFromTheSettings) {
 TEST(FrameDriver, CurvesOnlyIsTheEightBitTableLookup) {
     const auto settings = settingsFor({{"Red Points", 3}, {"Red In 2", 0.4}, {"Red Out 2", 0.7}, {"Master Points", 2},
                                        {"Master Out 1", 0.1}});
-    TestFrame in = pictureFrame(PixelLayout::Argb8, 40, 8);
-    TestFrame out(PixelLayout::Argb8, 40, 8);
-    ASSERT_EQ(runPlan(planFrame(*settings, true), PixelLayout::Argb8, in.buffer(), out.buffer()),
-              FrameStatus::Rendered);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 40; ++x) {
-            const auto* p = reinterpret_cast<const uint8_t*>(in.bytes.data() + y * in.rowBytes + 4 * x);
-            const auto* q = reinterpret_cast<const uint8_t*>(out.bytes.data() + y * out.rowBytes + 4 * x);
-            ASSERT_EQ(q[0], p[0]);
-            for (int ch = 0; ch < 3; ++ch) ASSERT_EQ(q[1 + ch], settings->rgbCurves.curveTable8[ch][p[1 + ch]]);
-        }
+    const int width = 16 * 3 + 5, height = 8;  // whole vectors of pixels and a few over
+    for (PixelLayout layout : {PixelLayout::Argb8, PixelLayout::Bgra8, PixelLayout::Rgba8}) {
+        TestFrame in = pictureFrame(layout, width, height);
+        TestFrame out(layout, width, height);
+        ASSERT_EQ(runPlan(planFrame(*settings, true), layout, in.buffer(), out.buffer()), FrameStatus::Rendered);
+        const ChannelOrder order = channelOrderOf(layout);
+        const int places[3] = {order.red, order.green, order.blue};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto* p = reinterpret_cast<const uint8_t*>(in.bytes.data() + y * in.rowBytes + 4 * x);
+                const auto* q = reinterpret_cast<const uint8_t*>(out.bytes.data() + y * out.rowBytes + 4 * x);
+                ASSERT_EQ(q[order.alpha], p[order.alpha]) << static_cast<int>(layout);
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(q[places[ch]], settings->rgbCurves.curveTable8[ch][p[places[ch]]])
+                        << static_cast<int>(layout) << " at " << x << ", " << y;
+            }
+    }
 }
 
 TEST(FrameDriver, AFrameWhoseBuffersCannotBeAllocatedIsAbandoned) {
