@@ -63,18 +63,7 @@ private:
     static constexpr uint32_t kColourBitCount = 24;
     static constexpr uint32_t kColourBits = (1u << kColourBitCount) - 1;
 
-    // Red, green and blue bits interleaved, so that neighbouring colours (a picture's gradients, its grain)
-    // share memory pages.
-    static uint32_t slotOf(uint32_t colour) {
-        return kSpread[colour >> 16] << 2 | kSpread[(colour >> 8) & 0xFF] << 1 | kSpread[colour & 0xFF];
-    }
-    // Bit k of a byte moved to bit 3k.
-    static constexpr std::array<uint32_t, 256> kSpread = [] {
-        std::array<uint32_t, 256> spread{};
-        for (uint32_t v = 0; v < 256; ++v)
-            for (uint32_t bit = 0; bit < 8; ++bit) spread[v] |= ((v >> bit) & 1u) << (3 * bit);
-        return spread;
-    }();
+    static uint32_t slotOf(uint32_t colour) { return interleavedColour(colour); }
 
     std::once_flag reserved_;
     uint32_t* entries_ = nullptr;

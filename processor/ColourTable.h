@@ -26,6 +26,20 @@ void leaveTaggedMemory(size_t bytes, TaggedMemory memory);
 // Frees the memory tables left behind, so that a measurement of working memory starts from nothing.
 void releaseLeftBehindColours();
 
+// A colour's red, green and blue bits interleaved (0xRRGGBB in, bit k of red at bit 3k + 2): the place of
+// its entry in a table of every colour, where neighbouring colours (a picture's gradients, its grain) then
+// share memory.
+inline uint32_t interleavedColour(uint32_t colour) {
+    // Bit k of a byte moved to bit 3k.
+    static constexpr std::array<uint32_t, 256> kSpread = [] {
+        std::array<uint32_t, 256> spread{};
+        for (uint32_t v = 0; v < 256; ++v)
+            for (uint32_t bit = 0; bit < 8; ++bit) spread[v] |= ((v >> bit) & 1u) << (3 * bit);
+        return spread;
+    }();
+    return kSpread[colour >> 16] << 2 | kSpread[(colour >> 8) & 0xFF] << 1 | kSpread[colour & 0xFF];
+}
+
 // Colours packed 0xRRGGBB, each with Words words of its own, one entry per possible colour in the order of
 // their interleaved bits, so that neighbouring colours (a picture's gradients, its grain) share memory; the
 // system gives pages only where colours are met. Threads share the table without locks: an entry is claimed,
@@ -82,17 +96,7 @@ private:
     static_assert((sizeof(Slot) & (sizeof(Slot) - 1)) == 0, "a slot fills a power-of-two size");
     static constexpr size_t kBytes = kColours * sizeof(Slot);
 
-    // Red, green and blue bits interleaved.
-    static uint32_t slotOf(uint32_t colour) {
-        return kSpread[colour >> 16] << 2 | kSpread[(colour >> 8) & 0xFF] << 1 | kSpread[colour & 0xFF];
-    }
-    // Bit k of a byte moved to bit 3k.
-    static constexpr std::array<uint32_t, 256> kSpread = [] {
-        std::array<uint32_t, 256> spread{};
-        for (uint32_t v = 0; v < 256; ++v)
-            for (uint32_t bit = 0; bit < 8; ++bit) spread[v] |= ((v >> bit) & 1u) << (3 * bit);
-        return spread;
-    }();
+    static uint32_t slotOf(uint32_t colour) { return interleavedColour(colour); }
 
     std::once_flag reserved_;
     Slot* slots_ = nullptr;
