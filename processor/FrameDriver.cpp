@@ -202,7 +202,7 @@ private:
     }
 
     // Rows of the sharpen blur's horizontal half held around the row at work, in a ring (row r in place
-    // r % kSpan of 2R + 1): a pass takes the frame in bands of rows, and each band makes the rows it reads as it
+    // r % (2R + 1)): a pass takes the frame in bands of rows, and each band makes the rows it reads as it
     // goes, so that they stay in the processor's cache and no buffer holds the whole frame's.
     static constexpr int kBandRows = 32;
     int softSpan() const { return 2 * sharpenReach(*plan_.sharpen) + 1; }
