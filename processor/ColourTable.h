@@ -41,10 +41,10 @@ inline uint32_t interleavedColour(uint32_t colour) {
 }
 
 // Colours packed 0xRRGGBB, each with Words words of its own, one entry per possible colour in the order of
-// their interleaved bits, so that neighbouring colours (a picture's gradients, its grain) share memory; the
-// system gives pages only where colours are met. Threads share the table without locks: an entry is claimed,
-// written and then published by its key, and never changes while the table lives, so a reader that finds the
-// key finds the words whole.
+// their interleaved bits (interleavedColour); the system gives pages only where colours are met. Threads share
+// the table without locks: an entry's words are written, then published by its key, and every thread that
+// keeps a colour keeps the same words (the stages' results for it), so a reader that finds the key finds them
+// whole, whichever thread's they are.
 template <int Words>
 class ColourTable {
 public:
@@ -68,27 +68,24 @@ public:
         return slots_ != nullptr;
     }
 
-    // The words kept for a colour, or null (always before reserve).
-    const uint32_t* find(uint32_t colour) const {
-        if (slots_ == nullptr) return nullptr;
+    // The words kept for a colour, into words; false when it has none (always before reserve).
+    bool find(uint32_t colour, Payload& words) const {
+        if (slots_ == nullptr) return false;
         const Slot& slot = slots_[slotOf(colour)];
-        return __atomic_load_n(&slot.key, __ATOMIC_ACQUIRE) == tag_ ? slot.words : nullptr;
+        if (__atomic_load_n(&slot.key, __ATOMIC_ACQUIRE) != tag_) return false;
+        for (int k = 0; k < Words; ++k) words[static_cast<size_t>(k)] = __atomic_load_n(&slot.words[k], __ATOMIC_RELAXED);
+        return true;
     }
 
-    // Keeps the words of a colour, unless another thread keeps them at the same time.
+    // Keeps the words of a colour: the words first, then the key that publishes them.
     void keep(uint32_t colour, const Payload& words) {
         Slot& slot = slots_[slotOf(colour)];
-        uint32_t held = __atomic_load_n(&slot.key, __ATOMIC_ACQUIRE);
-        if (held == tag_ || held == kClaimed ||
-            !__atomic_compare_exchange_n(&slot.key, &held, kClaimed, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
-            return;
-        for (int k = 0; k < Words; ++k) slot.words[k] = words[static_cast<size_t>(k)];
+        for (int k = 0; k < Words; ++k) __atomic_store_n(&slot.words[k], words[static_cast<size_t>(k)], __ATOMIC_RELAXED);
         __atomic_store_n(&slot.key, tag_, __ATOMIC_RELEASE);
     }
 
 private:
     // A key holds the tag of the table that wrote the entry: tags are 1..kLastTag, memory never written holds 0.
-    static constexpr uint32_t kClaimed = kLastTag + 1;  // being written
     struct Slot {
         uint32_t key;
         uint32_t words[Words];

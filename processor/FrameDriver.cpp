@@ -421,22 +421,21 @@ private:
             uint32_t keys[kPixelRun], plain[kPixelRun];
             uint8_t gathered[4 * kPixelRun];
             int missing[kPixelRun];
-            const uint32_t* found[kPixelRun];
             for (int first = 0; first < w_; first += kPixelRun) {
                 const int block = std::min(kPixelRun, w_ - first);
                 const uint8_t* p = src + 4 * first;
                 for (int i = 0; i < block; ++i)
                     keys[i] = uint32_t{p[4 * i + F::red]} << 16 | uint32_t{p[4 * i + F::green]} << 8 | p[4 * i + F::blue];
-                for (int i = 0; i < block; ++i) found[i] = cache.find(keys[i]);
                 int count = 0;  // colours not met before
                 for (int i = 0; i < block; ++i) {
-                    if (found[i] == nullptr) {
+                    BeforeVignetteColours::Payload words;
+                    if (!cache.find(keys[i], words)) {
                         std::memcpy(gathered + 4 * count, p + 4 * i, 4);
                         missing[count++] = i;
                         continue;
                     }
                     BeforeVignette kept;
-                    std::memcpy(&kept, found[i], sizeof kept);
+                    std::memcpy(&kept, words.data(), sizeof kept);
                     plain[i] = kept.plain;
                     light.set(i, {kept.light[0], kept.light[1], kept.light[2]});
                     pull.set(i, {kept.pull[0], kept.pull[1], kept.pull[2]});

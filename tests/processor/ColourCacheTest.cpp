@@ -34,22 +34,22 @@ TEST(ColourCache, TwoCachesAliveKeepTheirOwnMemory) {
     EXPECT_EQ(ColourCache::renderedOf(first.entry(0x102030)), 0xABCDEFu);
 }
 
-// A table of three words a colour, as the colours before a vignette are kept: through every reuse of its
+// A table of three words a colour, as tables of the colours before a vignette: through every reuse of its
 // memory it hands out only words it kept itself, each colour its own.
 TEST(ColourTable, FindsOnlyTheWordsItKept) {
     using Table = tolvar::ColourTable<3>;
     const auto wordsOf = [](uint32_t colour, uint32_t generation) {
         return Table::Payload{colour, colour ^ generation, ~colour};
     };
+    Table::Payload found;
     for (uint32_t generation = 0; generation < 300; ++generation) {
         auto table = std::make_unique<Table>();
         ASSERT_TRUE(table->reserve());
-        ASSERT_EQ(table->find(0x4080C0), nullptr) << "generation " << generation;
+        ASSERT_FALSE(table->find(0x4080C0, found)) << "generation " << generation;
         table->keep(0x4080C0, wordsOf(0x4080C0, generation));
-        const uint32_t* found = table->find(0x4080C0);
-        ASSERT_NE(found, nullptr);
-        EXPECT_EQ(found[1], 0x4080C0 ^ generation);
-        EXPECT_EQ(table->find(0x4080C1), nullptr);
+        ASSERT_TRUE(table->find(0x4080C0, found));
+        EXPECT_EQ(found, wordsOf(0x4080C0, generation));
+        EXPECT_FALSE(table->find(0x4080C1, found));
     }
     Table table;
     ASSERT_TRUE(table.reserve());
@@ -57,12 +57,9 @@ TEST(ColourTable, FindsOnlyTheWordsItKept) {
     const auto colourOf = [](uint32_t i) { return (i * 2654435761u) & 0xFFFFFF; };
     for (uint32_t i = 0; i < kColours; i += 2) table.keep(colourOf(i), wordsOf(colourOf(i), 0));
     for (uint32_t i = 0; i < kColours; ++i) {
-        const uint32_t* words = table.find(colourOf(i));
-        if (i % 2 == 1) {
-            ASSERT_EQ(words, nullptr) << std::hex << colourOf(i);
-            continue;
+        ASSERT_EQ(table.find(colourOf(i), found), i % 2 == 0) << std::hex << colourOf(i);
+        if (i % 2 == 0) {
+            ASSERT_EQ(found, wordsOf(colourOf(i), 0)) << std::hex << colourOf(i);
         }
-        ASSERT_NE(words, nullptr) << std::hex << colourOf(i);
-        ASSERT_EQ(Table::Payload({words[0], words[1], words[2]}), wordsOf(colourOf(i), 0)) << std::hex << colourOf(i);
     }
 }

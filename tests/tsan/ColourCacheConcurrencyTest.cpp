@@ -35,8 +35,8 @@ TEST(ColourCacheConcurrency, ThreadsKeepAndFindTheSameColoursWhole) {
     EXPECT_FALSE(unreserved.filled(unreserved.entry(0x123456))) << "an unreserved cache finds nothing";
 }
 
-// Entries of several words, as the colours before a vignette are kept: a thread that finds a colour another
-// thread is keeping finds its words whole, never part written.
+// Entries of several words, as the colours before a vignette are kept: a thread that finds a colour other
+// threads are keeping finds its words whole, never part written.
 TEST(ColourCacheConcurrency, ThreadsFindEntriesOfSeveralWordsWhole) {
     ColourTable<7> table;
     ASSERT_TRUE(table.reserve());
@@ -47,11 +47,11 @@ TEST(ColourCacheConcurrency, ThreadsFindEntriesOfSeveralWordsWhole) {
         threads.emplace_back([&, t] {
             for (uint32_t i = 0; i < 200'000; ++i) {
                 const uint32_t colour = (i * 40503u + static_cast<uint32_t>(t)) & 0xFFFFFFu;
-                if (const uint32_t* words = table.find(colour)) {
-                    for (int k = 0; k < 7; ++k) wrong += words[k] != wordOf(colour, k);
+                ColourTable<7>::Payload words;
+                if (table.find(colour, words)) {
+                    for (int k = 0; k < 7; ++k) wrong += words[static_cast<size_t>(k)] != wordOf(colour, k);
                     continue;
                 }
-                ColourTable<7>::Payload words;
                 for (int k = 0; k < 7; ++k) words[static_cast<size_t>(k)] = wordOf(colour, k);
                 table.keep(colour, words);
             }
