@@ -19,15 +19,10 @@ bool colourIsEnough(const FramePlan& plan);
 // True when everything before the vignette depends on a pixel's colour alone, and the vignette is at work.
 bool colourIsEnoughBeforeVignette(const FramePlan& plan);
 
-// For each colour, what the vignette reads of it as the steps before it left it (its pull), with the 8-bit
-// colour those steps give where the vignette leaves it alone.
-struct BeforeVignette {
-    uint32_t plain;  // 0xRRGGBB
-    float light[3];
-    float pull[3];
-};
-using BeforeVignetteColours = ColourTable<7>;
-static_assert(sizeof(BeforeVignette) == sizeof(BeforeVignetteColours::Payload));
+// For each colour, what the vignette reads of it as the steps before it left it: its light, red, green and blue
+// as floats, with the 8-bit colour those steps give (0xRRGGBB, the entry's head) where the vignette leaves it
+// alone.
+using BeforeVignetteColours = ColourTable<3>;
 
 // One entry per possible colour (2^24 words, 64 MiB of address space at most; the system gives pages only where
 // colours are met). Threads share it without locks: an entry is one word, written whole, and two threads

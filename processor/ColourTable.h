@@ -40,7 +40,7 @@ inline uint32_t interleavedColour(uint32_t colour) {
     return kSpread[colour >> 16] << 2 | kSpread[(colour >> 8) & 0xFF] << 1 | kSpread[colour & 0xFF];
 }
 
-// Colours packed 0xRRGGBB, each with Words words of its own, one entry per possible colour in the order of
+// Colours packed 0xRRGGBB, each with 24 bits (its head) and Words words of its own, one entry per possible colour in the order of
 // their interleaved bits (interleavedColour); the system gives pages only where colours are met. Threads share
 // the table without locks: an entry's words are written, then published by its key, and every thread that
 // keeps a colour keeps the same words (the stages' results for it), so a reader that finds the key finds them
@@ -68,24 +68,29 @@ public:
         return slots_ != nullptr;
     }
 
-    // The words kept for a colour, into words; false when it has none (always before reserve).
-    bool find(uint32_t colour, Payload& words) const {
+    // What is kept for a colour (head, below 2^24, and words); false when it has none (always before reserve).
+    bool find(uint32_t colour, uint32_t& head, Payload& words) const {
         if (slots_ == nullptr) return false;
         const Slot& slot = slots_[slotOf(colour)];
-        if (__atomic_load_n(&slot.key, __ATOMIC_ACQUIRE) != tag_) return false;
+        const uint32_t key = __atomic_load_n(&slot.key, __ATOMIC_ACQUIRE);
+        if (key >> kHeadBits != tag_) return false;
+        head = key & kHeadMask;
         for (int k = 0; k < Words; ++k) words[static_cast<size_t>(k)] = __atomic_load_n(&slot.words[k], __ATOMIC_RELAXED);
         return true;
     }
 
-    // Keeps the words of a colour: the words first, then the key that publishes them.
-    void keep(uint32_t colour, const Payload& words) {
+    // Keeps what a colour has: the words first, then the key that publishes them with the head.
+    void keep(uint32_t colour, uint32_t head, const Payload& words) {
         Slot& slot = slots_[slotOf(colour)];
         for (int k = 0; k < Words; ++k) __atomic_store_n(&slot.words[k], words[static_cast<size_t>(k)], __ATOMIC_RELAXED);
-        __atomic_store_n(&slot.key, tag_, __ATOMIC_RELEASE);
+        __atomic_store_n(&slot.key, tag_ << kHeadBits | (head & kHeadMask), __ATOMIC_RELEASE);
     }
 
 private:
-    // A key holds the tag of the table that wrote the entry: tags are 1..kLastTag, memory never written holds 0.
+    // A key holds the tag of the table that wrote the entry above the head: tags are 1..kLastTag, memory never
+    // written holds 0.
+    static constexpr uint32_t kHeadBits = 24;
+    static constexpr uint32_t kHeadMask = (1u << kHeadBits) - 1;
     struct Slot {
         uint32_t key;
         uint32_t words[Words];

@@ -404,8 +404,9 @@ private:
     }
 
     // An 8-bit row whose pixels depend on their colour alone up to the vignette: what the vignette reads of each
-    // colour comes from the cache, or from the stages for colours not met before (and is kept); then the
-    // vignette mixes each pixel by its place. The bits are mainRow's.
+    // colour (its light, and its bytes where the vignette leaves it alone) comes from the cache, or from the
+    // stages for colours not met before (and is kept); then the vignette mixes each pixel by its place. The bits
+    // are mainRow's.
     void cachedVignetteRow(int y) {
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             const uint8_t* src = inputRow<F>(in_, y);
@@ -414,7 +415,7 @@ private:
             const VignetteSettings& vignette = *plan_.vignette;
             const float av = vigRowPosition(vignette, static_cast<float>(y));
             // Lanes past a run's end hold values of no pixel; zeros to begin with.
-            ColourPlanes a = {}, light = {}, pull = {}, video = {}, newLight = {}, newPull = {};
+            ColourPlanes a = {}, light = {}, video = {}, newLight = {};
             const ColourPlanes d = {};
             alignas(64) const float noDistance[kPixelRun] = {};
             alignas(64) float m[kPixelRun] = {}, vs[kPixelRun] = {}, w[kPixelRun] = {};
@@ -429,41 +430,33 @@ private:
                 int count = 0;  // colours not met before
                 for (int i = 0; i < block; ++i) {
                     BeforeVignetteColours::Payload words;
-                    if (!cache.find(keys[i], words)) {
+                    if (!cache.find(keys[i], plain[i], words)) {
                         std::memcpy(gathered + 4 * count, p + 4 * i, 4);
                         missing[count++] = i;
                         continue;
                     }
-                    BeforeVignette kept;
-                    std::memcpy(&kept, words.data(), sizeof kept);
-                    plain[i] = kept.plain;
-                    light.set(i, {kept.light[0], kept.light[1], kept.light[2]});
-                    pull.set(i, {kept.pull[0], kept.pull[1], kept.pull[2]});
+                    Rgb kept;
+                    std::memcpy(kept.data(), words.data(), sizeof kept);
+                    light.set(i, kept);
                 }
                 if (count > 0) {
                     colourStepsRun(gathered, count, d, a);
                     keyWeightsVector(beforeVignette_, a, count, m);
                     runFinishStepsVector(beforeVignette_, a, m, noDistance, d, count);
-                    vignettePullsVector(vignette, a, count, newLight, newPull);
+                    lightsVector(a, count, newLight);
                     for (int j = 0; j < count; ++j) {
-                        BeforeVignette kept;
-                        kept.plain = uint32_t{videoByte(a[0][j])} << 16 | uint32_t{videoByte(a[1][j])} << 8 |
-                                     videoByte(a[2][j]);
-                        for (int ch = 0; ch < 3; ++ch) {
-                            kept.light[ch] = newLight[ch][j];
-                            kept.pull[ch] = newPull[ch][j];
-                        }
                         const int i = missing[j];
-                        plain[i] = kept.plain;
-                        light.set(i, newLight.at(j));
-                        pull.set(i, newPull.at(j));
+                        plain[i] = uint32_t{videoByte(a[0][j])} << 16 | uint32_t{videoByte(a[1][j])} << 8 |
+                                   videoByte(a[2][j]);
+                        const Rgb kept = newLight.at(j);
+                        light.set(i, kept);
                         BeforeVignetteColours::Payload words;
-                        std::memcpy(words.data(), &kept, sizeof kept);
-                        cache.keep(keys[i], words);
+                        std::memcpy(words.data(), kept.data(), sizeof kept);
+                        cache.keep(keys[i], plain[i], words);
                     }
                 }
                 vignetteDistancesVector(vignette, columns_.get() + first, av, block, vs);
-                vignetteMixVector(vignette, light, pull, vs, block, video, w);
+                vignetteMixVector(vignette, light, vs, block, video, w);
                 for (int i = 0; i < block; ++i) {
                     uint8_t* q = dst + 4 * (first + i);
                     if (w[i] > 0) {

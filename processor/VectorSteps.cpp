@@ -75,7 +75,7 @@ HWY_EXPORT(RunColourSteps);
 HWY_EXPORT(KeyWeights);
 HWY_EXPORT(VignetteDistances);
 HWY_EXPORT(RunFinishSteps);
-HWY_EXPORT(VignettePullsRun);
+HWY_EXPORT(LightsRun);
 HWY_EXPORT(VignetteMixRun);
 HWY_EXPORT(TargetName);
 
@@ -97,14 +97,13 @@ void runFinishStepsVector(const FramePlan& plan, ColourPlanes& colours, const fl
     HWY_DYNAMIC_DISPATCH(RunFinishSteps)(plan, colours, m, vs, details, count);
 }
 
-void vignettePullsVector(const VignetteSettings& s, const ColourPlanes& colours, int count, ColourPlanes& light,
-                         ColourPlanes& pull) {
-    HWY_DYNAMIC_DISPATCH(VignettePullsRun)(s, colours, count, light, pull);
+void lightsVector(const ColourPlanes& colours, int count, ColourPlanes& light) {
+    HWY_DYNAMIC_DISPATCH(LightsRun)(colours, count, light);
 }
 
-void vignetteMixVector(const VignetteSettings& s, const ColourPlanes& light, const ColourPlanes& pull,
-                       const float* vs, int count, ColourPlanes& video, float* w) {
-    HWY_DYNAMIC_DISPATCH(VignetteMixRun)(s, light, pull, vs, count, video, w);
+void vignetteMixVector(const VignetteSettings& s, const ColourPlanes& light, const float* vs, int count,
+                       ColourPlanes& video, float* w) {
+    HWY_DYNAMIC_DISPATCH(VignetteMixRun)(s, light, vs, count, video, w);
 }
 
 const char* vectorTargetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }

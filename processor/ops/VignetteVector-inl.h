@@ -32,12 +32,10 @@ HWY_INLINE void VignetteDistances(const VignetteSettings& s, const float* au, fl
     });
 }
 
-// What the vignette makes of colours v, whatever their place: their light l, and pull, how far the vignette at
-// full weight moves each channel's light (f - l).
-HWY_INLINE void VignettePull(const VignetteSettings& s, const VF v[3], VF l[3], VF pull[3]) {
+// How far the vignette at full weight moves each channel of colours whose light is l: pull = f - l.
+HWY_INLINE void VignettePull(const VignetteSettings& s, const VF l[3], VF pull[3]) {
     const DF d;
     const VF keepLuma = hn::Set(d, 1 - s.vK), keepChannel = hn::Set(d, s.vK);
-    for (int ch = 0; ch < 3; ++ch) l[ch] = ToLight(v[ch]);
     const VF Y = Luma(l[0], l[1], l[2]);
     const VF rho = ReadTable(s.vigGain.data(), kTableN, hn::Sqrt(hn::Sqrt(Clamp01NaNToZero(Y))));
     const VF lumaPart = hn::Mul(keepLuma, Y);
@@ -54,8 +52,12 @@ HWY_INLINE VF VignetteWeight(const VignetteSettings& s, VF vs) {
     return Smooth01(hn::Mul(hn::Add(vs, hn::Set(d, s.vHalf)), hn::Set(d, s.vInv)));
 }
 
-// A channel's video value under the vignette at weight w (where w > 0): Lerp(l, f, w) back to video.
-HWY_INLINE VF VignetteMix(VF l, VF pull, VF w) { return ToVideo(hn::Add(l, hn::Mul(pull, w))); }
+// Colours of light l under the vignette at weight w (where w > 0): Lerp(l, f, w) back to video.
+HWY_INLINE void VignetteMix(const VignetteSettings& s, const VF l[3], VF w, VF video[3]) {
+    VF pull[3];
+    VignettePull(s, l, pull);
+    for (int ch = 0; ch < 3; ++ch) video[ch] = ToVideo(hn::Add(l[ch], hn::Mul(pull[ch], w)));
+}
 
 // vignetteRun: vs, each pixel's distance from the outline.
 HWY_INLINE void VignetteRun(const VignetteSettings& s, ColourPlanes& c, const float* vs, int count) {
@@ -64,40 +66,36 @@ HWY_INLINE void VignetteRun(const VignetteSettings& s, ColourPlanes& c, const fl
         const VF w = VignetteWeight(s, hn::LoadU(d, vs + first));
         const MF on = hn::Gt(w, hn::Zero(d));
         if (hn::AllFalse(d, on)) return;  // inside the outline: the colours stay
-        VF v[3], l[3], pull[3];
-        for (int ch = 0; ch < 3; ++ch) v[ch] = LoadChannel(c, ch, first);
-        VignettePull(s, v, l, pull);
-        for (int ch = 0; ch < 3; ++ch)
-            StoreChannel(hn::IfThenElse(on, VignetteMix(l[ch], pull[ch], w), v[ch]), c, ch, first);
-    });
-}
-
-// The two halves of vignetteRun apart, for a caller that keeps what depends on the colour alone: the pull of
-// each colour of a run, and the mix of a run at distances vs into video, with the weights into w. Where a
-// weight is 0 the colour stays as it came, and video holds no value of it.
-HWY_INLINE void VignettePullsRun(const VignetteSettings& s, const ColourPlanes& c, int count, ColourPlanes& light,
-                                 ColourPlanes& pull) {
-    ForEachVector(count, [&](int first) {
-        VF v[3], l[3], p[3];
-        for (int ch = 0; ch < 3; ++ch) v[ch] = LoadChannel(c, ch, first);
-        VignettePull(s, v, l, p);
+        VF v[3], l[3], video[3];
         for (int ch = 0; ch < 3; ++ch) {
-            StoreChannel(l[ch], light, ch, first);
-            StoreChannel(p[ch], pull, ch, first);
+            v[ch] = LoadChannel(c, ch, first);
+            l[ch] = ToLight(v[ch]);
         }
+        VignetteMix(s, l, w, video);
+        for (int ch = 0; ch < 3; ++ch) StoreChannel(hn::IfThenElse(on, video[ch], v[ch]), c, ch, first);
     });
 }
 
-HWY_INLINE void VignetteMixRun(const VignetteSettings& s, const ColourPlanes& light, const ColourPlanes& pull,
-                               const float* vs, int count, ColourPlanes& video, float* w) {
+// The two halves of vignetteRun apart, for a caller that keeps what depends on the colour alone: the light of
+// each colour of a run, and the mix of a run of lights at distances vs into video, with the weights into w.
+// Where a weight is 0 the colour stays as it came, and video holds no value of it.
+HWY_INLINE void LightsRun(const ColourPlanes& c, int count, ColourPlanes& light) {
+    ForEachVector(count, [&](int first) {
+        for (int ch = 0; ch < 3; ++ch) StoreChannel(ToLight(LoadChannel(c, ch, first)), light, ch, first);
+    });
+}
+
+HWY_INLINE void VignetteMixRun(const VignetteSettings& s, const ColourPlanes& light, const float* vs, int count,
+                               ColourPlanes& video, float* w) {
     const DF d;
     ForEachVector(count, [&](int first) {
         const VF weight = VignetteWeight(s, hn::LoadU(d, vs + first));
         hn::StoreU(weight, d, w + first);
         if (hn::AllFalse(d, hn::Gt(weight, hn::Zero(d)))) return;
-        for (int ch = 0; ch < 3; ++ch)
-            StoreChannel(VignetteMix(LoadChannel(light, ch, first), LoadChannel(pull, ch, first), weight), video, ch,
-                         first);
+        VF l[3], v[3];
+        for (int ch = 0; ch < 3; ++ch) l[ch] = LoadChannel(light, ch, first);
+        VignetteMix(s, l, weight, v);
+        for (int ch = 0; ch < 3; ++ch) StoreChannel(v[ch], video, ch, first);
     });
 }
 

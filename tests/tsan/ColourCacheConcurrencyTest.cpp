@@ -48,12 +48,14 @@ TEST(ColourCacheConcurrency, ThreadsFindEntriesOfSeveralWordsWhole) {
             for (uint32_t i = 0; i < 200'000; ++i) {
                 const uint32_t colour = (i * 40503u + static_cast<uint32_t>(t)) & 0xFFFFFFu;
                 ColourTable<7>::Payload words;
-                if (table.find(colour, words)) {
+                uint32_t head = 0;
+                if (table.find(colour, head, words)) {
+                    wrong += head != (colour ^ 0xABCDEF);
                     for (int k = 0; k < 7; ++k) wrong += words[static_cast<size_t>(k)] != wordOf(colour, k);
                     continue;
                 }
                 for (int k = 0; k < 7; ++k) words[static_cast<size_t>(k)] = wordOf(colour, k);
-                table.keep(colour, words);
+                table.keep(colour, colour ^ 0xABCDEF, words);
             }
         });
     for (auto& thread : threads) thread.join();
