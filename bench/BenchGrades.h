@@ -12,7 +12,8 @@
 
 namespace benchgrades {
 
-enum class Grade { Copy, CurvesOnly, Typical, Everything, InputLutOnly };
+// TypicalVignette: the typical grade with a vignette, as most grades have one.
+enum class Grade { Copy, CurvesOnly, Typical, TypicalVignette, Everything, InputLutOnly };
 
 // A 33-point cube in a LUT folder of the benchmarks' own, serving as Input LUT and Look; also written as a
 // ".cube" file for programs that choose a reader by the name. Returns that file's path. The folder is named
@@ -57,6 +58,10 @@ inline std::vector<std::pair<const char*, double>> gradeControls(Grade grade) {
                            {"Highlights Wheel Level", 0.1},
                            {"Shadows Wheel Y", -0.1}});
     if (grade == Grade::Typical) return set;
+    if (grade == Grade::TypicalVignette) {
+        set.emplace_back("Vignette Amount", -1);
+        return set;
+    }
     set.insert(set.end(), {{"Sharpen", 40},
                            {"HSL On", 1},
                            {"Key H Low", 0.02},

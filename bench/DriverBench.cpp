@@ -225,12 +225,15 @@ BENCHMARK_CAPTURE(BM_Driver, copy_8bit, Grade::Copy, PixelLayout::Bgra8)->Apply(
 BENCHMARK_CAPTURE(BM_Driver, curves_only_8bit, Grade::CurvesOnly, PixelLayout::Bgra8)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, input_lut_only_8bit, Grade::InputLutOnly, PixelLayout::Bgra8)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, typical_grade_8bit, Grade::Typical, PixelLayout::Bgra8)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Driver, typical_vignette_8bit, Grade::TypicalVignette, PixelLayout::Bgra8)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, every_section_8bit, Grade::Everything, PixelLayout::Bgra8)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, curves_only_8bit_cold, Grade::CurvesOnly, PixelLayout::Bgra8, Settings::Cold)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, input_lut_only_8bit_cold, Grade::InputLutOnly, PixelLayout::Bgra8, Settings::Cold)
     ->Apply(sizes);
 BENCHMARK(BM_FfmpegLut3d)->Args({3840, 2160})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Driver, typical_grade_8bit_cold, Grade::Typical, PixelLayout::Bgra8, Settings::Cold)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_Driver, typical_vignette_8bit_cold, Grade::TypicalVignette, PixelLayout::Bgra8, Settings::Cold)
+    ->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Driver, every_section_8bit_cold, Grade::Everything, PixelLayout::Bgra8, Settings::Cold)
     ->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Memcpy, float, PixelLayout::Bgra32f)->Apply(sizes);

@@ -3,6 +3,8 @@
 // stages produced for that colour. On video the next frames bring mostly colours already met.
 #pragma once
 
+#include "processor/ColourTable.h"
+
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -12,8 +14,15 @@ namespace tolvar {
 struct FramePlan;
 
 // True when a pixel's output depends on its own colour alone: no sharpen detail, no refined mask and no
-// vignette (each reads neighbours or the pixel's place).
+// vignette (each reads neighbours or the pixel's place), or the mask view in place of the vignette.
 bool colourIsEnough(const FramePlan& plan);
+// True when everything before the vignette depends on a pixel's colour alone, and the vignette is at work.
+bool colourIsEnoughBeforeVignette(const FramePlan& plan);
+
+// For each colour, what the vignette reads of it as the steps before it left it: its light, red, green and blue
+// as floats, with the 8-bit colour those steps give (0xRRGGBB, the entry's head) where the vignette leaves it
+// alone.
+using BeforeVignetteColours = ColourTable<3>;
 
 // One entry per possible colour (2^24 words, 64 MiB of address space at most; the system gives pages only where
 // colours are met). Threads share it without locks: an entry is one word, written whole, and two threads
@@ -42,29 +51,20 @@ public:
     // or new memory; false when none can be had (frames then render without the cache).
     bool reserve();
 
+    // The colours of frames with a vignette, kept apart: reserved on their first use.
+    BeforeVignetteColours& beforeVignette() { return beforeVignette_; }
+
 private:
     static constexpr uint32_t kColourBitCount = 24;
     static constexpr uint32_t kColourBits = (1u << kColourBitCount) - 1;
 
-    // Red, green and blue bits interleaved, so that neighbouring colours (a picture's gradients, its grain)
-    // share memory pages.
-    static uint32_t slotOf(uint32_t colour) {
-        return kSpread[colour >> 16] << 2 | kSpread[(colour >> 8) & 0xFF] << 1 | kSpread[colour & 0xFF];
-    }
-    // Bit k of a byte moved to bit 3k.
-    static constexpr std::array<uint32_t, 256> kSpread = [] {
-        std::array<uint32_t, 256> spread{};
-        for (uint32_t v = 0; v < 256; ++v)
-            for (uint32_t bit = 0; bit < 8; ++bit) spread[v] |= ((v >> bit) & 1u) << (3 * bit);
-        return spread;
-    }();
+    static uint32_t slotOf(uint32_t colour) { return interleavedColour(colour); }
 
     std::once_flag reserved_;
     uint32_t* entries_ = nullptr;
     uint32_t tag_ = 0;  // 1..255 while entries are held; entries never written hold 0
+    BeforeVignetteColours beforeVignette_;
 };
 
-// Frees the memory the last cache left behind, so that a measurement of working memory starts from nothing.
-void releaseLeftBehindColours();
 
 }  // namespace tolvar

@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "processor/BufferPool.h"
 #include "processor/ColourCache.h"
+#include "processor/CurveBytes.h"
 #include "processor/PreparedSettings.h"
 #include "processor/VectorSteps.h"
 
@@ -119,30 +120,13 @@ void copyRows(PixelLayout layout, const FrameBuffer& in, const FrameBuffer& out,
     });
 }
 
-// 8-bit frames: each channel's byte table moved to the channel's place in a pixel's word, so that a pixel is
-// read, looked up and written as one word. Float frames read the curve tables channel by channel.
+// 8-bit frames through the curves' byte tables a row at a time (curveBytesRow); float frames read the curve
+// tables channel by channel.
 template <class F>
 void curvesOnly(const RgbCurvesSettings& curves, const FrameBuffer& in, const FrameBuffer& out, Area area) {
     if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
-        std::array<std::array<uint32_t, 256>, 3> placed;
-        const int places[3] = {F::red, F::green, F::blue};
-        for (int ch = 0; ch < 3; ++ch)
-            for (int v = 0; v < 256; ++v)
-                placed[ch][v] = uint32_t{throughCurve(curves, ch, static_cast<uint8_t>(v))} << (8 * places[ch]);
-        const uint32_t alphaBits = uint32_t{0xFF} << (8 * F::alpha);
-        forEachRow(area.height, [&](int y) {
-            const uint8_t* src = inputRow<F>(in, y);
-            uint8_t* dst = outputRow<F>(out, y);
-            const int width = area.width;
-            for (int x = 0; x < width; ++x) {
-                uint32_t pixel;
-                std::memcpy(&pixel, src + 4 * x, 4);
-                const uint32_t graded = placed[0][(pixel >> (8 * F::red)) & 0xFF] |
-                                        placed[1][(pixel >> (8 * F::green)) & 0xFF] |
-                                        placed[2][(pixel >> (8 * F::blue)) & 0xFF] | (pixel & alphaBits);
-                std::memcpy(dst + 4 * x, &graded, 4);
-            }
-        });
+        const CurveBytes bytes = curveBytesFor(curves.curveTable8, F::red, F::green, F::blue, F::alpha);
+        forEachRow(area.height, [&](int y) { curveBytesRow(bytes, inputRow<F>(in, y), outputRow<F>(out, y), area.width); });
     } else {
         forEachRow(area.height, [&](int y) {
             // Locals, so that the stores below cannot make the compiler fetch them again.
@@ -166,9 +150,12 @@ template <class F>
 class Pipeline {
 public:
     Pipeline(const FramePlan& plan, const FrameBuffer& in, const FrameBuffer& out, Area area, ColourCache* colours)
-        : plan_(plan), in_(in), out_(out), w_(area.width), h_(area.height) {
+        : plan_(plan), beforeVignette_(plan), in_(in), out_(out), w_(area.width), h_(area.height) {
+        beforeVignette_.vignette = nullptr;
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (colours != nullptr && colourIsEnough(plan) && colours->reserve()) colours_ = colours;
+            if (colours != nullptr && colourIsEnoughBeforeVignette(plan) && colours->beforeVignette().reserve())
+                vignetteColours_ = &colours->beforeVignette();
             const BasicSettings* basic = plan.colour.basic;
             if (basic && basic->toneOn)
                 for (int v = 0; v < 256; ++v)
@@ -178,15 +165,13 @@ public:
 
     FrameStatus run() {
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
-        if ((plan_.sharpen && !soft_.allocate(w, h, 3)) ||
-            (plan_.maskPass &&
+        if ((plan_.maskPass &&
              (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(wholeRuns(w), h, 3))) ||
             (plan_.vignette && !columns_.allocate(paddedWidth(), 1, 1)))
             return FrameStatus::OutOfMemory;
 
-        if (plan_.sharpen) forEachRow(h_, [this](int y) { softAcrossRow(y); });
         if (plan_.maskPass) {
-            forEachRow(h_, [this](int y) { maskPassRow(y); });
+            forEachRowWithSoft(plan_.sharpen != nullptr, [this](int y, const float* soft) { maskPassRow(y, soft); });
             refineMask(plan_.refinement, MaskView{mask_.get(), w_, h_}, scratch_.get());
         }
         if (plan_.vignette)
@@ -194,8 +179,11 @@ public:
                 columns_.get()[x] = vigColumnPosition(*plan_.vignette, static_cast<float>(x));
         if (colours_ != nullptr)
             forEachRow(h_, [this](int y) { cachedRow(y); });
+        else if (vignetteColours_ != nullptr)
+            forEachRow(h_, [this](int y) { cachedVignetteRow(y); });
         else
-            forEachRow(h_, [this](int y) { mainRow(y); });
+            forEachRowWithSoft(plan_.sharpen != nullptr && (!plan_.maskPass || hslReadsDetail(*plan_.hsl)),
+                               [this](int y, const float* soft) { mainRow(y, soft); });
         return FrameStatus::Rendered;
     }
 
@@ -213,8 +201,42 @@ private:
         return stageA_.get() + (row + static_cast<size_t>(first)) * 3;
     }
 
+    // Rows of the sharpen blur's horizontal half held around the row at work, in a ring (row r in place
+    // r % (2R + 1)): a pass takes the frame in bands of rows, and each band makes the rows it reads as it
+    // goes, so that they stay in the processor's cache and no buffer holds the whole frame's.
+    static constexpr int kBandRows = 32;
+    int softSpan() const { return 2 * sharpenReach(*plan_.sharpen) + 1; }
+    template <class Value>
+    Value* softRow(Value* ring, int y) const {
+        return ring + static_cast<size_t>(y % softSpan()) * 3 * static_cast<size_t>(w_);
+    }
+
+    // body(y, soft) for every row, soft being the ring of blurred rows around y when withSoft, else null.
+    template <class Body>
+    void forEachRowWithSoft(bool withSoft, Body body) {
+        if (!withSoft) {
+            forEachRow(h_, [&body](int y) { body(y, nullptr); });
+            return;
+        }
+        const int bands = (h_ + kBandRows - 1) / kBandRows;
+        platform::parallelFor(static_cast<size_t>(bands), [&](size_t band) {
+            thread_local std::vector<float> ring;  // each thread's, kept between bands and frames
+            ring.resize(static_cast<size_t>(softSpan()) * 3 * static_cast<size_t>(w_));
+            const int R = sharpenReach(*plan_.sharpen);
+            const int first = static_cast<int>(band) * kBandRows, end = std::min(h_, first + kBandRows);
+            int made = std::max(0, first - R) - 1;  // the last row in the ring
+            for (int y = first; y < end; ++y) {
+                for (const int last = std::min(h_ - 1, y + R); made < last;) {
+                    ++made;
+                    softAcrossRow(made, softRow(ring.data(), made));
+                }
+                body(y, ring.data());
+            }
+        });
+    }
+
     // The sharpen blur's horizontal half, in light, with the row's end pixels repeated beyond the edges.
-    void softAcrossRow(int y) {
+    void softAcrossRow(int y, float* soft) {
         const int R = sharpenReach(*plan_.sharpen);
         thread_local std::vector<float> light;  // each thread's, kept between rows and frames
         light.resize(static_cast<size_t>(w_ + 2 * R) * 3);
@@ -227,19 +249,20 @@ private:
             p[1] = sampleLight(table, pixel[F::green]);
             p[2] = sampleLight(table, pixel[F::blue]);
         }
-        blurAcross(*plan_.sharpen, light.data() + 3 * R, 3 * w_, soft_.get() + at(0, y) * 3);
+        blurAcross(*plan_.sharpen, light.data() + 3 * R, 3 * w_, soft);
     }
 
     // The blur's vertical half over a run of pixels, minus each source pixel in light; row by row, so that
-    // each value still sums its taps in the same order.
-    void detailRun(int first, int y, int count, ColourPlanes& d) const {
+    // each value still sums its taps in the same order. soft: the ring of blurred rows around y.
+    void detailRun(const float* soft, int first, int y, int count, ColourPlanes& d) const {
         if (!plan_.sharpen) {
             d = {};
             return;
         }
         const int R = sharpenReach(*plan_.sharpen);
         const float* rows[2 * SOFT_MAX + 1];
-        for (int k = -R; k <= R; ++k) rows[k + R] = soft_.get() + at(first, std::clamp(y + k, 0, h_ - 1)) * 3;
+        for (int k = -R; k <= R; ++k)
+            rows[k + R] = softRow(soft, std::clamp(y + k, 0, h_ - 1)) + static_cast<size_t>(first) * 3;
         float sum[3 * kPixelRun] = {};
         blurDown(*plan_.sharpen, rows, 3 * count, sum);
         const typename F::Sample* src = inputRow<F>(in_, y) + 4 * first;
@@ -279,14 +302,14 @@ private:
     }
 
     // Rows go through the stages in runs of kPixelRun pixels, held as planes from reading to writing.
-    void maskPassRow(int y) {
+    void maskPassRow(int y, const float* soft) {
         const typename F::Sample* src = inputRow<F>(in_, y);
         float* weights = mask_.get() + at(0, y);
         ColourPlanes a = {}, d = {};
         alignas(64) float m[kPixelRun];
         for (int first = 0; first < w_; first += kPixelRun) {
             const int count = std::min(kPixelRun, w_ - first);
-            detailRun(first, y, count, d);
+            detailRun(soft, first, y, count, d);
             colourStepsRun(src + 4 * first, count, d, a);
             keyWeightsVector(plan_, a, count, m);
             std::memcpy(storedRun(first, y), a.channel, sizeof a.channel);
@@ -294,7 +317,7 @@ private:
         }
     }
 
-    void mainRow(int y) {
+    void mainRow(int y, const float* soft) {
         const typename F::Sample* src = inputRow<F>(in_, y);
         typename F::Sample* dst = outputRow<F>(out_, y);
         const float av = plan_.vignette ? vigRowPosition(*plan_.vignette, static_cast<float>(y)) : 0.0f;
@@ -305,11 +328,11 @@ private:
             const int count = std::min(kPixelRun, w_ - first);
             if (plan_.maskPass) {
                 // The colour steps ran in the mask pass; here only the HSL sharpen still reads the detail.
-                if (hslReadsDetail(*plan_.hsl)) detailRun(first, y, count, d);
+                if (hslReadsDetail(*plan_.hsl)) detailRun(soft, first, y, count, d);
                 std::memcpy(a.channel, storedRun(first, y), sizeof a.channel);
                 std::memcpy(m, mask_.get() + at(first, y), static_cast<size_t>(count) * sizeof(float));
             } else {
-                detailRun(first, y, count, d);
+                detailRun(soft, first, y, count, d);
                 colourStepsRun(src + 4 * first, count, d, a);
                 keyWeightsVector(plan_, a, count, m);
             }
@@ -376,16 +399,89 @@ private:
             }
             if (count > 0) renderGathered();
         } else {
-            mainRow(y);
+            mainRow(y, nullptr);
+        }
+    }
+
+    // An 8-bit row whose pixels depend on their colour alone up to the vignette: what the vignette reads of each
+    // colour (its light, and its bytes where the vignette leaves it alone) comes from the cache, or from the
+    // stages for colours not met before (and is kept); then the vignette mixes each pixel by its place. The bits
+    // are mainRow's.
+    void cachedVignetteRow(int y) {
+        if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
+            const uint8_t* src = inputRow<F>(in_, y);
+            uint8_t* dst = outputRow<F>(out_, y);
+            BeforeVignetteColours& cache = *vignetteColours_;
+            const VignetteSettings& vignette = *plan_.vignette;
+            const float av = vigRowPosition(vignette, static_cast<float>(y));
+            // Lanes past a run's end hold values of no pixel; zeros to begin with.
+            ColourPlanes a = {}, light = {}, video = {}, newLight = {};
+            const ColourPlanes d = {};
+            alignas(64) const float noDistance[kPixelRun] = {};
+            alignas(64) float m[kPixelRun] = {}, vs[kPixelRun] = {}, w[kPixelRun] = {};
+            uint32_t keys[kPixelRun], plain[kPixelRun];
+            uint8_t gathered[4 * kPixelRun];
+            int missing[kPixelRun];
+            for (int first = 0; first < w_; first += kPixelRun) {
+                const int block = std::min(kPixelRun, w_ - first);
+                const uint8_t* p = src + 4 * first;
+                for (int i = 0; i < block; ++i)
+                    keys[i] = uint32_t{p[4 * i + F::red]} << 16 | uint32_t{p[4 * i + F::green]} << 8 | p[4 * i + F::blue];
+                int count = 0;  // colours not met before
+                for (int i = 0; i < block; ++i) {
+                    BeforeVignetteColours::Payload words;
+                    if (!cache.find(keys[i], plain[i], words)) {
+                        std::memcpy(gathered + 4 * count, p + 4 * i, 4);
+                        missing[count++] = i;
+                        continue;
+                    }
+                    Rgb kept;
+                    std::memcpy(kept.data(), words.data(), sizeof kept);
+                    light.set(i, kept);
+                }
+                if (count > 0) {
+                    colourStepsRun(gathered, count, d, a);
+                    keyWeightsVector(beforeVignette_, a, count, m);
+                    runFinishStepsVector(beforeVignette_, a, m, noDistance, d, count);
+                    lightsVector(a, count, newLight);
+                    for (int j = 0; j < count; ++j) {
+                        const int i = missing[j];
+                        plain[i] = uint32_t{videoByte(a[0][j])} << 16 | uint32_t{videoByte(a[1][j])} << 8 |
+                                   videoByte(a[2][j]);
+                        const Rgb kept = newLight.at(j);
+                        light.set(i, kept);
+                        BeforeVignetteColours::Payload words;
+                        std::memcpy(words.data(), kept.data(), sizeof kept);
+                        cache.keep(keys[i], plain[i], words);
+                    }
+                }
+                vignetteDistancesVector(vignette, columns_.get() + first, av, block, vs);
+                vignetteMixVector(vignette, light, vs, block, video, w);
+                for (int i = 0; i < block; ++i) {
+                    uint8_t* q = dst + 4 * (first + i);
+                    if (w[i] > 0) {
+                        writePixel<F>(q, video, i, p[4 * i + F::alpha]);
+                        continue;
+                    }
+                    q[F::red] = static_cast<uint8_t>(plain[i] >> 16);
+                    q[F::green] = static_cast<uint8_t>(plain[i] >> 8);
+                    q[F::blue] = static_cast<uint8_t>(plain[i]);
+                    q[F::alpha] = p[4 * i + F::alpha];
+                }
+            }
+        } else {
+            mainRow(y, nullptr);
         }
     }
 
     const FramePlan& plan_;
+    FramePlan beforeVignette_;  // the plan with the vignette left out, for the steps before it
     ColourCache* colours_ = nullptr;  // set for 8-bit frames that the cache serves
+    BeforeVignetteColours* vignetteColours_ = nullptr;  // set for 8-bit frames whose vignette the cache serves
     const FrameBuffer& in_;
     const FrameBuffer& out_;
     int w_, h_;
-    FloatBuffer soft_, mask_, scratch_, stageA_, columns_;
+    FloatBuffer mask_, scratch_, stageA_, columns_;
     // For 8-bit frames with tone on: where tone sends each byte value as a colour's largest or smallest channel.
     std::array<float, 256> toneEnds_{};
 };

@@ -75,6 +75,8 @@ HWY_EXPORT(RunColourSteps);
 HWY_EXPORT(KeyWeights);
 HWY_EXPORT(VignetteDistances);
 HWY_EXPORT(RunFinishSteps);
+HWY_EXPORT(LightsRun);
+HWY_EXPORT(VignetteMixRun);
 HWY_EXPORT(TargetName);
 
 void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count,
@@ -93,6 +95,15 @@ void vignetteDistancesVector(const VignetteSettings& s, const float* columns, fl
 void runFinishStepsVector(const FramePlan& plan, ColourPlanes& colours, const float* m, const float* vs,
                           const ColourPlanes& details, int count) {
     HWY_DYNAMIC_DISPATCH(RunFinishSteps)(plan, colours, m, vs, details, count);
+}
+
+void lightsVector(const ColourPlanes& colours, int count, ColourPlanes& light) {
+    HWY_DYNAMIC_DISPATCH(LightsRun)(colours, count, light);
+}
+
+void vignetteMixVector(const VignetteSettings& s, const ColourPlanes& light, const float* vs, int count,
+                       ColourPlanes& video, float* w) {
+    HWY_DYNAMIC_DISPATCH(VignetteMixRun)(s, light, vs, count, video, w);
 }
 
 const char* vectorTargetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }

@@ -32,28 +32,70 @@ HWY_INLINE void VignetteDistances(const VignetteSettings& s, const float* au, fl
     });
 }
 
+// How far the vignette at full weight moves each channel of colours whose light is l: pull = f - l.
+HWY_INLINE void VignettePull(const VignetteSettings& s, const VF l[3], VF pull[3]) {
+    const DF d;
+    const VF keepLuma = hn::Set(d, 1 - s.vK), keepChannel = hn::Set(d, s.vK);
+    const VF Y = Luma(l[0], l[1], l[2]);
+    const VF rho = ReadTable(s.vigGain.data(), kTableN, hn::Sqrt(hn::Sqrt(Clamp01NaNToZero(Y))));
+    const VF lumaPart = hn::Mul(keepLuma, Y);
+    for (int ch = 0; ch < 3; ++ch) {
+        VF f = hn::Mul(rho, hn::Add(lumaPart, hn::Mul(keepChannel, l[ch])));
+        f = hn::IfThenElseZero(hn::Gt(f, hn::Zero(d)), f);  // a negative channel, or NaN, leaves as black light
+        pull[ch] = hn::Sub(f, l[ch]);
+    }
+}
+
+// The vignette's weight at distances vs from the outline: 0 inside it less half the feather.
+HWY_INLINE VF VignetteWeight(const VignetteSettings& s, VF vs) {
+    const DF d;
+    return Smooth01(hn::Mul(hn::Add(vs, hn::Set(d, s.vHalf)), hn::Set(d, s.vInv)));
+}
+
+// Colours of light l under the vignette at weight w (where w > 0): Lerp(l, f, w) back to video.
+HWY_INLINE void VignetteMix(const VignetteSettings& s, const VF l[3], VF w, VF video[3]) {
+    VF pull[3];
+    VignettePull(s, l, pull);
+    for (int ch = 0; ch < 3; ++ch) video[ch] = ToVideo(hn::Add(l[ch], hn::Mul(pull[ch], w)));
+}
+
 // vignetteRun: vs, each pixel's distance from the outline.
 HWY_INLINE void VignetteRun(const VignetteSettings& s, ColourPlanes& c, const float* vs, int count) {
     const DF d;
-    const VF half = hn::Set(d, s.vHalf), inverse = hn::Set(d, s.vInv);
-    const VF keepLuma = hn::Set(d, 1 - s.vK), keepChannel = hn::Set(d, s.vK);
     ForEachVector(count, [&](int first) {
-        const VF w = Smooth01(hn::Mul(hn::Add(hn::LoadU(d, vs + first), half), inverse));
+        const VF w = VignetteWeight(s, hn::LoadU(d, vs + first));
         const MF on = hn::Gt(w, hn::Zero(d));
         if (hn::AllFalse(d, on)) return;  // inside the outline: the colours stay
-        VF l[3], v[3];
+        VF v[3], l[3], video[3];
         for (int ch = 0; ch < 3; ++ch) {
             v[ch] = LoadChannel(c, ch, first);
             l[ch] = ToLight(v[ch]);
         }
-        const VF Y = Luma(l[0], l[1], l[2]);
-        const VF rho = ReadTable(s.vigGain.data(), kTableN, hn::Sqrt(hn::Sqrt(Clamp01NaNToZero(Y))));
-        const VF lumaPart = hn::Mul(keepLuma, Y);
-        for (int ch = 0; ch < 3; ++ch) {
-            VF f = hn::Mul(rho, hn::Add(lumaPart, hn::Mul(keepChannel, l[ch])));
-            f = hn::IfThenElseZero(hn::Gt(f, hn::Zero(d)), f);  // a negative channel, or NaN, leaves as black light
-            StoreChannel(hn::IfThenElse(on, ToVideo(Lerp(l[ch], f, w)), v[ch]), c, ch, first);
-        }
+        VignetteMix(s, l, w, video);
+        for (int ch = 0; ch < 3; ++ch) StoreChannel(hn::IfThenElse(on, video[ch], v[ch]), c, ch, first);
+    });
+}
+
+// The two halves of vignetteRun apart, for a caller that keeps what depends on the colour alone: the light of
+// each colour of a run, and the mix of a run of lights at distances vs into video, with the weights into w.
+// Where a weight is 0 the colour stays as it came, and video holds no value of it.
+HWY_INLINE void LightsRun(const ColourPlanes& c, int count, ColourPlanes& light) {
+    ForEachVector(count, [&](int first) {
+        for (int ch = 0; ch < 3; ++ch) StoreChannel(ToLight(LoadChannel(c, ch, first)), light, ch, first);
+    });
+}
+
+HWY_INLINE void VignetteMixRun(const VignetteSettings& s, const ColourPlanes& light, const float* vs, int count,
+                               ColourPlanes& video, float* w) {
+    const DF d;
+    ForEachVector(count, [&](int first) {
+        const VF weight = VignetteWeight(s, hn::LoadU(d, vs + first));
+        hn::StoreU(weight, d, w + first);
+        if (hn::AllFalse(d, hn::Gt(weight, hn::Zero(d)))) return;
+        VF l[3], v[3];
+        for (int ch = 0; ch < 3; ++ch) l[ch] = LoadChannel(light, ch, first);
+        VignetteMix(s, l, weight, v);
+        for (int ch = 0; ch < 3; ++ch) StoreChannel(v[ch], video, ch, first);
     });
 }
 

@@ -33,3 +33,36 @@ TEST(ColourCache, TwoCachesAliveKeepTheirOwnMemory) {
     second.keep(0x102030, 0x123456);
     EXPECT_EQ(ColourCache::renderedOf(first.entry(0x102030)), 0xABCDEFu);
 }
+
+// A table of three words a colour, as tables of the colours before a vignette: through every reuse of its
+// memory it hands out only what it kept itself, each colour its own.
+TEST(ColourTable, FindsOnlyTheWordsItKept) {
+    using Table = tolvar::ColourTable<3>;
+    const auto wordsOf = [](uint32_t colour, uint32_t generation) {
+        return Table::Payload{colour, colour ^ generation, ~colour};
+    };
+    Table::Payload found;
+    uint32_t head = 0;
+    for (uint32_t generation = 0; generation < 300; ++generation) {
+        auto table = std::make_unique<Table>();
+        ASSERT_TRUE(table->reserve());
+        ASSERT_FALSE(table->find(0x4080C0, head, found)) << "generation " << generation;
+        table->keep(0x4080C0, generation, wordsOf(0x4080C0, generation));
+        ASSERT_TRUE(table->find(0x4080C0, head, found));
+        EXPECT_EQ(found, wordsOf(0x4080C0, generation));
+        EXPECT_EQ(head, generation);
+        EXPECT_FALSE(table->find(0x4080C1, head, found));
+    }
+    Table table;
+    ASSERT_TRUE(table.reserve());
+    constexpr uint32_t kColours = 200'000;
+    const auto colourOf = [](uint32_t i) { return (i * 2654435761u) & 0xFFFFFF; };
+    for (uint32_t i = 0; i < kColours; i += 2) table.keep(colourOf(i), colourOf(i) ^ 0xFFFFFF, wordsOf(colourOf(i), 0));
+    for (uint32_t i = 0; i < kColours; ++i) {
+        ASSERT_EQ(table.find(colourOf(i), head, found), i % 2 == 0) << std::hex << colourOf(i);
+        if (i % 2 == 0) {
+            ASSERT_EQ(found, wordsOf(colourOf(i), 0)) << std::hex << colourOf(i);
+            ASSERT_EQ(head, colourOf(i) ^ 0xFFFFFF) << std::hex << colourOf(i);
+        }
+    }
+}

@@ -1,3 +1,4 @@
+#include "processor/ColourCache.h"
 #include "processor/FrameDriver.h"
 #include "tests/processor/PixelSteps.h"
 #include "tests/processor/Grades.h"
@@ -47,7 +48,7 @@ TEST(FrameDriver, FullPipelineIsTheStagesPixelByPixel) {
         for (PixelLayout layout : {PixelLayout::Argb8, PixelLayout::Bgra8, PixelLayout::Bgra32f}) {
             testgrades::Controls grade = withoutMaskPass;
             if (refined) grade.insert(grade.end(), {{"Key Denoise", 60}, {"Key Blur", 2}});
-            const int width = kPixelRun + 9, height = 11;  // more than one run of pixels across
+            const int width = kPixelRun + 9, height = 75;  // more than one run across, several bands of rows down
             const auto s = settingsFor(grade, width, height);
             ASSERT_TRUE(s->sharpen.detail && s->vignette.vignette && s->hsl.hsl);
             ASSERT_EQ(planFrame(*s, true).maskPass, refined);
@@ -99,17 +100,23 @@ TEST(FrameDriver, ChoosesThePathFromTheSettings) {
 TEST(FrameDriver, CurvesOnlyIsTheEightBitTableLookup) {
     const auto settings = settingsFor({{"Red Points", 3}, {"Red In 2", 0.4}, {"Red Out 2", 0.7}, {"Master Points", 2},
                                        {"Master Out 1", 0.1}});
-    TestFrame in = pictureFrame(PixelLayout::Argb8, 40, 8);
-    TestFrame out(PixelLayout::Argb8, 40, 8);
-    ASSERT_EQ(runPlan(planFrame(*settings, true), PixelLayout::Argb8, in.buffer(), out.buffer()),
-              FrameStatus::Rendered);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 40; ++x) {
-            const auto* p = reinterpret_cast<const uint8_t*>(in.bytes.data() + y * in.rowBytes + 4 * x);
-            const auto* q = reinterpret_cast<const uint8_t*>(out.bytes.data() + y * out.rowBytes + 4 * x);
-            ASSERT_EQ(q[0], p[0]);
-            for (int ch = 0; ch < 3; ++ch) ASSERT_EQ(q[1 + ch], settings->rgbCurves.curveTable8[ch][p[1 + ch]]);
-        }
+    const int width = 16 * 3 + 5, height = 8;  // whole vectors of pixels and a few over
+    for (PixelLayout layout : {PixelLayout::Argb8, PixelLayout::Bgra8, PixelLayout::Rgba8}) {
+        TestFrame in = pictureFrame(layout, width, height);
+        TestFrame out(layout, width, height);
+        ASSERT_EQ(runPlan(planFrame(*settings, true), layout, in.buffer(), out.buffer()), FrameStatus::Rendered);
+        const ChannelOrder order = channelOrderOf(layout);
+        const int places[3] = {order.red, order.green, order.blue};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto* p = reinterpret_cast<const uint8_t*>(in.bytes.data() + y * in.rowBytes + 4 * x);
+                const auto* q = reinterpret_cast<const uint8_t*>(out.bytes.data() + y * out.rowBytes + 4 * x);
+                ASSERT_EQ(q[order.alpha], p[order.alpha]) << static_cast<int>(layout);
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(q[places[ch]], settings->rgbCurves.curveTable8[ch][p[places[ch]]])
+                        << static_cast<int>(layout) << " at " << x << ", " << y;
+            }
+    }
 }
 
 TEST(FrameDriver, AFrameWhoseBuffersCannotBeAllocatedIsAbandoned) {
@@ -127,4 +134,48 @@ TEST(FrameDriver, AFrameWhoseBuffersCannotBeAllocatedIsAbandoned) {
     EXPECT_EQ(outcome.status, FrameStatus::OutOfMemory);
     EXPECT_EQ(out, std::vector<std::byte>(64, std::byte{0x5A}));
 #endif
+}
+
+// 8-bit frames whose colours the cache serves, up to the vignette or through the whole frame, against the same
+// frames rendered without it. The second frame is the first turned half round, so that each colour kept comes
+// back at another place, where the vignette weighs it differently.
+TEST(FrameDriver, TheColourCacheGivesTheBytesOfRenderingEveryPixel) {
+    const testgrades::Controls typical = {{"Exposure", 0.3}, {"Contrast", 20}, {"Temperature", 10},
+                                          {"Master Points", 3}, {"Master In 2", 0.5}, {"Master Out 2", 0.6},
+                                          {"Midtones Wheel X", 0.1}};
+    const testgrades::Controls key = {{"Key H Low", 0.9}, {"Key H High", 0.2}, {"Key H Low Soft", 0.1},
+                                      {"Key S On", 0}, {"Key L On", 0}, {"HSL Contrast", 30}};
+    const auto with = [](testgrades::Controls grade, const testgrades::Controls& more) {
+        grade.insert(grade.end(), more.begin(), more.end());
+        return grade;
+    };
+    const testgrades::Controls darkening = {{"Vignette Amount", -3}, {"Vignette Feather", 30}};
+    const std::pair<const char*, testgrades::Controls> grades[] = {
+        {"typical", typical},
+        {"typical with a vignette", with(typical, darkening)},
+        {"brightening vignette, round", {{"Vignette Amount", 2}, {"Vignette Roundness", 60}, {"Exposure", -0.2}}},
+        {"key and vignette", with(key, darkening)},
+        {"mask view over a vignette", with(with(key, darkening), {{"Key Show Mask", 1}})},
+    };
+    const int width = 2 * kPixelRun + 5, height = 37;
+    for (const auto& [why, grade] : grades)
+        for (PixelLayout layout : {PixelLayout::Argb8, PixelLayout::Rgba8}) {
+            const auto s = settingsFor(grade, width, height);
+            const FramePlan plan = planFrame(*s, true);
+            ASSERT_EQ(plan.path, RenderPath::FullPipeline) << why;
+            const TestFrame first = pictureFrame(layout, width, height);
+            TestFrame turned = first;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    std::memcpy(turned.bytes.data() + y * turned.rowBytes + 4 * x,
+                                first.bytes.data() + (height - 1 - y) * first.rowBytes + 4 * (width - 1 - x), 4);
+            ColourCache cache;
+            for (int frame = 0; frame < 2; ++frame) {
+                TestFrame input = frame == 0 ? first : turned, cached(layout, width, height), plain(layout, width, height);
+                ASSERT_EQ(runPlan(plan, layout, input.buffer(), cached.buffer(), &cache), FrameStatus::Rendered);
+                ASSERT_EQ(runPlan(plan, layout, input.buffer(), plain.buffer()), FrameStatus::Rendered);
+                EXPECT_TRUE(cached.bytes == plain.bytes) << why << ", layout " << static_cast<int>(layout)
+                                                         << (frame == 0 ? ", first frame" : ", turned frame");
+            }
+        }
 }
