@@ -7,8 +7,9 @@
 
 namespace webgrade {
 
-// 8-bit rows of `channels` (3: RGB, 4: RGBA) samples per pixel, `stride` bytes apart. Compressed lightly:
-// the picture crosses the loopback, where speed counts more than size.
-std::string encodePng(int width, int height, int channels, const uint8_t* pixels, size_t stride);
+// 8-bit rows of `channels` (3: RGB, 4: RGBA) samples per pixel, `stride` bytes apart, each pixel `pixelBytes`
+// apart (0: `channels`; an RGBA picture is written as RGB with 3 and 4). Compressed lightly, on several
+// threads: the picture crosses the loopback, where speed counts more than size.
+std::string encodePng(int width, int height, int channels, const uint8_t* pixels, size_t stride, int pixelBytes = 0);
 
 }  // namespace webgrade

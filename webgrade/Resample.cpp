@@ -1,20 +1,18 @@
 #include "webgrade/Resample.h"
 
+#include "webgrade/Bands.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace webgrade {
 
-tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int height) {
-    tolvarcli::Picture out;
-    out.width = width;
-    out.height = height;
-    out.hasAlpha = source.hasAlpha;
-    out.type = source.type;
-    const size_t samples = static_cast<size_t>(width) * height * 4;
-    if (source.eightBit()) out.bytes.resize(samples);
-    else out.floats.resize(samples);
-    for (int y = 0; y < height; ++y) {
+namespace {
+
+// Rows firstRow..endRow of `out`, each pixel the average of the source pixels under it.
+void fitRows(const tolvarcli::Picture& source, tolvarcli::Picture& out, int firstRow, int endRow) {
+    const int width = out.width, height = out.height;
+    for (int y = firstRow; y < endRow; ++y) {
         const int y0 = static_cast<int>(static_cast<int64_t>(y) * source.height / height);
         const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * source.height / height));
         for (int x = 0; x < width; ++x) {
@@ -34,6 +32,20 @@ tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int heigh
             }
         }
     }
+}
+
+}  // namespace
+
+tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int height) {
+    tolvarcli::Picture out;
+    out.width = width;
+    out.height = height;
+    out.hasAlpha = source.hasAlpha;
+    out.type = source.type;
+    const size_t samples = static_cast<size_t>(width) * height * 4;
+    if (source.eightBit()) out.bytes.resize(samples);
+    else out.floats.resize(samples);
+    inBands(height, bandsFor(height), [&](int, int firstRow, int endRow) { fitRows(source, out, firstRow, endRow); });
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "grade/PlainText.h"
 #include "webgrade/Answers.h"
 #include "webgrade/Assets.h"
+#include "webgrade/Png.h"
 #include "webgrade/Scopes.h"
 
 #include <nlohmann/json.hpp>
@@ -282,15 +283,20 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     response.set_header("X-Render-Ms", milliseconds);
     response.set_header("X-Width", std::to_string(picture->width));
     response.set_header("X-Height", std::to_string(picture->height));
+    // The picture goes as a PNG, exact and a fraction of its raw size, encoded without the session's lock;
+    // the scopes of this very picture follow it in the same answer.
+    const auto* rgba = reinterpret_cast<const uint8_t*>(picture->rgba.data());
+    std::string body = encodePng(picture->width, picture->height, picture->alpha ? 4 : 3, rgba,
+                                 static_cast<size_t>(picture->width) * 4, 4);
+    response.set_header("X-Picture-Bytes", std::to_string(body.size()));
     if (scopes) {
-        // The scopes of this very picture follow its pixels in the same answer.
         const auto start = std::chrono::steady_clock::now();
-        picture->rgba += scopesOf(reinterpret_cast<const uint8_t*>(picture->rgba.data()), picture->width, picture->height);
+        body += scopesOf(rgba, picture->width, picture->height);
         std::snprintf(milliseconds, sizeof milliseconds, "%.1f",
                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         response.set_header("X-Scopes-Ms", milliseconds);
     }
-    response.set_content(std::move(picture->rgba), "application/octet-stream");
+    response.set_content(std::move(body), scopes ? "application/octet-stream" : "image/png");
 }
 
 // The frame a request names, or the first when it names none; nothing when it names no frame there is.

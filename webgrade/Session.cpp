@@ -17,6 +17,7 @@ namespace {
 
 using tolvarcli::Picture;
 
+constexpr size_t kKeptSizes = 4;  // two pages, each with a size of its own while it zooms
 constexpr double kLargestInstanceKey = 1000000000;  // the "Snapshot" control's range
 
 // A whole number the companion's files can name, unlikely to be another instance's.
@@ -69,26 +70,21 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
     const auto source = frames_.frame(frame);
     std::unique_lock lock(mutex_);
     if (!stillWanted()) return std::nullopt;
-    const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), *source);
-    if (!scaled_ || scaled_->frame != frame || scaled_->picture.width != width || scaled_->picture.height != height) {
-        scaled_.reset();
-        scaled_.emplace();
-        scaled_->frame = frame;
-        scaled_->picture = fitted(*source, width, height);
-        scaled_->world = tolvarcli::worldOf(scaled_->picture, kind);
-    }
+    Scaled& scaled = scaledLocked(lock, frame, *source, width, height);
+    if (!stillWanted()) return std::nullopt;
     PreviewPicture out;
     out.width = width;
     out.height = height;
+    out.alpha = source->hasAlpha;
     if (!graded) {
-        out.rgba = rgbaOf(scaled_->picture);
+        out.rgba = rgbaOf(scaled.picture);
         return out;
     }
     // Rendered as a host renders a reduced-resolution preview: the layer keeps its size and the
     // downsample factors say how much smaller the frames are.
-    if (!scaled_->output) {
-        scaled_->output.emplace(kind, width, height);
-        scaled_->graded = scaled_->picture;
+    if (!scaled.output) {
+        scaled.output.emplace(tolvarcli::kindFor(host_.app(), *source), width, height);
+        scaled.graded = scaled.picture;
     }
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(frame);  // as tolvar render numbers the frames it renders
@@ -97,13 +93,43 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
     call.downsampleX = {width, static_cast<A_u_long>(fullWidth)};
     call.downsampleY = {height, static_cast<A_u_long>(fullHeight)};
     const auto start = std::chrono::steady_clock::now();
-    const PF_Err result = renderKeyedLocked(*scaled_->world, *scaled_->output, call, instanceKeyLocked());
+    const PF_Err result = renderKeyedLocked(*scaled.world, *scaled.output, call, instanceKeyLocked());
     out.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (result != PF_Err_NONE)
         throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
-    tolvarcli::copyBack(*scaled_->output, scaled_->graded);
-    out.rgba = rgbaOf(scaled_->graded);
+    tolvarcli::copyBack(*scaled.output, scaled.graded);
+    out.rgba = rgbaOf(scaled.graded);
     return out;
+}
+
+// The frame at this size, fitted once; the fitting itself is done without the lock, so that renders of other
+// sizes go on meanwhile.
+Session::Scaled& Session::scaledLocked(std::unique_lock<std::mutex>& lock, long frame, const Picture& source,
+                                       int width, int height) {
+    const auto same = [&](const Scaled& kept) {
+        return kept.frame == frame && kept.picture.width == width && kept.picture.height == height;
+    };
+    auto found = std::find_if(scaled_.begin(), scaled_.end(), same);
+    if (found == scaled_.end()) {
+        lock.unlock();
+        Scaled made;
+        made.frame = frame;
+        made.picture = fitted(source, width, height);
+        made.world = tolvarcli::worldOf(made.picture, tolvarcli::kindFor(host_.app(), source));
+        lock.lock();
+        found = std::find_if(scaled_.begin(), scaled_.end(), same);
+        if (found == scaled_.end()) found = scaled_.insert(scaled_.begin(), std::move(made));
+    }
+    scaled_.splice(scaled_.begin(), scaled_, found);
+    // The sizes kept never hold more pixels than the picture itself, so the tool's memory bound stands.
+    const auto keptPixels = [&] {
+        size_t pixels = 0;
+        for (const Scaled& kept : scaled_) pixels += static_cast<size_t>(kept.picture.width) * kept.picture.height;
+        return pixels;
+    };
+    const size_t pictureSize = static_cast<size_t>(frames_.width()) * frames_.height();
+    while (scaled_.size() > 1 && (scaled_.size() > kKeptSizes || keptPixels() > pictureSize)) scaled_.pop_back();
+    return scaled_.front();
 }
 
 }  // namespace webgrade

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ constexpr int kPanelWidth = 320;
 struct PreviewPicture {
     std::string rgba;  // 8-bit RGBA rows, top row first, as a canvas's ImageData holds them
     int width = 0, height = 0;
+    bool alpha = false;  // the picture has an alpha of its own; else every alpha is opaque
     double milliseconds = 0;  // the effect's render alone; 0 for the picture before the grade
 };
 
@@ -144,8 +146,9 @@ private:
     PF_Point gesturePoint_{};   // where the click was
     bool gestureDoubled_ = false;  // the click was a double click and the mouse has not moved since
 
-    // The frame at the last preview size, kept while the frame and the size stay, with the buffers its graded
-    // previews are rendered into: a slider drag renders into memory already in use rather than fresh pages.
+    // The frame at the preview sizes last asked for (pages of several sizes, the picture before the grade and
+    // after it share one), newest first, with the buffers its graded previews are rendered into: a slider drag
+    // renders into memory already in use rather than fresh pages.
     struct Scaled {
         long frame = 0;
         tolvarcli::Picture picture;
@@ -153,7 +156,9 @@ private:
         std::optional<hostsim::World> output;
         tolvarcli::Picture graded;
     };
-    std::optional<Scaled> scaled_;
+    std::list<Scaled> scaled_;
+    Scaled& scaledLocked(std::unique_lock<std::mutex>& lock, long frame, const tolvarcli::Picture& source, int width,
+                         int height);
 
     double ownKey_ = 0;               // the instance key while the grade sets none
     std::mutex faceMutex_;            // one face request at a time

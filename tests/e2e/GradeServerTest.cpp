@@ -1,6 +1,7 @@
 // tolvar grade's server from outside, as a browser or another local program meets it.
 #include "tests/e2e/Cli.h"
 #include "tests/e2e/CompanionFiles.h"
+#include "tests/compare/PngDecoder.h"
 #include "webgrade/NewestWins.h"
 #include "webgrade/RequestFrame.h"
 
@@ -69,7 +70,7 @@ std::string writeSequence(const std::string& name, std::initializer_list<int> fr
     return (e2e::testHome() / (name + ".####.ppm")).string();
 }
 
-constexpr size_t kFrameBytes = 8 * 6 * 4;  // a frame of writeSequence's as the preview's RGBA
+constexpr size_t kFrameBytes = 8 * 6 * 3;  // a frame of writeSequence's as the preview's RGB
 
 std::string fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -175,9 +176,12 @@ public:
         return item;
     }
 
+    // The preview's pixels as RGB bytes, or the status it was refused with.
     std::string preview(const std::string& query) const {
         auto answer = client().Get(path("api/preview?width=64&height=64&page=t&" + query));
-        return answer && answer->status == 200 ? answer->body : "status " + std::to_string(answer ? answer->status : -1);
+        if (!answer || answer->status != 200) return "status " + std::to_string(answer ? answer->status : -1);
+        const testpng::Decoded picture = testpng::decodePngBytes(answer->body);
+        return picture.ok ? std::string(picture.rgb.begin(), picture.rgb.end()) : "not a PNG";
     }
 
     pid_t pid() const { return pid_; }
@@ -801,7 +805,8 @@ TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
         }
         if (result->status == 200) {
             ++sent;
-            EXPECT_EQ(result->body.size(), 64u * 43 * 4) << "RGBA of the picture fitted into 64x64";
+            const testpng::Decoded picture = testpng::decodePngBytes(result->body);
+            EXPECT_TRUE(picture.ok && picture.width == 64 && picture.height == 43) << "the picture fitted into 64x64";
             EXPECT_EQ(result->get_header_value("X-Width"), "64");
             EXPECT_EQ(result->get_header_value("X-Height"), "43");
         }
@@ -818,8 +823,10 @@ TEST(GradeServer, ThePreviewsScopesMeasureThePictureSent) {
     auto answer = server.client().Get(server.path("api/preview?width=96&height=64&page=s&graded=1&scopes=1"));
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->status, 200);
-    constexpr size_t kPicture = 96 * 64 * 4, kPlot = 256 * 256, kScopes = 5 * kPlot + 4 * 256;
+    constexpr size_t kPlot = 256 * 256, kScopes = 5 * kPlot + 4 * 256;
+    const size_t kPicture = std::stoul(answer->get_header_value("X-Picture-Bytes"));
     ASSERT_EQ(answer->body.size(), kPicture + kScopes);
+    ASSERT_TRUE(testpng::decodePngBytes(answer->body.substr(0, kPicture)).ok) << "the picture, then its scopes";
     EXPECT_TRUE(answer->has_header("X-Scopes-Ms"));
     const auto at = [&](size_t offset) { return static_cast<uint8_t>(answer->body[kPicture + offset]); };
     const size_t blueBins = 5 * kPlot + 2 * 256;
@@ -833,7 +840,8 @@ TEST(GradeServer, ThePreviewsScopesMeasureThePictureSent) {
     EXPECT_GT(topLit(0), topLit(95 * 256 / 96)) << "the column of the picture's last pixel";
     auto plain = server.client().Get(server.path("api/preview?width=96&height=64&page=s&graded=0&scopes=1"));
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->body.size(), kPicture) << "scopes measure the graded picture only";
+    EXPECT_EQ(plain->body.size(), std::stoul(plain->get_header_value("X-Picture-Bytes")))
+        << "scopes measure the graded picture only";
 }
 
 TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {
@@ -869,10 +877,10 @@ TEST(GradeServer, APickAfterThePrimaryCorrectionsTakesTheColourTheKeySees) {
     const auto pixelAt = [&](int x, int y) {
         auto answer = client.Get(server.path("api/preview?width=96&height=64&page=p&graded=1"));
         EXPECT_TRUE(answer && answer->status == 200);
+        const testpng::Decoded picture = testpng::decodePngBytes(answer ? answer->body : "");
         char hex[16];
-        const size_t at = (static_cast<size_t>(y) * 96 + x) * 4;
-        std::snprintf(hex, sizeof hex, "\"%02x%02x%02x\"", static_cast<uint8_t>(answer->body.at(at)),
-                      static_cast<uint8_t>(answer->body.at(at + 1)), static_cast<uint8_t>(answer->body.at(at + 2)));
+        const size_t at = (static_cast<size_t>(y) * 96 + x) * 3;
+        std::snprintf(hex, sizeof hex, "\"%02x%02x%02x\"", picture.rgb.at(at), picture.rgb.at(at + 1), picture.rgb.at(at + 2));
         return std::string(hex);
     };
     // The key sees the picture after Exposure, and before the vignette that follows it.

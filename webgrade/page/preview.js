@@ -1,8 +1,8 @@
 // The picture: previews of the graded picture and of the picture before the grade, and where they lie.
 'use strict';
 
-// Every change asks for a new picture, one render in flight per view; the answer is raw RGBA drawn into
-// the view's canvas as it came, so the preview is exact and costs no decoding.
+// Every change asks for a new picture, one render in flight per view; the answer is a lightly compressed
+// PNG (exact, a fraction of the raw pixels' size) drawn into the view's canvas as it came.
 const previews = {
   graded: { asked: 0, canvas: after },
   before: { asked: 0, canvas: beforePicture },
@@ -43,14 +43,19 @@ async function fetchPreview(which) {
     }
     if (response.status !== 200) return;
     const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
-    const body = await response.arrayBuffer();
-    const pictureBytes = width * height * 4;
-    if (body.byteLength !== pictureBytes + (withScopes ? kScopesBytes : 0)) throw new Error('the picture came incomplete');
-    const pixels = new Uint8ClampedArray(body, 0, pictureBytes);
-    if (withScopes) drawScopes(new Uint8Array(body, pictureBytes));
+    const pictureBytes = Number(response.headers.get('X-Picture-Bytes'));
+    const body = await response.blob();
+    if (body.size !== pictureBytes + (withScopes ? kScopesBytes : 0)) throw new Error('the picture came incomplete');
+    // Decoded off the page's thread, its bytes as sent: an untagged PNG is drawn without a colour conversion.
+    const bitmap = await createImageBitmap(body.slice(0, pictureBytes, 'image/png'),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    if (withScopes) drawScopes(new Uint8Array(await body.slice(pictureBytes).arrayBuffer()));
     const canvas = stream.canvas;
     if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
-    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    const context = canvas.getContext('2d');
+    context.clearRect(0, 0, width, height);
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
     delete canvas.dataset.refused;
     canvas.dataset.revision = String(number);
     if (which === 'graded') {
