@@ -38,6 +38,7 @@ Session::Session(Frames& frames, const std::vector<tolvarcli::Assignment>& grade
         if (isCustom(host_.params()[index])) host_.drawControl(static_cast<int>(index), frameOf(static_cast<int>(index)));
     host_.updateParamsUi();
     forgetRecords();
+    findWhatCustomsDrawFrom();
 }
 
 // Our host keeps a record of everything it was handed, for tests; a long session keeps none of it.

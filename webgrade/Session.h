@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,7 +59,8 @@ public:
 
     // Every control as the page lays it out: kind, shown name, range, choices, group nesting.
     std::string controlsJson();
-    // What changes: values (a colour as "RRGGBB"), hidden controls, custom controls' heights, undo and redo, the revision.
+    // What changes: values (a colour as "RRGGBB"), hidden controls, custom controls' heights and looks (a
+    // look changes when what the control shows may have), undo and redo, the revision.
     std::string valuesJson();
 
     // A control set from the page, then handled as a host hands the effect a user's change; false with a
@@ -134,6 +136,8 @@ private:
     bool captureLocked(const std::filesystem::path& folder, long frame, const std::string& requests,
                        const std::filesystem::path& answer);
     const PF_ParamDef* shownCustom(int index);
+    void findWhatCustomsDrawFrom();
+    std::string lookOfLocked(int index);
     PF_Rect frameOf(int index);
 
     std::mutex mutex_;
@@ -161,6 +165,10 @@ private:
                          int height);
 
     double ownKey_ = 0;               // the instance key while the grade sets none
+    // The sections of the panel (first and last index) each custom control is drawn from, by its index.
+    std::map<int, std::vector<std::pair<size_t, size_t>>> drawnFrom_;
+    std::mutex drawMutex_;                   // one drawing at a time
+    std::optional<hostsim::Host> drawHost_;  // draws the custom controls with the values copied from host_
     std::mutex faceMutex_;            // one face request at a time
     std::optional<hostsim::Host> faceHost_;  // a Premiere Pro host, whose effect starts the face finder
 };

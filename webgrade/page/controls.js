@@ -246,7 +246,10 @@ function buildPanel(info) {
       // Open or closed as the user last left it on this machine, else as the effect starts it.
       const remembered = localStorage.getItem('tolvar.group.' + control.key);
       details.open = remembered === null ? !control.collapsed : remembered === '1';
-      details.addEventListener('toggle', () => localStorage.setItem('tolvar.group.' + control.key, details.open ? '1' : '0'));
+      details.addEventListener('toggle', () => {
+        localStorage.setItem('tolvar.group.' + control.key, details.open ? '1' : '0');
+        if (details.open) drawStaleCustoms();
+      });
       const summary = document.createElement('summary');
       summary.textContent = control.name;
       details.appendChild(summary);
@@ -295,9 +298,9 @@ function applyValues(values) {
     widget.row.hidden = !widget.alwaysShown && hidden.has(widget.shownWith ?? index);
     const value = values.values[index];
     if (control.kind === 'custom') {
-      const height = values.heights[String(index)] || 0;
-      widget.height = height;
-      if ((changed || widget.drawn < 0) && !widget.row.hidden) drawCustom(control, widget);
+      widget.height = values.heights[String(index)] || 0;
+      widget.look = values.looks[String(index)];
+      drawCustom(control, widget);
       continue;
     }
     if (value === null || value === undefined || !widget.input) continue;
