@@ -62,7 +62,7 @@ struct Band {
 
 Band deflateBand(const std::string& rows, bool last) {
     z_stream stream{};
-    if (deflateInit2(&stream, kLightCompression, Z_DEFLATED, kRawDeflate, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, kLightCompression, Z_DEFLATED, kRawDeflate, 8, Z_HUFFMAN_ONLY) != Z_OK)
         throw std::runtime_error("cannot start a PNG picture");
     Band band;
     band.adler = adler32(1, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uInt>(rows.size()));

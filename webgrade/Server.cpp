@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -114,6 +116,9 @@ Server::Server(Session& session, Outputs outputs)
     http_.set_socket_options([](socket_t sock) {
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // An answer's head and body go out as they are written, not 40 ms later on the peer's delayed
+        // acknowledgement; the connections accepted take this from the listening socket.
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         ::fcntl(sock, F_SETFD, FD_CLOEXEC);
     });
     // Nothing the page is sent may be kept, sniffed into another type, framed or followed by a Referer
@@ -286,9 +291,13 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     // The picture goes as a PNG, exact and a fraction of its raw size, encoded without the session's lock;
     // the scopes of this very picture follow it in the same answer.
     const auto* rgba = reinterpret_cast<const uint8_t*>(picture->rgba.data());
+    const auto encoding = std::chrono::steady_clock::now();
     std::string body = encodePng(picture->width, picture->height, picture->alpha ? 4 : 3, rgba,
                                  static_cast<size_t>(picture->width) * 4, 4);
     response.set_header("X-Picture-Bytes", std::to_string(body.size()));
+    std::snprintf(milliseconds, sizeof milliseconds, "%.1f",
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - encoding).count());
+    response.set_header("X-Encode-Ms", milliseconds);
     if (scopes) {
         const auto start = std::chrono::steady_clock::now();
         body += scopesOf(rgba, picture->width, picture->height);
