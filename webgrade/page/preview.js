@@ -46,31 +46,45 @@ async function fetchPreview(which) {
     const pictureBytes = Number(response.headers.get('X-Picture-Bytes'));
     const body = await response.blob();
     if (body.size !== pictureBytes + (withScopes ? kScopesBytes : 0)) throw new Error('the picture came incomplete');
-    // Decoded off the page's thread, its bytes as sent: an untagged PNG is drawn without a colour conversion.
-    const bitmap = await createImageBitmap(body.slice(0, pictureBytes, 'image/png'),
-                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-    if (withScopes) drawScopes(new Uint8Array(await body.slice(pictureBytes).arrayBuffer()));
-    const canvas = stream.canvas;
-    if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
-    const context = canvas.getContext('2d');
-    context.clearRect(0, 0, width, height);
-    context.drawImage(bitmap, 0, 0);
-    bitmap.close();
-    delete canvas.dataset.refused;
-    canvas.dataset.revision = String(number);
-    if (which === 'graded') {
-      const ms = response.headers.get('X-Render-Ms');
-      let figure = ms !== null ? 'render ' + ms + ' ms' : '';
-      if (input !== null) {
-        figure += ' · input to picture ' + Math.round(performance.now() - input) + ' ms';
-        if (inputAt === input) inputAt = null;
-      }
-      document.getElementById('renderTime').textContent = figure;
-    }
+    // The next picture is asked for while this one is decoded and drawn; they are shown in turn, and one that
+    // a newer has overtaken on its way is not drawn at all.
+    stream.arrived = number;
+    const picture = { number, input, width, height, pictureBytes, withScopes, body, renderMs: response.headers.get('X-Render-Ms') };
+    busy(1);
+    stream.showing = (stream.showing || Promise.resolve())
+      .then(() => showPreview(which, picture))
+      .catch((error) => complain('preview: ' + error.message))
+      .finally(() => setTimeout(() => busy(-1), 0));
   } catch (error) {
     complain('preview: ' + error.message);
   } finally {
     setTimeout(() => busy(-1), 0);
+  }
+}
+
+async function showPreview(which, picture) {
+  const stream = previews[which];
+  if (picture.number < stream.arrived) return;
+  const { width, height, pictureBytes, body } = picture;
+  // Decoded off the page's thread, its bytes as sent: an untagged PNG is drawn without a colour conversion.
+  const bitmap = await createImageBitmap(body.slice(0, pictureBytes, 'image/png'),
+                                         { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  if (picture.withScopes) drawScopes(new Uint8Array(await body.slice(pictureBytes).arrayBuffer()));
+  const canvas = stream.canvas;
+  if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
+  const context = canvas.getContext('2d');
+  context.clearRect(0, 0, width, height);
+  context.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  delete canvas.dataset.refused;
+  canvas.dataset.revision = String(picture.number);
+  if (which === 'graded') {
+    let figure = picture.renderMs !== null ? 'render ' + picture.renderMs + ' ms' : '';
+    if (picture.input !== null) {
+      figure += ' · input to picture ' + Math.round(performance.now() - picture.input) + ' ms';
+      if (inputAt === picture.input) inputAt = null;
+    }
+    document.getElementById('renderTime').textContent = figure;
   }
 }
 

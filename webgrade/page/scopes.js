@@ -14,9 +14,14 @@ function scopesShown() { return scopeNames.some((name) => !document.getElementBy
 function plotInto(context, bytes, plot, left, colour) {
   const image = context.createImageData(kScope, kScope);
   const cells = bytes.subarray(plot * kScope * kScope, (plot + 1) * kScope * kScope);
-  for (let i = 0; i < cells.length; i++) {
-    const v = cells[i] / 255;
-    image.data.set([colour[0] * v, colour[1] * v, colour[2] * v, 255], i * 4);
+  const data = image.data;
+  const [r, g, b] = colour.map((c) => c / 255);
+  for (let i = 0, to = 0; i < cells.length; i++, to += 4) {
+    const v = cells[i];
+    data[to] = r * v;
+    data[to + 1] = g * v;
+    data[to + 2] = b * v;
+    data[to + 3] = 255;
   }
   context.putImageData(image, left, 0);
 }
