@@ -228,7 +228,9 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
         if (!tolvar::utf8Characters(key) || !tolvar::utf8Characters(value))
             return refuse(response, 400, "a control's key and value are UTF-8 text");
         if (const std::string lut = unknownLut(key, value); !lut.empty()) return refuse(response, 400, lut);
-        if (!session_.set(key, value, error)) return refuse(response, 400, error);
+        const std::string gesture = request.get_param_value("gesture");
+        if (gesture.size() > kLongestPageId) return refuse(response, 400, "a gesture's name is at most 64 characters");
+        if (!session_.set(key, value, error, gesture)) return refuse(response, 400, error);
         answerJson(response, session_.valuesJson());
     } else if (rest == "api/pick" && !request.has_param("color")) {
         answerPickFromPicture(request, response);
@@ -369,7 +371,9 @@ void Server::answerGesture(const httplib::Request& request, httplib::Response& r
     const int clicks = wholeParam(request, "clicks", 1, 3).value_or(1);
     const bool command = request.get_param_value("command") == "1";
     if (kind == kKinds.end() || !index || !x || !y) return refuse(response, 400, "a gesture needs a kind, an index and a point");
-    const auto answer = session_.gesture(kind->second, *index, *x, *y, clicks, command);
+    const std::string page = request.get_param_value("page");
+    if (page.size() > kLongestPageId) return refuse(response, 400, "a page's name is at most 64 characters");
+    const auto answer = session_.gesture(kind->second, *index, *x, *y, clicks, command, page);
     if (!answer) return refuse(response, 400, "no shown custom control has that index");
     answerJson(response, Json{{"drags", answer->wantsDrags},
                               {"changed", answer->changed},

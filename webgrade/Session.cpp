@@ -49,12 +49,12 @@ void Session::forgetRecords() {
     host_.paramUpdates.clear();
 }
 
-bool Session::set(const std::string& key, const std::string& value, std::string& error) {
+bool Session::set(const std::string& key, const std::string& value, std::string& error, const std::string& gesture) {
     const std::lock_guard lock(mutex_);
     const Values before = values();
     if (!tolvarcli::applyAssignments(host_, {{key, value, "the page"}}, error)) return false;
     if (!differs(before, values())) return true;
-    remember(before);
+    remember(before, gesture);
     afterChange();
     return true;
 }

@@ -65,7 +65,9 @@ public:
 
     // A control set from the page, then handled as a host hands the effect a user's change; false with a
     // sentence when the key or the value is refused (nothing changes then).
-    bool set(const std::string& key, const std::string& value, std::string& error);
+    // `gesture` names the user's gesture the change belongs to (a slider's drag): the changes of one gesture,
+    // one after another, are one step to undo. Empty: a step of its own.
+    bool set(const std::string& key, const std::string& value, std::string& error, const std::string& gesture = {});
 
     // A colour picked into a swatch control (the HSL key's and the curve selectors'), handed to the effect as a
     // host hands it a picked colour; false when the key names no shown swatch.
@@ -99,7 +101,9 @@ public:
     std::optional<std::string> drawCustom(int index, float scale);
     // A mouse gesture on a custom control at (x, y) panel units from its top-left corner: the click
     // (clicks 2 for a double click, command with Command/Control held), its drags, and the release.
-    std::optional<GestureAnswer> gesture(Gesture kind, int index, int x, int y, int clicks, bool command);
+    // Each page's gesture is its own (`page` names it): one page's click does not end another's drag.
+    std::optional<GestureAnswer> gesture(Gesture kind, int index, int x, int y, int clicks, bool command,
+                                         const std::string& page = {});
 
     // A button control pressed, handed to the effect as a host hands it a click on the button; false when
     // the key names no shown button. What the effect changes is one step to undo.
@@ -124,7 +128,7 @@ private:
     Values values() { return host_.params(); }
     void restore(const Values& values);
     bool step(std::vector<Values>& from, std::vector<Values>& to);
-    void remember(const Values& before);
+    void remember(const Values& before, const std::string& gesture = {});
     bool differs(const Values& a, const Values& b) const;
     void afterChange();
     void forgetRecords();
@@ -146,9 +150,15 @@ private:
     uint64_t revision_ = 1;
     uint64_t savedRevision_ = 1;
     std::vector<Values> undo_, redo_;
-    std::optional<Values> gestureStart_;
-    PF_Point gesturePoint_{};   // where the click was
-    bool gestureDoubled_ = false;  // the click was a double click and the mouse has not moved since
+    std::string lastGesture_;   // the gesture whose step is the newest to undo, while it is
+    // A page's mouse gesture on a custom control, from its click to its release.
+    struct CustomGesture {
+        Values start;               // the values before the click
+        int index = 0;              // the control clicked
+        PF_Point point{};           // where the click was
+        bool doubled = false;       // the click was a double click and the mouse has not moved since
+    };
+    std::map<std::string, CustomGesture> gestures_;
 
     // The frame at the preview sizes last asked for (pages of several sizes, the picture before the grade and
     // after it share one), newest first, with the buffers its graded previews are rendered into: a slider drag

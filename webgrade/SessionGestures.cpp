@@ -98,7 +98,8 @@ std::optional<std::string> Session::drawCustom(int index, float scale) {
     return encodePng(picture.width, picture.height, 3, picture.rgb.data(), static_cast<size_t>(picture.width) * 3);
 }
 
-std::optional<GestureAnswer> Session::gesture(Gesture kind, int index, int x, int y, int clicks, bool command) {
+std::optional<GestureAnswer> Session::gesture(Gesture kind, int index, int x, int y, int clicks, bool command,
+                                              const std::string& page) {
     const std::lock_guard lock(mutex_);
     if (shownCustom(index) == nullptr) return std::nullopt;
     const PF_Rect frame = frameOf(index);
@@ -107,25 +108,25 @@ std::optional<GestureAnswer> Session::gesture(Gesture kind, int index, int x, in
     const Values before = values();
     GestureAnswer answer;
     bool ends = kind == Gesture::Up;
+    auto held = gestures_.find(page);
     if (kind == Gesture::Down) {
-        gestureStart_ = before;
         const PF_EventExtra event =
             host_.clickControl(index, frame, point, std::clamp(clicks, 1, 3), command ? kCommandKey : 0);
         answer.wantsDrags = event.send_drag != 0;
         ends = !answer.wantsDrags;
-        gesturePoint_ = point;
-        gestureDoubled_ = clicks >= 2;
-    } else if (gestureStart_) {
-        gestureDoubled_ = gestureDoubled_ && point.h == gesturePoint_.h && point.v == gesturePoint_.v;
+        held = gestures_.insert_or_assign(page, CustomGesture{before, index, point, clicks >= 2}).first;
+    } else if (held != gestures_.end() && held->second.index == index) {
+        CustomGesture& gesture = held->second;
+        gesture.doubled = gesture.doubled && point.h == gesture.point.h && point.v == gesture.point.v;
         // A double click that resets a control is released where it was made; a drag there would put back
         // what the double click just reset, so the button comes up without one, as when the mouse never moved.
-        if (!gestureDoubled_) host_.dragControl(index, frame, point, kind == Gesture::Up);
+        if (!gesture.doubled) host_.dragControl(index, frame, point, kind == Gesture::Up);
     }
     answer.changed = differs(before, values());
-    if (ends && gestureStart_) {
+    if (ends && held != gestures_.end()) {
         // A whole gesture is one step to undo.
-        if (differs(*gestureStart_, values())) remember(*gestureStart_);
-        gestureStart_.reset();
+        if (differs(held->second.start, values())) remember(held->second.start);
+        gestures_.erase(held);
     }
     if (answer.changed) afterChange();
     forgetRecords();

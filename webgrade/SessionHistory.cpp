@@ -38,10 +38,14 @@ void Session::restore(const Values& values) {
         if (holdsValue(values[index])) host_.params()[index].u = values[index].u;
 }
 
-void Session::remember(const Values& before) {
+void Session::remember(const Values& before, const std::string& gesture) {
+    // A gesture's later changes join the step its first one made, while no other step came between.
+    const bool joins = !gesture.empty() && gesture == lastGesture_ && !undo_.empty();
+    lastGesture_ = gesture;
+    redo_.clear();
+    if (joins) return;
     undo_.push_back(before);
     if (undo_.size() > kUndoDepth) undo_.erase(undo_.begin());
-    redo_.clear();
 }
 
 // Visibility and heights follow the values, as a host asks the effect after every change.
@@ -77,6 +81,7 @@ bool Session::redo() { return step(redo_, undo_); }
 bool Session::step(std::vector<Values>& from, std::vector<Values>& to) {
     const std::lock_guard lock(mutex_);
     if (from.empty()) return false;
+    lastGesture_.clear();
     to.push_back(values());
     restore(from.back());
     from.pop_back();

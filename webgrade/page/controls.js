@@ -8,22 +8,23 @@ function sliderStep(control) {
   return d === 0 ? 1 : Math.pow(10, -d);
 }
 
-// Changes of one control reach the tool one at a time, the newest value last.
+// Changes of one control reach the tool one at a time, the newest value last. A change made within a
+// gesture (a slider's drag) names it, so that the tool keeps the whole gesture as one step to undo.
 const setters = new Map();
-function setControl(key, value) {
+function setControl(key, value, gesture) {
   noteInput();
   let setter = setters.get(key);
   if (!setter) {
     setter = { next: null };
     setter.send = newestWins(() => {
-      const value = setter.next;
-      return call('api/set', { key, value })
+      const { value, gesture } = setter.next;
+      return call('api/set', gesture ? { key, value, gesture } : { key, value })
         .then((values) => applyValues(values))
         .catch((error) => complain(key + ': ' + error.message));
     });
     setters.set(key, setter);
   }
-  setter.next = String(value);
+  setter.next = { value: String(value), gesture };
   setter.send();
 }
 
@@ -53,11 +54,29 @@ function sliderRow(control) {
   number.max = control.max;
   number.step = sliderStep(control);
   number.setAttribute('aria-label', control.name);
+  // A drag (pointer held on the slider) is one gesture; the slider shows the grade whenever it is not held.
+  const widget = { row: div, input: range, number, held: null };
+  range.addEventListener('pointerdown', () => {
+    widget.held = pageId + '.' + (++gesturesBegun);
+    const release = () => {
+      widget.held = null;
+      window.removeEventListener('pointerup', release);
+      window.removeEventListener('pointercancel', release);
+    };
+    window.addEventListener('pointerup', release);
+    window.addEventListener('pointercancel', release);
+  });
   range.addEventListener('input', () => {
     number.value = Number(range.value).toFixed(decimals(control));
-    setControl(control.key, range.value);
+    setControl(control.key, range.value, widget.held);
   });
-  range.addEventListener('dblclick', () => setControl(control.key, control.default));
+  // A double click puts back the default, in place of what its two clicks moved the slider to.
+  range.addEventListener('dblclick', () => {
+    widget.held = null;
+    range.value = control.default;
+    number.value = Number(control.default).toFixed(decimals(control));
+    setControl(control.key, control.default);
+  });
   // Enter (or leaving the box) applies; a number the control cannot hold is shown refused and put back.
   number.addEventListener('change', () => {
     const value = Number(number.value);
@@ -76,8 +95,10 @@ function sliderRow(control) {
     setControl(control.key, number.value);
   });
   div.append(range, number);
-  return { row: div, input: range, number };
+  return widget;
 }
+
+let gesturesBegun = 0;
 
 const kRefusedShownFor = 1200;  // milliseconds
 
@@ -211,6 +232,7 @@ function lutRow(control, luts) {
   return { row: div, input: select, lut: true };
 }
 
+const kFirstGroup = 'Basic Correction';
 const kColorWheelValue = /^(Shadows|Midtones|Highlights) Wheel (X|Y|Level)$/;
 
 function buildPanel(info) {
@@ -243,9 +265,10 @@ function buildPanel(info) {
     let widget = null;
     if (control.kind === 'group') {
       const details = document.createElement('details');
-      // Open or closed as the user last left it on this machine, else as the effect starts it.
+      // Open or closed as the user last left it on this machine, else as the effect starts it; the basic
+      // correction, where a grade begins, starts open.
       const remembered = localStorage.getItem('tolvar.group.' + control.key);
-      details.open = remembered === null ? !control.collapsed : remembered === '1';
+      details.open = remembered === null ? !control.collapsed || control.key === kFirstGroup : remembered === '1';
       details.addEventListener('toggle', () => {
         localStorage.setItem('tolvar.group.' + control.key, details.open ? '1' : '0');
         if (details.open) drawStaleCustoms();
@@ -310,9 +333,10 @@ function applyValues(values) {
       widget.input.checked = value !== 0;
     } else if (widget.input.tagName === 'SELECT') {
       widget.input.value = String(Math.round(value));
-    } else if (document.activeElement !== widget.input && document.activeElement !== widget.number) {
-      widget.input.value = value;
-      widget.number.value = Number(value).toFixed(decimals(control));
+    } else {
+      // A slider in the hand, or a number being typed, keeps what the user is doing; else both show the grade.
+      if (!widget.held) widget.input.value = value;
+      if (document.activeElement !== widget.number) widget.number.value = Number(value).toFixed(decimals(control));
     }
   }
   document.getElementById('undo').disabled = !values.undo;

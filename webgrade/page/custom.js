@@ -74,7 +74,7 @@ function attachGestures(control, widget) {
     if (busy || queue.length === 0) return;
     busy = true;
     const item = queue.shift();
-    call('api/gesture', Object.assign({ kind: item.kind, index: control.index, x: item.point.x, y: item.point.y }, item.extra))
+    call('api/gesture', Object.assign({ kind: item.kind, index: control.index, x: item.point.x, y: item.point.y, page: pageId }, item.extra))
       .then((answer) => {
         applyValues(answer.values);
         // What the effect highlights (the wheel or point in hand, the curve's channel) changes with no value.

@@ -136,11 +136,17 @@ function wire() {
       stopPicking();
       return;
     }
-    const typing = event.target.tagName === 'INPUT' && event.target.type === 'number';
-    if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'z' && !typing) {
+    // Keys typed into a text field are the field's own: its letters, and its own Ctrl+Z.
+    const target = event.target;
+    const typing = target.isContentEditable || target.tagName === 'TEXTAREA' ||
+      (target.tagName === 'INPUT' && !['range', 'checkbox', 'radio', 'button', 'color'].includes(target.type));
+    if (typing) return;
+    const command = event.ctrlKey || event.metaKey;
+    const key = event.key.toLowerCase();
+    if (command && (key === 'z' || key === 'y')) {
       event.preventDefault();
-      action(event.shiftKey ? 'api/redo' : 'api/undo', applyValues)();
-    } else if (event.key === 'b' && !typing && !event.ctrlKey && !event.metaKey) {
+      action(key === 'y' || event.shiftKey ? 'api/redo' : 'api/undo', applyValues)();
+    } else if (key === 'b' && !command && !event.altKey) {
       document.getElementById('before').click();
     }
   });
