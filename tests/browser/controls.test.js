@@ -52,9 +52,13 @@ async function dragOn(on, key, u, v, dx, dy) {
   await settled(on);
   const box = await canvas.boundingBox();
   const x = box.x + box.width * u, y = box.y + box.height * v;
+  // The page in hand is brought to the front, as the window a user works in is: a page behind waits for frames.
   return {
-    down: async () => { await on.mouse.move(x, y); await on.mouse.down(); },
-    move: async () => { for (let k = 1; k <= 10; k++) await on.mouse.move(x + dx * k / 10, y + dy * k / 10); },
+    down: async () => { await on.bringToFront(); await on.mouse.move(x, y); await on.mouse.down(); },
+    move: async () => {
+      await on.bringToFront();
+      for (let k = 1; k <= 10; k++) await on.mouse.move(x + dx * k / 10, y + dy * k / 10);
+    },
     up: () => on.mouse.up(),
   };
 }
