@@ -212,6 +212,8 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
             answerJson(response, session_.valuesJson());
         } else if (rest == "api/preview") {
             answerPreview(request, response);
+        } else if (rest == "api/pixel") {
+            answerPixel(request, response);
         } else if (rest == "api/custom") {
             answerCustom(request, response);
         } else if (rest == "api/grade") {
@@ -271,12 +273,23 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     if (!frame) return refuse(response, 400, framesText());
     const bool graded = request.get_param_value("graded") != "0";
     const bool scopes = graded && request.get_param_value("scopes") == "1";
+    // A part of the picture, x, y, width and height in its pixels, in place of the whole.
+    std::optional<Region> crop;
+    if (request.has_param("cropWidth") || request.has_param("cropHeight") || request.has_param("x") || request.has_param("y")) {
+        const Frames& frames = session_.frames();
+        const auto x = wholeParam(request, "x", 0, frames.width() - 1), y = wholeParam(request, "y", 0, frames.height() - 1);
+        const auto cropWidth = wholeParam(request, "cropWidth", 1, frames.width());
+        const auto cropHeight = wholeParam(request, "cropHeight", 1, frames.height());
+        if (!x || !y || !cropWidth || !cropHeight || *x + *cropWidth > frames.width() || *y + *cropHeight > frames.height())
+            return refuse(response, 400, "a preview's part x, y, cropWidth, cropHeight lies inside the picture");
+        crop = Region{*x, *y, *cropWidth, *cropHeight};
+    }
     // The graded picture and the picture before the grade are asked for apart; neither supersedes the other.
     const std::string stream = page + (graded ? "/graded" : "/before");
     const uint64_t ticket = newest_.ticket(stream);
     std::optional<PreviewPicture> picture;
     try {
-        picture = session_.preview(*width, *height, *frame, graded, [&] { return !newest_.superseded(stream, ticket); });
+        picture = session_.preview(*width, *height, *frame, graded, [&] { return !newest_.superseded(stream, ticket); }, crop);
     } catch (const FrameRefused& refused) {
         return refuse(response, 422, refused.what());
     }
@@ -352,6 +365,24 @@ void Server::answerPickFromPicture(const httplib::Request& request, httplib::Res
         return refuse(response, 422, refused.what());
     }
     answerJson(response, session_.valuesJson());
+}
+
+// A pixel of the full picture before and after the grade, for the readout.
+void Server::answerPixel(const httplib::Request& request, httplib::Response& response) {
+    const Frames& frames = session_.frames();
+    const auto x = wholeParam(request, "x", 0, frames.width() - 1), y = wholeParam(request, "y", 0, frames.height() - 1);
+    const auto frame = frameParam(request);
+    if (!x || !y) return refuse(response, 400, "a pixel is a point x, y in the picture");
+    if (!frame) return refuse(response, 400, framesText());
+    try {
+        const PixelValues pixel = session_.pixel(*frame, *x, *y);
+        const auto channels = [](const double (&values)[3]) { return Json::array({values[0], values[1], values[2]}); };
+        answerJson(response, Json{{"x", *x}, {"y", *y}, {"depth", pixel.depth}, {"before", channels(pixel.before)},
+                                  {"after", channels(pixel.after)}}
+                                 .dump());
+    } catch (const FrameRefused& refused) {
+        refuse(response, 422, refused.what());
+    }
 }
 
 void Server::answerCustom(const httplib::Request& request, httplib::Response& response) {

@@ -67,6 +67,7 @@ public:
 private:
     void route(const httplib::Request& request, httplib::Response& response, const std::string& rest);
     void answerPreview(const httplib::Request& request, httplib::Response& response);
+    void answerPixel(const httplib::Request& request, httplib::Response& response);
     void answerPickFromPicture(const httplib::Request& request, httplib::Response& response);
     std::optional<long> frameParam(const httplib::Request& request) const;
     std::string framesText() const;

@@ -8,6 +8,7 @@
 #include "hostsim/Host.h"
 #include "hostsim/HostRender.h"
 #include "webgrade/Frames.h"
+#include "webgrade/Resample.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,14 @@ struct PreviewPicture {
 };
 
 enum class Gesture { Down, Drag, Up };
+
+// One pixel of the full picture before and after the grade, as the picture holds it: 0..255 for an 8-bit
+// picture, else the float the effect renders (16-bit pictures are rendered as float, 0..1).
+struct PixelValues {
+    int depth = 8;  // the picture's bits a sample: 8, 16 or 32 (float)
+    double before[3] = {0, 0, 0};
+    double after[3] = {0, 0, 0};
+};
 
 // A face the effect's face finder found: its box in fractions of the picture's width and height, from the
 // top-left corner.
@@ -120,8 +129,12 @@ public:
     // The frame fitted into maxWidth x maxHeight (never enlarged), graded or as it came. `stillWanted` is
     // asked before the frame is read and before the render starts; nothing is done once it says no. Throws
     // FrameRefused for a frame that cannot be shown.
+    // `crop` shows that region of the frame in place of the whole; a region at full resolution has the very
+    // pixels the whole frame rendered at its size has there.
     std::optional<PreviewPicture> preview(int maxWidth, int maxHeight, long frame, bool graded,
-                                          const std::function<bool()>& stillWanted);
+                                          const std::function<bool()>& stillWanted, std::optional<Region> crop = {});
+    // Pixel (x, y) of the full frame before and after the grade. Throws FrameRefused.
+    PixelValues pixel(long frame, int x, int y);
 
 private:
     using Values = std::vector<PF_ParamDef>;
@@ -165,14 +178,15 @@ private:
     // renders into memory already in use rather than fresh pages.
     struct Scaled {
         long frame = 0;
+        Region region;  // the part of the frame fitted
         tolvarcli::Picture picture;
         std::optional<hostsim::World> world;
         std::optional<hostsim::World> output;
         tolvarcli::Picture graded;
     };
     std::list<Scaled> scaled_;
-    Scaled& scaledLocked(std::unique_lock<std::mutex>& lock, long frame, const tolvarcli::Picture& source, int width,
-                         int height);
+    Scaled& scaledLocked(std::unique_lock<std::mutex>& lock, long frame, const tolvarcli::Picture& source,
+                         const Region& region, int width, int height);
 
     double ownKey_ = 0;               // the instance key while the grade sets none
     // The sections of the panel (first and last index) each custom control is drawn from, by its index.

@@ -844,6 +844,54 @@ TEST(GradeServer, ThePreviewsScopesMeasureThePictureSent) {
         << "scopes measure the graded picture only";
 }
 
+// A part of the picture shown at full resolution, and the readout's pixel, are the whole frame's pixels as the
+// effect renders them, under a grade whose steps read their neighbours (Sharpen, the key's blur and denoise)
+// and the frame's geometry (the vignette), on a picture larger than the neighbours rendered around a part.
+TEST(GradeServer, APartAtFullResolutionAndTheReadoutHoldTheWholeFramesPixels) {
+    constexpr int kWidth = 400, kHeight = 300;
+    std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ppm += {static_cast<char>((x * 7 + y * 3) % 256), static_cast<char>((x ^ y) & 255), static_cast<char>(x * 255 / kWidth)};
+    const fs::path picture = e2e::testHome() / "grade-part.ppm";
+    e2e::writeFile(picture, ppm);
+    GradeServer server({picture.string()});
+    auto client = server.client();
+    for (const char* set : {"key=Sharpen&value=100", "key=Vignette%20Amount&value=-3", "key=Key%20Blur&value=30",
+                            "key=Key%20Denoise&value=60", "key=Key%20Show%20Mask&value=1"})
+        ASSERT_EQ(client.Post(server.path(std::string("api/set?") + set))->status, 200) << set;
+    const auto shown = [&](const std::string& query) {
+        auto answer = client.Get(server.path("api/preview?page=q&graded=1&" + query));
+        EXPECT_TRUE(answer && answer->status == 200) << query;
+        return testpng::decodePngBytes(answer ? answer->body : "");
+    };
+    const testpng::Decoded whole = shown("width=400&height=300");
+    ASSERT_TRUE(whole.ok);
+    const struct { int x, y, width, height; } parts[] = {{150, 100, 90, 70}, {0, 0, 40, 30}, {330, 250, 70, 50}};
+    for (const auto& part : parts) {
+        const testpng::Decoded cut = shown("width=" + std::to_string(part.width) + "&height=" + std::to_string(part.height) +
+                                           "&x=" + std::to_string(part.x) + "&y=" + std::to_string(part.y) +
+                                           "&cropWidth=" + std::to_string(part.width) + "&cropHeight=" + std::to_string(part.height));
+        ASSERT_TRUE(cut.ok && cut.width == part.width && cut.height == part.height);
+        int differing = 0;
+        for (int y = 0; y < part.height; ++y)
+            for (int x = 0; x < part.width * 3; ++x)
+                differing += cut.rgb[static_cast<size_t>(y * part.width * 3 + x)] !=
+                             whole.rgb[static_cast<size_t>((part.y + y) * kWidth * 3 + part.x * 3 + x)];
+        EXPECT_EQ(differing, 0) << "the part at " << part.x << "," << part.y;
+    }
+    auto readout = client.Get(server.path("api/pixel?x=210&y=120"));
+    ASSERT_TRUE(readout && readout->status == 200);
+    const size_t at = (120 * kWidth + 210) * 3;
+    const auto came = [&](size_t k) { return static_cast<uint8_t>(ppm[ppm.size() - kWidth * kHeight * 3 + at + k]); };
+    char expected[160];
+    std::snprintf(expected, sizeof expected, R"("depth":8,"before":[%d.0,%d.0,%d.0],"after":[%d.0,%d.0,%d.0])", came(0),
+                  came(1), came(2), whole.rgb[at], whole.rgb[at + 1], whole.rgb[at + 2]);
+    EXPECT_NE(readout->body.find(expected), std::string::npos) << readout->body << " against " << expected;
+    for (const char* refused : {"api/pixel?x=400&y=0", "api/preview?page=q&width=9&height=9&x=395&y=0&cropWidth=9&cropHeight=9"})
+        EXPECT_EQ(client.Get(server.path(refused))->status, 400) << refused;
+}
+
 TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {
     GradeServer server;
     auto client = server.client();
