@@ -53,7 +53,7 @@ function wire() {
     showPictures();
   });
   view.addEventListener('mousemove', readoutAt);
-  view.addEventListener('mouseleave', () => { document.getElementById('readout').textContent = ''; });
+  view.addEventListener('mouseleave', () => { document.getElementById('readout').textContent = ''; readoutPoint = null; });
   const moveSplit = (event) => {
     const box = pictureBox();
     const rect = view.getBoundingClientRect();
