@@ -63,8 +63,9 @@ async function dragOn(on, key, u, v, dx, dy) {
   };
 }
 
-test('first run: the basic correction is open, number boxes hold their longest values, labels are whole', async () => {
+test('first run: the basic correction is open, a pick takes what the key sees, number boxes hold their longest values, labels are whole', async () => {
   assert.strictEqual(await page.locator('details:has(> summary:text-is("Basic Correction"))').evaluate((d) => d.open), true);
+  assert.strictEqual(await page.locator('#pickAfterPrimaries').isChecked(), true);
   await support.openGroup(page, 'Color Wheels & Match');
   const cut = await page.evaluate(() => {
     const found = [];
@@ -204,4 +205,26 @@ test('two pages: a curve drag in one is not lost by a wheel drag in the other', 
   assert.match(await gradeText(), /^Midtones Wheel [XY]=/m, 'the wheel drag');
   assert.deepStrictEqual(await curveLines(), dragged, 'the curve drag, whole');
   await other.close();
+});
+
+test('a colourist\'s keys: zoom, fit, 1:1, Before, the split and the key\'s matte', async () => {
+  await page.locator('#title').click();
+  const zoom = () => page.locator('#zoomLevel').textContent();
+  const cases = [
+    ['+', zoom, (shown) => /^\d+%$/.test(shown)],
+    ['1', zoom, (shown) => shown === '100%'],
+    ['f', zoom, (shown) => shown === 'fit'],
+    ['b', () => page.locator('#before').getAttribute('aria-pressed'), (shown) => shown === 'true'],
+    ['b', () => page.locator('#before').getAttribute('aria-pressed'), (shown) => shown === 'false'],
+    ['w', () => page.locator('#split').isChecked(), (shown) => shown === true],
+    ['w', () => page.locator('#split').isChecked(), (shown) => shown === false],
+    ['m', gradeText, (shown) => /^Key Show Mask=1$/m.test(shown)],
+    ['m', gradeText, (shown) => !/Key Show Mask/.test(shown)],
+  ];
+  for (const [key, read, holds] of cases) {
+    await page.keyboard.press(key);
+    await settled();
+    const shown = await read();
+    assert.ok(holds(shown), key + ': ' + shown);
+  }
 });

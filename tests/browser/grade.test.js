@@ -373,6 +373,7 @@ test('Pick takes a key colour from the picture as it came; Esc cancels a pick', 
   const at = (px, py) => ({ x: view.x + (view.width - 240 * scale) / 2 + (px + 0.5) * scale,
                             y: view.y + (view.height - 135 * scale) / 2 + (py + 0.5) * scale });
   const revision = await page.evaluate(async () => (await (await fetch('api/values')).json()).revision);
+  await page.locator('#pickAfterPrimaries').uncheck();
   await pick.click();
   await page.keyboard.press('Escape');
   await page.mouse.click(at(60, 100).x, at(60, 100).y);

@@ -46,6 +46,15 @@ function showStills(answer) {
   if (answer.comparing !== null) document.getElementById('compareMode').value = String(answer.comparing.mode);
 }
 
+// The still before or after the one compared (the first or last when none is), compared with the frame.
+function compareStep(step) {
+  const numbers = [...document.querySelectorAll('#stills figure')].map((figure) => Number(figure.dataset.still));
+  if (numbers.length === 0) return;
+  const at = companion.comparing === null ? -1 : numbers.indexOf(companion.comparing.number);
+  const next = at < 0 ? (step > 0 ? 0 : numbers.length - 1) : Math.max(0, Math.min(numbers.length - 1, at + step));
+  compareWith(numbers[next]);
+}
+
 function loadStills() {
   return call('api/stills', null, 'GET').then(showStills).catch((error) => complain('stills: ' + error.message));
 }

@@ -26,6 +26,30 @@ function panWith(event) {
   window.addEventListener('mouseup', stop);
 }
 
+// A colourist's keys, outside text fields: the view's zoom, Before, the split, the key's matte, stills.
+const keyHabits = {
+  '+': () => zoomBy(kWheelStep), '=': () => zoomBy(kWheelStep), '-': () => zoomBy(1 / kWheelStep),
+  f: () => zoomTo(null, 0, 0), 1: () => zoomTo(1, view.clientWidth / 2, view.clientHeight / 2),
+  b: () => document.getElementById('before').click(),
+  w: () => document.getElementById('split').click(),
+  m: () => toggleControl('Key Show Mask'),
+  g: () => document.getElementById('grabStill').click(),
+  '[': () => compareStep(-1), ']': () => compareStep(1),
+};
+
+// Zoom by this factor about the view's centre, from the fit at least.
+function zoomBy(factor) {
+  const ratio = window.devicePixelRatio || 1;
+  const now = state.zoom === null ? fitScale() * ratio : state.zoom;
+  const next = Math.min(kMostZoom, now * factor);
+  zoomTo(next / ratio <= fitScale() * 1.0001 ? null : next, view.clientWidth / 2, view.clientHeight / 2);
+}
+
+function toggleControl(key) {
+  const box = document.querySelector(`input[type="checkbox"][data-key="${key}"]`);
+  if (box) box.click();
+}
+
 function wire() {
   // A scope shown asks for a picture with its scopes; the choice is remembered with the page's other habits.
   for (const toggle of document.querySelectorAll('#scopeToggles input')) {
@@ -38,6 +62,10 @@ function wire() {
       if (toggle.checked) requestPreview('graded');
     });
   }
+  // A pick takes the colour the key sees unless the user last chose otherwise: the key follows the primaries.
+  const afterPrimaries = document.getElementById('pickAfterPrimaries');
+  afterPrimaries.checked = localStorage.getItem('tolvar.pickAfterPrimaries') !== '0';
+  afterPrimaries.addEventListener('change', () => localStorage.setItem('tolvar.pickAfterPrimaries', afterPrimaries.checked ? '1' : '0'));
   document.getElementById('before').addEventListener('click', () => {
     state.showBefore = !state.showBefore;
     showPictures();
@@ -146,8 +174,13 @@ function wire() {
     if (command && (key === 'z' || key === 'y')) {
       event.preventDefault();
       action(key === 'y' || event.shiftKey ? 'api/redo' : 'api/undo', applyValues)();
-    } else if (key === 'b' && !command && !event.altKey) {
-      document.getElementById('before').click();
+      return;
+    }
+    if (command || event.altKey) return;
+    const habit = keyHabits[event.key];
+    if (habit) {
+      event.preventDefault();
+      habit();
     }
   });
   // The view changes size with the window and with the bar, whose lines wrap as its texts change: the picture
