@@ -117,3 +117,41 @@ test('a short pan moves the pixels already there without a new picture; the read
   const far = await readAt(view.x + 20, view.y + 20);
   assert.deepStrictEqual(far.after, far.shown, 'at ' + far.at);
 });
+
+test('the scopes dock under the picture: in a small window with all four on, none covers the picture or is cut off', async () => {
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.locator('#fit').click();
+  const names = ['Waveform', 'Parade', 'Vectorscope', 'Histogram'];
+  for (const name of names) await page.locator(`input[data-scope="${name}"]`).check();
+  await page.waitForTimeout(200);
+  await settled();
+  const rects = () => page.evaluate((names) => {
+    const rect = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+    return { picture: rect('after'), view: rect('view'), dock: rect('scopes'), window: [innerWidth, innerHeight],
+             scopes: names.map((name) => rect('scope' + name)) };
+  }, names);
+  const inside = (r, box) => r.left >= box.left - 0.5 && r.top >= box.top - 0.5 && r.right <= box.right + 0.5 && r.bottom <= box.bottom + 0.5;
+  const check = (shown) => {
+    assert.ok(shown.picture.bottom <= shown.dock.top + 0.5, 'the picture ends above the scopes: ' + JSON.stringify(shown));
+    for (const scope of shown.scopes) {
+      assert.ok(scope.width > 20 && inside(scope, shown.dock), 'a scope inside its dock: ' + JSON.stringify(scope));
+      assert.ok(scope.right <= shown.window[0] && scope.bottom <= shown.window[1], 'in the window: ' + JSON.stringify(scope));
+    }
+  };
+  const docked = await rects();
+  check(docked);
+  // The line above the scopes makes them shorter (or taller); the picture fits the view left.
+  const line = await page.locator('#scopeSplitter').boundingBox();
+  await page.mouse.move(line.x + line.width / 2, line.y + 2);
+  await page.mouse.down();
+  await page.mouse.move(line.x + line.width / 2, line.y + 62, { steps: 4 });
+  await page.mouse.up();
+  await page.waitForTimeout(200);
+  await settled();
+  const shorter = await rects();
+  assert.ok(Math.abs(shorter.dock.height - (docked.dock.height - 60)) < 2, JSON.stringify([docked.dock, shorter.dock]));
+  assert.ok(shorter.view.height > docked.view.height + 50);
+  check(shorter);
+  for (const name of names) await page.locator(`input[data-scope="${name}"]`).uncheck();
+  assert.strictEqual(await page.locator('#scopes').isHidden(), true, 'no dock without a scope');
+});

@@ -7,6 +7,7 @@ function action(path, done) {
 
 const kWheelStep = 1.25;  // one notch of the wheel zooms by this much
 const kMostZoom = 32;     // picture pixels this many screen pixels wide at most
+const kDockHeight = 200, kShortestDock = 80, kShortestView = 120;  // CSS pixels
 
 // A drag moves the zoomed picture with the mouse.
 function panWith(event) {
@@ -52,6 +53,8 @@ function toggleControl(key) {
 
 function wire() {
   // A scope shown asks for a picture with its scopes; the choice is remembered with the page's other habits.
+  const dock = document.getElementById('scopes'), splitter = document.getElementById('scopeSplitter');
+  const showDock = () => { dock.hidden = splitter.hidden = !scopesShown(); };
   for (const toggle of document.querySelectorAll('#scopeToggles input')) {
     const name = toggle.dataset.scope;
     toggle.checked = localStorage.getItem('tolvar.scope.' + name) === '1';
@@ -59,9 +62,27 @@ function wire() {
     toggle.addEventListener('change', () => {
       document.getElementById('scope' + name).hidden = !toggle.checked;
       localStorage.setItem('tolvar.scope.' + name, toggle.checked ? '1' : '0');
+      showDock();
       if (toggle.checked) requestPreview('graded');
     });
   }
+  showDock();
+  // The dock's height follows the line above it, within the viewer, and is remembered.
+  const dockHeight = (height) => {
+    const most = Math.max(kShortestDock, document.getElementById('viewer').clientHeight - kShortestView);
+    const kept = Math.max(kShortestDock, Math.min(most, height));
+    dock.style.setProperty('--scopes-height', kept + 'px');
+    return kept;
+  };
+  dockHeight(Number(localStorage.getItem('tolvar.scopesHeight')) || kDockHeight);
+  splitter.addEventListener('mousedown', (event) => {
+    event.preventDefault();
+    const startY = event.clientY, startHeight = dock.offsetHeight;
+    const move = (moved) => localStorage.setItem('tolvar.scopesHeight', String(dockHeight(startHeight + startY - moved.clientY)));
+    const stop = () => { window.removeEventListener('mousemove', move); window.removeEventListener('mouseup', stop); };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', stop);
+  });
   // A pick takes the colour the key sees unless the user last chose otherwise: the key follows the primaries.
   const afterPrimaries = document.getElementById('pickAfterPrimaries');
   afterPrimaries.checked = localStorage.getItem('tolvar.pickAfterPrimaries') !== '0';
