@@ -54,8 +54,11 @@ std::string scopesOf(const uint8_t* rgba, int width, int height) {
     std::array<int, 511> cbCell{}, crCell{};
     for (int d = -255; d <= 255; ++d) {
         const double cb = d / 255.0 / kCbScale, cr = d / 255.0 / kCrScale;  // -0.5..0.5 for legal colours
-        cbCell[static_cast<size_t>(d + 255)] = std::clamp(static_cast<int>(std::floor((cb + 0.5) * kScopeSize)), 0, kScopeSize - 1);
-        crCell[static_cast<size_t>(d + 255)] = std::clamp(static_cast<int>(std::floor((0.5 - cr) * kScopeSize)), 0, kScopeSize - 1) * kScopeSize;
+        const auto cell = [](double along) {
+            return std::clamp(static_cast<int>(std::floor((0.5 + along * kVectorReach / 0.5) * kScopeSize)), 0, kScopeSize - 1);
+        };
+        cbCell[static_cast<size_t>(d + 255)] = cell(cb);
+        crCell[static_cast<size_t>(d + 255)] = cell(-cr) * kScopeSize;
     }
     uint32_t* luma = waveforms.data();
     uint32_t* red = luma + kPlotCells;
@@ -106,10 +109,12 @@ std::string scopesOf(const uint8_t* rgba, int width, int height) {
             for (int v = 0; v < kScopeSize; ++v)
                 histogram[static_cast<size_t>(k)][static_cast<size_t>(v)] +=
                     waveforms[static_cast<size_t>(histogramOf[k]) * kPlotCells + static_cast<size_t>(at * kScopeSize + v)];
+    // On a log scale, so that the bins of a photograph's many levels stand beside a flat area's one.
     uint32_t most = 1;
     for (const auto& bins : histogram) most = std::max(most, *std::max_element(bins.begin(), bins.end()));
+    const double scale = 255.0 / std::log1p(static_cast<double>(most));
     for (const auto& bins : histogram)
-        for (const uint32_t n : bins) *to++ = static_cast<char>(static_cast<uint64_t>(n) * 255 / most);
+        for (const uint32_t n : bins) *to++ = static_cast<char>(std::lround(std::log1p(static_cast<double>(n)) * scale));
     return out;
 }
 

@@ -10,10 +10,13 @@
 namespace webgrade {
 
 constexpr int kScopeSize = 256;  // every plot is kScopeSize x kScopeSize; a histogram has kScopeSize bins
+// A colour difference of 0.5 (100 % blue's Cb, red's Cr) lies this far from the vectorscope's centre, in plots:
+// inside the edge, so the primaries' targets and the colours on them show whole.
+constexpr double kVectorReach = 0.45;
 
 // The scopes packed one after the other, each plot row by row from the top (the highest level or +Cr):
 // luma waveform, red, green and blue parade, vectorscope, then the histogram as 4 x kScopeSize heights
-// (red, green, blue, luma). A plot's brightness grows with the log of the pixels that fall in a cell.
+// (red, green, blue, luma). A plot's brightness and a bin's height grow with the log of the pixels counted.
 constexpr size_t kScopesBytes = 5 * kScopeSize * kScopeSize + 4 * kScopeSize;
 std::string scopesOf(const uint8_t* rgba, int width, int height);
 

@@ -892,6 +892,35 @@ TEST(GradeServer, APartAtFullResolutionAndTheReadoutHoldTheWholeFramesPixels) {
         EXPECT_EQ(client.Get(server.path(refused))->status, 400) << refused;
 }
 
+// Flat 100 % colours: 99 columns of blue and one of cyan. Both show inside the vectorscope, never on its edge,
+// and the few cyan pixels' green bin stands well up on the histogram's log scale beside the blue's many.
+TEST(GradeServer, TheScopesShowFullColoursInsideTheVectorscopeAndFewPixelsOnTheHistogram) {
+    constexpr int kWidth = 100, kHeight = 10;
+    std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) ppm += {0, static_cast<char>(x == kWidth - 1 ? 255 : 0), static_cast<char>(255)};
+    const fs::path picture = e2e::testHome() / "grade-flat.ppm";
+    e2e::writeFile(picture, ppm);
+    GradeServer server({picture.string()});
+    auto answer = server.client().Get(server.path("api/preview?width=100&height=10&page=s&graded=1&scopes=1"));
+    ASSERT_TRUE(answer && answer->status == 200);
+    constexpr size_t kPlot = 256 * 256;
+    const size_t scopes = std::stoul(answer->get_header_value("X-Picture-Bytes"));
+    const auto at = [&](size_t offset) { return static_cast<uint8_t>(answer->body.at(scopes + offset)); };
+    int lit = 0, nearEdge = 0;
+    for (size_t row = 0; row < 256; ++row)
+        for (size_t column = 0; column < 256; ++column)
+            if (at(4 * kPlot + row * 256 + column) != 0) {
+                ++lit;
+                nearEdge += row < 5 || row > 250 || column < 5 || column > 250;
+            }
+    EXPECT_EQ(lit, 2) << "blue and cyan, each one cell";
+    EXPECT_EQ(nearEdge, 0);
+    const size_t greenBins = 5 * kPlot + 256;
+    EXPECT_EQ(at(greenBins + 0), 255) << "the blue columns' green";
+    EXPECT_GT(at(greenBins + 255), 80) << "10 pixels of 1000, on a log scale";
+}
+
 TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {
     GradeServer server;
     auto client = server.client();
