@@ -82,6 +82,7 @@ private:
     bool routeCompanion(const httplib::Request& request, httplib::Response& response, const std::string& rest);
     std::string stillsJson();
     void answerGrabStill(const httplib::Request& request, httplib::Response& response);
+    void answerApplyStill(const httplib::Request& request, httplib::Response& response);
     void answerDeleteStill(const httplib::Request& request, httplib::Response& response);
     void answerStillPicture(const httplib::Request& request, httplib::Response& response);
     void answerCompare(const httplib::Request& request, httplib::Response& response);

@@ -63,6 +63,7 @@ bool Server::routeCompanion(const httplib::Request& request, httplib::Response& 
     else if (get && rest == "api/snapshot.png") answerSnapshotPicture(request, response);
     else if (!get && rest == "api/stills/grab") answerGrabStill(request, response);
     else if (!get && rest == "api/stills/delete") answerDeleteStill(request, response);
+    else if (!get && rest == "api/stills/apply") answerApplyStill(request, response);
     else if (!get && rest == "api/compare") answerCompare(request, response);
     else if (!get && rest == "api/snapshots") answerSnapshots(request, response);
     else if (!get && rest == "api/faces") answerFaces(request, response);
@@ -73,7 +74,8 @@ bool Server::routeCompanion(const httplib::Request& request, httplib::Response& 
 std::string Server::stillsJson() {
     const std::lock_guard lock(companionMutex_);
     Json stills = Json::array();
-    for (const Still& still : stillsIn(outputs_.cacheFolder)) stills.push_back({{"number", still.number}, {"name", still.name}});
+    for (const Still& still : stillsIn(outputs_.cacheFolder))
+        stills.push_back({{"number", still.number}, {"name", still.name}, {"graded", still.graded}});
     const Json comparing = comparing_.number == 0 ? Json(nullptr)
                                                   : Json{{"number", comparing_.number}, {"mode", comparing_.mode}};
     return Json{{"stills", stills}, {"comparing", comparing}, {"instanceKey", session_.instanceKey()}}.dump();
@@ -99,8 +101,25 @@ void Server::answerGrabStill(const httplib::Request& request, httplib::Response&
             return refuse(response, 422, refused.what());
         }
         nameStill(outputs_.cacheFolder, number, name.value_or("Still " + std::to_string(number)));
+        // A still keeps the grade it was grabbed with, for the page to apply to the frame again.
+        keepStillGrade(outputs_.cacheFolder, number, session_.gradeText("still " + std::to_string(number) + " of tolvar grade " + outputs_.picture));
     }
     answerJson(response, stillsJson());
+}
+
+// The grade a still was grabbed with, applied to the frame in place of the grade it has: one step to undo.
+void Server::answerApplyStill(const httplib::Request& request, httplib::Response& response) {
+    const auto number = wholeParam<long long>(request, "number", 1, kLargestStill);
+    if (!number) return refuse(response, 400, "a still is named by its number");
+    std::optional<std::string> grade;
+    {
+        const std::lock_guard lock(companionMutex_);
+        grade = stillGrade(outputs_.cacheFolder, *number);
+    }
+    if (!grade) return refuse(response, 404, "still " + std::to_string(*number) + " keeps no grade");
+    if (std::string error; !session_.applyGrade(*grade, "still " + std::to_string(*number), error))
+        return refuse(response, 422, error);
+    answerJson(response, session_.valuesJson());
 }
 
 void Server::answerDeleteStill(const httplib::Request& request, httplib::Response& response) {

@@ -119,6 +119,9 @@ public:
     bool press(const std::string& key);
 
     void reset();
+    // Every control back to its default, then the grade file's text (named `name` in an error) applied as
+    // tolvar render applies it: one step to undo. False with a sentence, and nothing changed, when it is refused.
+    bool applyGrade(const std::string& text, const std::string& name, std::string& error);
     bool undo();
     bool redo();
 
@@ -140,6 +143,7 @@ private:
     using Values = std::vector<PF_ParamDef>;
     Values values() { return host_.params(); }
     void restore(const Values& values);
+    void resetLocked();
     bool step(std::vector<Values>& from, std::vector<Values>& to);
     void remember(const Values& before, const std::string& gesture = {});
     bool differs(const Values& a, const Values& b) const;

@@ -55,9 +55,7 @@ void Session::afterChange() {
     ++revision_;
 }
 
-void Session::reset() {
-    const std::lock_guard lock(mutex_);
-    const Values before = values();
+void Session::resetLocked() {
     for (size_t index = 1; index < host_.params().size(); ++index) {
         PF_ParamDef& def = host_.params()[index];
         switch (def.param_type) {
@@ -68,9 +66,31 @@ void Session::reset() {
             default: break;
         }
     }
+}
+
+void Session::reset() {
+    const std::lock_guard lock(mutex_);
+    const Values before = values();
+    resetLocked();
     if (!differs(before, values())) return;
     remember(before);
     afterChange();
+}
+
+bool Session::applyGrade(const std::string& text, const std::string& name, std::string& error) {
+    std::vector<tolvarcli::Assignment> grade;
+    if (!tolvarcli::parseGrade(text, name, grade, error)) return false;
+    const std::lock_guard lock(mutex_);
+    const Values before = values();
+    resetLocked();
+    if (!tolvarcli::applyAssignments(host_, grade, error)) {
+        restore(before);
+        return false;
+    }
+    if (!differs(before, values())) return true;
+    remember(before);
+    afterChange();
+    return true;
 }
 
 bool Session::undo() { return step(undo_, redo_); }

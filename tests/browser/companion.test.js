@@ -97,7 +97,21 @@ test('Grab still keeps the frame as graded, captured by the effect, in a gallery
   await imagesLoaded('#stills img');
 
   // A deleted still leaves the gallery and the cache folder, and later renders do not make it again.
-  await page.locator('#stills figure[data-still="2"] button').click();
+  // A still keeps the grade it was grabbed with: applied to the frame, it puts that grade back, one step to undo.
+  const exposure = async () => (await page.evaluate(async () => (await fetch('api/grade')).text())).match(/^Exposure=(.*)$/m)?.[1];
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('-0.5');
+  await settled();
+  await page.locator('#stills figure[data-still="2"] button[data-action="apply"]').click();
+  await settled();
+  assert.strictEqual(await exposure(), '1', 'the second still\'s grade');
+  await page.locator('#stills figure[data-still="1"] button[data-action="apply"]').click();
+  await settled();
+  assert.strictEqual(await exposure(), undefined, 'the first still\'s grade, with Exposure at its default');
+  await page.locator('#undo').click();
+  await settled();
+  assert.strictEqual(await exposure(), '1');
+
+  await page.locator('#stills figure[data-still="2"] button[data-action="delete"]').click();
   await page.waitForSelector('#stills figure[data-still="2"]', { state: 'detached' });
   await settled();
   assert.strictEqual(fs.existsSync(inCache('reference-2.ppm')), false);

@@ -35,10 +35,25 @@ function showStills(answer) {
     remove.textContent = '×';
     remove.title = 'Delete ' + still.name;
     remove.setAttribute('aria-label', 'Delete ' + still.name);
+    remove.dataset.action = 'delete';
     remove.addEventListener('click', () => call('api/stills/delete', { number: still.number })
       .then((next) => { showStills(next); requestPreview('graded'); })
       .catch((error) => complain('delete: ' + error.message)));
-    caption.append(name, remove);
+    caption.append(name);
+    if (still.graded) {
+      // The grade the still was grabbed with, on the frame in place of its own (one step to undo).
+      const apply = document.createElement('button');
+      apply.type = 'button';
+      apply.textContent = 'Apply';
+      apply.title = 'Apply the grade ' + still.name + ' was grabbed with to the frame';
+      apply.dataset.action = 'apply';
+      apply.addEventListener('click', () => {
+        noteInput();
+        call('api/stills/apply', { number: still.number }).then(applyValues).catch((error) => complain('apply: ' + error.message));
+      });
+      caption.append(apply);
+    }
+    caption.append(remove);
     figure.append(image, caption);
     gallery.append(figure);
   }
