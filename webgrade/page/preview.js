@@ -118,7 +118,9 @@ async function showPreview(which, picture) {
   }
 }
 
-const previewQueues = { graded: newestWins(() => fetchPreview('graded')), before: newestWins(() => fetchPreview('before')) };
+// Two graded previews may be out at once, so that the tool renders the next while it sends the last; a request
+// overtaken before its render starts is dropped by the tool.
+const previewQueues = { graded: newestWins(() => fetchPreview('graded'), 2), before: newestWins(() => fetchPreview('before')) };
 function requestPreview(which) { previewQueues[which](); }
 
 // A preview's canvas over the part of the picture it shows.
