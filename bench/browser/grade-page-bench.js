@@ -1,5 +1,6 @@
 // tolvar grade's page as a colourist meets it: Debian's chromium driven by playwright-core through the page on
-// a 24-megapixel photograph (6000x4000) in a 1920x1200 window, with the scopes off and on, fitted and at 1:1.
+// a 24-megapixel photograph (6000x4000) in a 1920x1200 window, with the scopes off and on, fitted and at 1:1,
+// and fitted in a 3840x2160 window.
 // For each: the median time from a slider's input to its picture on screen (20 moves, each waited for), and
 // the pictures shown during a 3-second drag at 60 inputs a second, with the time from the last input to the
 // last picture. Not part of make test:
@@ -17,6 +18,7 @@ const kMoves = 20;
 const kDragMs = 3000;
 const kInputEveryMs = 1000 / 60;
 const kWindow = { width: 1920, height: 1200 };
+const k4kWindow = { width: 3840, height: 2160 };
 
 // The photograph enlarged to 24 megapixels with a camera's grain, so that no two neighbours are alike.
 function writePicture(folder) {
@@ -120,6 +122,10 @@ async function main() {
     await setScopes(page, false);
     await page.locator('#actualSize').click();
     await measure(page, '1:1, scopes off');
+    await page.setViewportSize(k4kWindow);
+    await page.locator('#fit').click();
+    await page.waitForTimeout(300);
+    await measure(page, '4K window, fit');
   } finally {
     if (context) await context.close();
     if (server) await support.stopGrade(server);
