@@ -155,3 +155,21 @@ test('the scopes dock under the picture: in a small window with all four on, non
   for (const name of names) await page.locator(`input[data-scope="${name}"]`).uncheck();
   assert.strictEqual(await page.locator('#scopes').isHidden(), true, 'no dock without a scope');
 });
+
+test('a reduced preview says Sharpen is shown approximately; 1:1, or no Sharpen, says nothing', async () => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await support.openGroup(page, 'Creative');
+  const notice = page.locator('#approximate');
+  const cases = [
+    ['Sharpen at fit', '40', '#fit', true],
+    ['Sharpen at 1:1', '40', '#actualSize', false],
+    ['no Sharpen at fit', '0', '#fit', false],
+  ];
+  for (const [what, sharpen, zoom, shown] of cases) {
+    await page.evaluate((value) => setControl('Sharpen', value), sharpen);
+    await page.locator(zoom).click();
+    await page.waitForTimeout(200);
+    await settled();
+    assert.strictEqual(await notice.isVisible(), shown, what);
+  }
+});

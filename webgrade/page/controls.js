@@ -233,6 +233,7 @@ function lutRow(control, luts) {
 }
 
 const kFirstGroup = 'Basic Correction';
+const kSharpenKeys = new Set(['Sharpen', 'HSL Sharpen']);  // reach neighbours the reduced preview does not hold
 const kColorWheelValue = /^(Shadows|Midtones|Highlights) Wheel (X|Y|Level)$/;
 
 function buildPanel(info) {
@@ -253,6 +254,7 @@ function buildPanel(info) {
   document.title = info.picture.name + ' - Tolvar Color grade';
   const showMask = info.controls.find((control) => control.key === 'Key Show Mask');
   state.showMaskIndex = showMask ? showMask.index : -1;
+  state.sharpenIndices = info.controls.filter((control) => kSharpenKeys.has(control.key)).map((control) => control.index);
   const stack = [panel];
   const lutKeys = new Set(['Input LUT', 'Look']);
   let colorWheels = null;
@@ -343,6 +345,8 @@ function applyValues(values) {
   document.getElementById('redo').disabled = !values.redo;
   state.unsaved = values.unsaved;
   state.showMask = values.values[state.showMaskIndex] === 1;
+  state.sharpened = state.sharpenIndices.some((index) => values.values[index] !== 0);
+  markApproximate();
   document.getElementById('unsaved').hidden = !values.unsaved;
   document.title = (values.unsaved ? '* ' : '') + state.pictureName + ' - Tolvar Color grade';
   if (changed) refreshPictures();

@@ -132,8 +132,15 @@ function placeCanvas(canvas, region) {
                                 width: part.width * across + 'px', height: part.height * down + 'px' });
 }
 
+// A picture smaller than the picture itself cannot show Sharpen as the export has it: the page says so.
+function markApproximate() {
+  const plan = previewPlan();
+  document.getElementById('approximate').hidden = !(state.sharpened && plan.width < plan.region.width);
+}
+
 function showPictures() {
   const placed = pictureBox();
+  markApproximate();
   placeCanvas(after, previews.graded.region);
   placeCanvas(beforePicture, previews.before.region);
   view.classList.toggle('zoomed', state.zoom !== null);
