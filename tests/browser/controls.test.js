@@ -228,3 +228,28 @@ test('a colourist\'s keys: zoom, fit, 1:1, Before, the split and the key\'s matt
     assert.ok(holds(shown), key + ': ' + shown);
   }
 });
+
+test('Shift-click on the picture adds its colour to the key, Alt-click removes it', async () => {
+  await page.locator('#reset').click();
+  await page.locator('#fit').click();
+  await settled();
+  await support.openGroup(page, 'HSL Secondary');
+  await support.openGroup(page, 'Key');
+  const pointOf = (x, y) => page.evaluate(({ x, y }) => {
+    const box = pictureBox(), rect = view.getBoundingClientRect();
+    return { x: rect.left + box.left + (x + 0.5) * box.width / state.picture.width,
+             y: rect.top + box.top + (y + 0.5) * box.height / state.picture.height };
+  }, { x, y });
+  const hex = (rgb) => '#' + rgb.map((v) => Math.trunc(v).toString(16).padStart(2, '0')).join('');
+  const cases = [['Shift', 'Key Add Color', 40], ['Alt', 'Key Remove Color', 120]];
+  for (const [modifier, key, x] of cases) {
+    const at = await pointOf(x, 45);
+    await page.keyboard.down(modifier);
+    await page.mouse.click(at.x, at.y);
+    await page.keyboard.up(modifier);
+    await settled();
+    assert.strictEqual(await page.locator(`input[type="color"][data-key="${key}"]`).inputValue(), hex([x * 255 / 160, 128, 255 - x]), key);
+  }
+  await page.locator('#reset').click();
+  await settled();
+});

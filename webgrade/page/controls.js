@@ -193,8 +193,8 @@ function stopPicking() {
 
 // The colour is the picture's as it came, or as the key sees it after the primary corrections, taken by the
 // tool from the full-resolution frame at the point clicked, whatever the preview's size.
-function pickAt(event) {
-  const { control } = state.picking;
+function pickAt(event, into) {
+  const control = into || state.picking.control;
   const box = pictureBox();
   const rect = view.getBoundingClientRect();
   const x = Math.floor((event.clientX - rect.left - box.left) / box.width * state.picture.width);

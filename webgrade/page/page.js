@@ -5,6 +5,7 @@ function action(path, done) {
   return () => call(path).then(done).catch((error) => complain(error.message));
 }
 
+const kAddColorKey = 'Key Add Color', kRemoveColorKey = 'Key Remove Color';
 const kWheelStep = 1.25;  // one notch of the wheel zooms by this much
 const kMostZoom = 32;     // picture pixels this many screen pixels wide at most
 const kDockHeight = 200, kShortestDock = 80, kShortestView = 120;  // CSS pixels
@@ -116,6 +117,14 @@ function wire() {
     if (state.picking) {
       event.preventDefault();
       pickAt(event);
+      return;
+    }
+    // Shift-click adds the colour there to the key, Alt-click removes it, as the key's Add and Remove picks do.
+    const keyPick = event.shiftKey ? kAddColorKey : event.altKey ? kRemoveColorKey : null;
+    const swatch = keyPick && state.controls.find((control) => control && control.key === keyPick);
+    if (swatch) {
+      event.preventDefault();
+      pickAt(event, swatch);
       return;
     }
     if (!state.split) {
