@@ -1119,7 +1119,7 @@ TEST(GradeServer, BytesThatAreNotUtf8AreRefusedInPlainWordsAndBreakNoLaterReques
         const auto answer = server.client().Get(server.path("api/stills"));
         return answer && answer->status == 200 ? answer->body : "status " + std::to_string(answer ? answer->status : -1);
     };
-    EXPECT_NE(stills().find(R"("stills":[{"number":7,"name":"Still 7"}])"), std::string::npos) << stills();
+    EXPECT_NE(stills().find(R"("stills":[{"number":7,"name":"Still 7","graded":false}])"), std::string::npos) << stills();
 
     ASSERT_EQ(server.client().Post(server.path("api/stills/grab?name=caf%C3%A9"))->status, 200);
     std::smatch grabbed;
