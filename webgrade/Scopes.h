@@ -18,6 +18,7 @@ constexpr double kVectorReach = 0.45;
 // luma waveform, red, green and blue parade, vectorscope, then the histogram as 4 x kScopeSize heights
 // (red, green, blue, luma). A plot's brightness and a bin's height grow with the log of the pixels counted.
 constexpr size_t kScopesBytes = 5 * kScopeSize * kScopeSize + 4 * kScopeSize;
-std::string scopesOf(const uint8_t* rgba, int width, int height);
+// `vectorZoom` (1, 2 or 4) magnifies the vectorscope about its centre; colours beyond its edge are left out.
+std::string scopesOf(const uint8_t* rgba, int width, int height, int vectorZoom = 1);
 
 }  // namespace webgrade

@@ -273,6 +273,9 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     if (!frame) return refuse(response, 400, framesText());
     const bool graded = request.get_param_value("graded") != "0";
     const bool scopes = graded && request.get_param_value("scopes") == "1";
+    const std::string zoomText = request.has_param("vectorZoom") ? request.get_param_value("vectorZoom") : "1";
+    if (zoomText != "1" && zoomText != "2" && zoomText != "4") return refuse(response, 400, "the vectorscope's zoom is 1, 2 or 4");
+    const int vectorZoom = zoomText[0] - '0';
     // A part of the picture, x, y, width and height in its pixels, in place of the whole.
     std::optional<Region> crop;
     if (request.has_param("cropWidth") || request.has_param("cropHeight") || request.has_param("x") || request.has_param("y")) {
@@ -315,7 +318,7 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     response.set_header("X-Encode-Ms", milliseconds);
     if (scopes) {
         const auto start = std::chrono::steady_clock::now();
-        body += scopesOf(rgba, picture->width, picture->height);
+        body += scopesOf(rgba, picture->width, picture->height, vectorZoom);
         std::snprintf(milliseconds, sizeof milliseconds, "%.1f",
                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         response.set_header("X-Scopes-Ms", milliseconds);

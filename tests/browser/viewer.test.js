@@ -152,6 +152,12 @@ test('the scopes dock under the picture: in a small window with all four on, non
   assert.ok(Math.abs(shorter.dock.height - (docked.dock.height - 60)) < 2, JSON.stringify([docked.dock, shorter.dock]));
   assert.ok(shorter.view.height > docked.view.height + 50);
   check(shorter);
+  // A click on the vectorscope zooms it: the next scopes are measured at 2x.
+  const asked = page.waitForRequest((request) => request.url().includes('vectorZoom=2'));
+  await page.locator('#scopeVectorscope').click();
+  await asked;
+  await settled();
+  assert.strictEqual(await page.locator('#scopeVectorscope').getAttribute('data-zoom'), '2');
   for (const name of names) await page.locator(`input[data-scope="${name}"]`).uncheck();
   assert.strictEqual(await page.locator('#scopes').isHidden(), true, 'no dock without a scope');
 });

@@ -919,6 +919,14 @@ TEST(GradeServer, TheScopesShowFullColoursInsideTheVectorscopeAndFewPixelsOnTheH
     const size_t greenBins = 5 * kPlot + 256;
     EXPECT_EQ(at(greenBins + 0), 255) << "the blue columns' green";
     EXPECT_GT(at(greenBins + 255), 80) << "10 pixels of 1000, on a log scale";
+    // Zoomed 2x, both lie past the vectorscope's edge and are left out rather than piled on it.
+    auto zoomed = server.client().Get(server.path("api/preview?width=100&height=10&page=s&graded=1&scopes=1&vectorZoom=2"));
+    ASSERT_TRUE(zoomed && zoomed->status == 200);
+    const size_t zoomedScopes = std::stoul(zoomed->get_header_value("X-Picture-Bytes"));
+    EXPECT_EQ(std::count_if(zoomed->body.begin() + static_cast<long>(zoomedScopes + 4 * kPlot),
+                            zoomed->body.begin() + static_cast<long>(zoomedScopes + 5 * kPlot), [](char c) { return c != 0; }),
+              0);
+    EXPECT_EQ(server.client().Get(server.path("api/preview?width=9&height=9&page=s&scopes=1&vectorZoom=3"))->status, 400);
 }
 
 TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {

@@ -64,6 +64,9 @@ function wire() {
       document.getElementById('scope' + name).hidden = !toggle.checked;
       localStorage.setItem('tolvar.scope.' + name, toggle.checked ? '1' : '0');
       showDock();
+  const vectorscope = document.getElementById('scopeVectorscope');
+  vectorscope.dataset.zoom = String(vectorZoom);
+  vectorscope.addEventListener('click', nextVectorZoom);
       if (toggle.checked) requestPreview('graded');
     });
   }

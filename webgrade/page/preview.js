@@ -54,7 +54,7 @@ async function fetchPreview(which) {
   const whole = plan.region.width === state.picture.width && plan.region.height === state.picture.height;
   if (!whole) Object.assign(params, { x: plan.region.x, y: plan.region.y, cropWidth: plan.region.width, cropHeight: plan.region.height });
   const withScopes = which === 'graded' && scopesShown();
-  if (withScopes) params.scopes = 1;
+  if (withScopes) Object.assign(params, { scopes: 1, vectorZoom });
   if (state.frame !== null) params.frame = state.frame;
   busy(1);
   try {

@@ -34,11 +34,21 @@ function levelLines(context, left) {
   context.restore();
 }
 
+// The vectorscope's zoom, 1, 2 or 4; a click on the vectorscope takes the next.
+const kVectorZooms = [1, 2, 4];
+let vectorZoom = kVectorZooms.includes(Number(localStorage.getItem('tolvar.vectorZoom'))) ? Number(localStorage.getItem('tolvar.vectorZoom')) : 1;
+function nextVectorZoom() {
+  vectorZoom = kVectorZooms[(kVectorZooms.indexOf(vectorZoom) + 1) % kVectorZooms.length];
+  localStorage.setItem('tolvar.vectorZoom', String(vectorZoom));
+  document.getElementById('scopeVectorscope').dataset.zoom = String(vectorZoom);
+  requestPreview('graded');
+}
+
 // Where a colour (0..1) lies on the vectorscope: Cb across, Cr up.
 function vectorPoint(rgb) {
   const y = kLumaR * rgb[0] + (1 - kLumaR - kLumaB) * rgb[1] + kLumaB * rgb[2];
   const cb = (rgb[2] - y) / (2 - 2 * kLumaB), cr = (rgb[0] - y) / (2 - 2 * kLumaR);
-  const c = kScope / 2, reach = kScope * kVectorReach / 0.5;
+  const c = kScope / 2, reach = kScope * kVectorReach / 0.5 * vectorZoom;
   return { x: c + cb * reach, y: c - cr * reach };
 }
 
@@ -102,7 +112,7 @@ function drawScopes(bytes) {
     const c = kScope / 2;
     context.strokeStyle = 'rgba(255, 255, 255, 0.35)';
     context.beginPath();
-    context.arc(c, c, kScope * kVectorReach, 0, 2 * Math.PI);
+    context.arc(c, c, kScope * kVectorReach * vectorZoom, 0, 2 * Math.PI);
     context.moveTo(c - 6, c); context.lineTo(c + 6, c);
     context.moveTo(c, c - 6); context.lineTo(c, c + 6);
     context.stroke();
@@ -110,9 +120,14 @@ function drawScopes(bytes) {
     context.strokeStyle = 'rgba(255, 200, 150, 0.8)';
     context.beginPath();
     context.moveTo(c, c);
-    context.lineTo(c + Math.cos(angle) * kScope * kVectorReach, c - Math.sin(angle) * kScope * kVectorReach);
+    context.lineTo(c + Math.cos(angle) * kScope, c - Math.sin(angle) * kScope);
     context.stroke();
     vectorTargets(context);
+    if (vectorZoom > 1) {
+      context.fillStyle = 'rgba(255, 255, 255, 0.8)';
+      context.font = '10px sans-serif';
+      context.fillText(vectorZoom + 'x', 4, kScope - 6);
+    }
   }
   const histogram = document.getElementById('scopeHistogram');
   if (!histogram.hidden) {
