@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr long long kLargestStill = 999999999;  // numbers from 1,000,000,000 on ask for the crop form
 constexpr int kThumbnailWidth = 240, kThumbnailHeight = 160;
+constexpr int kLargestStillBox = 8192;  // as the largest preview
 constexpr const char* kSnapshotParts[] = {"base", "key", "out", "look"};
 
 std::string fileText(const fs::path& path) {
@@ -145,8 +146,12 @@ void Server::answerStillPicture(const httplib::Request& request, httplib::Respon
     const auto picture =
         tolvarcli::readPicture((fs::path(outputs_.cacheFolder) / ("reference-" + std::to_string(*number) + ".ppm")).string(), error);
     if (!picture) return refuse(response, 404, "there is no still " + std::to_string(*number));
-    const double scale = std::min({1.0, static_cast<double>(kThumbnailWidth) / picture->width,
-                                   static_cast<double>(kThumbnailHeight) / picture->height});
+    // A thumbnail, or fitted into the box the page asks for (a wipe against the still).
+    const auto boxWidth = wholeParam(request, "width", 1, kLargestStillBox), boxHeight = wholeParam(request, "height", 1, kLargestStillBox);
+    if ((request.has_param("width") || request.has_param("height")) && (!boxWidth || !boxHeight))
+        return refuse(response, 400, "a still's box is a width and a height of 1 to 8192 pixels");
+    const double scale = std::min({1.0, static_cast<double>(boxWidth.value_or(kThumbnailWidth)) / picture->width,
+                                   static_cast<double>(boxHeight.value_or(kThumbnailHeight)) / picture->height});
     const tolvarcli::Picture small = fitted(*picture, std::max(1, static_cast<int>(std::lround(picture->width * scale))),
                                             std::max(1, static_cast<int>(std::lround(picture->height * scale))));
     response.set_content(encodePng(small.width, small.height, 4, small.bytes.data(), small.width * 4u), "image/png");

@@ -98,6 +98,7 @@ function wire() {
   });
   document.getElementById('split').addEventListener('change', (event) => {
     state.split = event.target.checked;
+    if (!state.split && state.wipeStill) wipeAgainst(null);
     showPictures();
     if (state.split) requestPreview('before');
   });

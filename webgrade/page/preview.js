@@ -118,9 +118,16 @@ async function showPreview(which, picture) {
   }
 }
 
+// The picture before the grade, or the still the split wipes against.
+function fetchBefore() {
+  if (state.wipeStill) return fetchWipeStill();
+  delete beforePicture.dataset.still;
+  return fetchPreview('before');
+}
+
 // Two graded previews may be out at once, so that the tool renders the next while it sends the last; a request
 // overtaken before its render starts is dropped by the tool.
-const previewQueues = { graded: newestWins(() => fetchPreview('graded'), 2), before: newestWins(() => fetchPreview('before')) };
+const previewQueues = { graded: newestWins(() => fetchPreview('graded'), 2), before: newestWins(fetchBefore) };
 function requestPreview(which) { previewQueues[which](); }
 
 // A preview's canvas over the part of the picture it shows.

@@ -24,6 +24,7 @@ const state = {
   wipe: 'vertical',      // the split's line: 'vertical' (before on the left) or 'horizontal' (before above)
   frame: null,           // the frame shown of a sequence; null for a single picture
   picking: null,         // the swatch a click on the picture picks into: {control, button}
+  wipeStill: null,       // the still the split wipes against, {number, name}; null: the picture before the grade
 };
 
 function say(text) { status.textContent = text; delete status.dataset.error; }
