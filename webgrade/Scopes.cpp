@@ -42,7 +42,7 @@ void brightness(const Count& at, char* out) {
 
 }  // namespace
 
-std::string scopesOf(const uint8_t* rgba, int width, int height, int vectorZoom) {
+std::string scopesOf(const uint8_t* rgba, int width, int height, int vectorZoom, Clipping* clipping) {
     // The waveforms are counted column by column (a column's 256 levels side by side), so that neighbouring
     // pixels count into neighbouring memory; the histograms are their columns' sums. A run of equal pixels
     // in a column is counted once, so flat areas cost no chain of increments of one counter.
@@ -113,6 +113,11 @@ std::string scopesOf(const uint8_t* rgba, int width, int height, int vectorZoom)
             for (int v = 0; v < kScopeSize; ++v)
                 histogram[static_cast<size_t>(k)][static_cast<size_t>(v)] +=
                     waveforms[static_cast<size_t>(histogramOf[k]) * kPlotCells + static_cast<size_t>(at * kScopeSize + v)];
+    if (clipping != nullptr)
+        for (int k = 0; k < 3; ++k) {
+            clipping->black[k] = histogram[static_cast<size_t>(k)][0];
+            clipping->white[k] = histogram[static_cast<size_t>(k)][kScopeSize - 1];
+        }
     // On a log scale, so that the bins of a photograph's many levels stand beside a flat area's one.
     uint32_t most = 1;
     for (const auto& bins : histogram) most = std::max(most, *std::max_element(bins.begin(), bins.end()));

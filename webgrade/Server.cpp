@@ -318,7 +318,13 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     response.set_header("X-Encode-Ms", milliseconds);
     if (scopes) {
         const auto start = std::chrono::steady_clock::now();
-        body += scopesOf(rgba, picture->width, picture->height, vectorZoom);
+        Clipping clipping;
+        body += scopesOf(rgba, picture->width, picture->height, vectorZoom, &clipping);
+        // The pixels clipped, red, green and blue at 0 then at 255, for the histogram's counts.
+        std::string clipped;
+        for (const auto* counts : {clipping.black, clipping.white})
+            for (int k = 0; k < 3; ++k) clipped += (clipped.empty() ? "" : ",") + std::to_string(counts[k]);
+        response.set_header("X-Clipped", clipped);
         std::snprintf(milliseconds, sizeof milliseconds, "%.1f",
                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         response.set_header("X-Scopes-Ms", milliseconds);

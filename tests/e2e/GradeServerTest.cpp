@@ -919,6 +919,7 @@ TEST(GradeServer, TheScopesShowFullColoursInsideTheVectorscopeAndFewPixelsOnTheH
     const size_t greenBins = 5 * kPlot + 256;
     EXPECT_EQ(at(greenBins + 0), 255) << "the blue columns' green";
     EXPECT_GT(at(greenBins + 255), 80) << "10 pixels of 1000, on a log scale";
+    EXPECT_EQ(answer->get_header_value("X-Clipped"), "1000,990,0,0,10,1000") << "red, green, blue at 0, then at 255";
     // Zoomed 2x, both lie past the vectorscope's edge and are left out rather than piled on it.
     auto zoomed = server.client().Get(server.path("api/preview?width=100&height=10&page=s&graded=1&scopes=1&vectorZoom=2"));
     ASSERT_TRUE(zoomed && zoomed->status == 200);

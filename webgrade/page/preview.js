@@ -77,6 +77,7 @@ async function fetchPreview(which) {
     // a newer has overtaken on its way is not drawn at all.
     stream.arrived = number;
     const picture = { number, input, width, height, pictureBytes, withScopes, body, region: plan.region,
+                      clipped: (response.headers.get('X-Clipped') || '').split(',').map(Number),
                       renderMs: response.headers.get('X-Render-Ms') };
     busy(1);
     stream.showing = (stream.showing || Promise.resolve())
@@ -97,7 +98,7 @@ async function showPreview(which, picture) {
   // Decoded off the page's thread, its bytes as sent: an untagged PNG is drawn without a colour conversion.
   const bitmap = await createImageBitmap(body.slice(0, pictureBytes, 'image/png'),
                                          { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-  if (picture.withScopes) drawScopes(new Uint8Array(await body.slice(pictureBytes).arrayBuffer()));
+  if (picture.withScopes) drawScopes(new Uint8Array(await body.slice(pictureBytes).arrayBuffer()), picture.clipped, width * height);
   const canvas = stream.canvas;
   if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
   const context = canvas.getContext('2d');

@@ -90,7 +90,22 @@ function plotInto(context, bytes, plot, left, colour) {
   context.putImageData(image, left, 0);
 }
 
-function drawScopes(bytes) {
+// What the grade clips, each channel's share of the pixels at 0 and at 255, over the histogram's corner.
+function clippingNote(context, clipped, pixels) {
+  if (clipped.length !== 6 || !(pixels > 0)) return;
+  const share = (n) => (n * 100 / pixels).toFixed(n * 1000 < pixels ? 2 : 1);
+  const lines = ['0: R ' + share(clipped[0]) + ' G ' + share(clipped[1]) + ' B ' + share(clipped[2]) + ' %',
+                 '255: R ' + share(clipped[3]) + ' G ' + share(clipped[4]) + ' B ' + share(clipped[5]) + ' %'];
+  context.save();
+  context.font = '9px sans-serif';
+  context.fillStyle = 'rgba(0, 0, 0, 0.7)';
+  context.fillRect(0, 0, 118, 24);
+  context.fillStyle = 'rgba(255, 255, 255, 0.85)';
+  lines.forEach((line, k) => context.fillText(line, 3, 10 + 11 * k));
+  context.restore();
+}
+
+function drawScopes(bytes, clipped = [], pixels = 0) {
   const waveform = document.getElementById('scopeWaveform');
   if (!waveform.hidden) {
     const context = waveform.getContext('2d');
@@ -146,5 +161,7 @@ function drawScopes(bytes) {
       for (let x = 0; x < kScope; x++) context.lineTo(x + 0.5, h - 0.5 - heightOf(k, x));
       context.stroke();
     });
+    clippingNote(context, clipped, pixels);
+    histogram.dataset.clipped = clipped.join(',');
   }
 }
