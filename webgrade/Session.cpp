@@ -106,10 +106,14 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
     out.width = width;
     out.height = height;
     out.alpha = source->hasAlpha;
+    // The part asked for, cut from the part rendered with its neighbours.
     const Region renderedHere{0, 0, renderedWidth, renderedHeight};
     const Region shownHere = full ? Region{region.x - rendered.x, region.y - rendered.y, width, height} : renderedHere;
+    const auto shownBytes = [&](const Picture& picture) {
+        return shownHere == renderedHere ? rgbaOf(picture) : cutRgba(rgbaOf(picture), renderedHere, shownHere);
+    };
     if (!graded) {
-        out.rgba = cutRgba(rgbaOf(scaled.picture), renderedHere, shownHere);
+        out.rgba = shownBytes(scaled.picture);
         return out;
     }
     // Rendered as a host renders a reduced-resolution preview of a part of the layer: the layer keeps its size,
@@ -132,7 +136,7 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
     if (result != PF_Err_NONE)
         throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
     tolvarcli::copyBack(*scaled.output, scaled.graded);
-    out.rgba = full && !(shownHere == renderedHere) ? cutRgba(rgbaOf(scaled.graded), renderedHere, shownHere) : rgbaOf(scaled.graded);
+    out.rgba = shownBytes(scaled.graded);
     return out;
 }
 
