@@ -35,14 +35,14 @@ void appendChunk(std::string& out, const char* type, const std::string& data) {
 // Each row after the filter byte "Up": its difference from the row above, which a photograph's rows keep
 // small. The source's pixels are `pixelBytes` apart, of which the first `channels` are written.
 std::string filteredRows(int width, int firstRow, int endRow, int channels, int pixelBytes, const uint8_t* pixels,
-                         size_t stride) {
+                         size_t stride, bool firstRowAlone) {
     const size_t rowBytes = static_cast<size_t>(width) * channels + 1;
     std::string rows(rowBytes * static_cast<size_t>(endRow - firstRow), '\0');
     auto* to = reinterpret_cast<uint8_t*>(rows.data());
     for (int y = firstRow; y < endRow; ++y) {
         *to++ = kFilterUp;
         const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
-        if (y == 0) {
+        if (y == 0 || (firstRowAlone && y == firstRow)) {
             for (int x = 0; x < width; ++x, row += pixelBytes)
                 for (int c = 0; c < channels; ++c) *to++ = row[c];
             continue;
@@ -81,13 +81,10 @@ Band deflateBand(const std::string& rows, bool last) {
 
 }  // namespace
 
-std::string encodePng(int width, int height, int channels, const uint8_t* pixels, size_t stride, int pixelBytes) {
-    if (pixelBytes == 0) pixelBytes = channels;
-    std::vector<Band> bands(static_cast<size_t>(bandsFor(height)));
-    inBands(height, static_cast<int>(bands.size()), [&](int band, int firstRow, int endRow) {
-        std::string rows = filteredRows(width, firstRow, endRow, channels, pixelBytes, pixels, stride);
-        bands[static_cast<size_t>(band)] = deflateBand(rows, band + 1 == static_cast<int>(bands.size()));
-    });
+namespace {
+
+// The PNG of these rows: its header, its compressed stream from the bands' and its end.
+std::string pngOf(int width, int height, int channels, const std::vector<Band>& bands) {
     std::string header;
     appendBigEndian(header, static_cast<uint32_t>(width));
     appendBigEndian(header, static_cast<uint32_t>(height));
@@ -104,6 +101,28 @@ std::string encodePng(int width, int height, int channels, const uint8_t* pixels
     appendChunk(png, "IDAT", data);
     appendChunk(png, "IEND", {});
     return png;
+}
+
+}  // namespace
+
+std::string encodePng(int width, int height, int channels, const uint8_t* pixels, size_t stride, int pixelBytes) {
+    if (pixelBytes == 0) pixelBytes = channels;
+    std::vector<Band> bands(static_cast<size_t>(bandsFor(height)));
+    inBands(height, static_cast<int>(bands.size()), [&](int band, int firstRow, int endRow) {
+        std::string rows = filteredRows(width, firstRow, endRow, channels, pixelBytes, pixels, stride, false);
+        bands[static_cast<size_t>(band)] = deflateBand(rows, band + 1 == static_cast<int>(bands.size()));
+    });
+    return pngOf(width, height, channels, bands);
+}
+
+std::vector<PngStrip> encodePngStrips(int width, int height, int channels, const uint8_t* pixels, size_t stride,
+                                      int pixelBytes) {
+    std::vector<PngStrip> strips(static_cast<size_t>(bandsFor(height)));
+    inBands(height, static_cast<int>(strips.size()), [&](int strip, int firstRow, int endRow) {
+        const std::string rows = filteredRows(width, firstRow, endRow, channels, pixelBytes, pixels, stride, true);
+        strips[static_cast<size_t>(strip)] = {endRow - firstRow, pngOf(width, endRow - firstRow, channels, {deflateBand(rows, true)})};
+    });
+    return strips;
 }
 
 }  // namespace webgrade

@@ -310,8 +310,15 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     // the scopes of this very picture follow it in the same answer.
     const auto* rgba = reinterpret_cast<const uint8_t*>(picture->rgba.data());
     const auto encoding = std::chrono::steady_clock::now();
-    std::string body = encodePng(picture->width, picture->height, picture->alpha ? 4 : 3, rgba,
-                                 static_cast<size_t>(picture->width) * 4, 4);
+    // In strips of rows, each its own PNG, so that the browser decodes them side by side; X-Strips gives each
+    // one's bytes and rows.
+    std::string body, strips;
+    for (const PngStrip& strip : encodePngStrips(picture->width, picture->height, picture->alpha ? 4 : 3, rgba,
+                                                  static_cast<size_t>(picture->width) * 4, 4)) {
+        strips += (strips.empty() ? "" : ",") + std::to_string(strip.png.size()) + ":" + std::to_string(strip.rows);
+        body += strip.png;
+    }
+    response.set_header("X-Strips", strips);
     response.set_header("X-Picture-Bytes", std::to_string(body.size()));
     std::snprintf(milliseconds, sizeof milliseconds, "%.1f",
                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - encoding).count());

@@ -54,6 +54,26 @@ fs::path testPicture() {
     return path;
 }
 
+// A preview's picture: its strips of rows, each a PNG (libpng checks every chunk's CRC and the stream's
+// Adler-32), decoded and stacked; not ok when the answer is none or a strip does not decode.
+testpng::Decoded previewPicture(const httplib::Result& answer) {
+    testpng::Decoded whole;
+    if (!answer || answer->status != 200) return whole;
+    std::stringstream strips(answer->get_header_value("X-Strips"));
+    size_t at = 0;
+    for (std::string strip; std::getline(strips, strip, ',');) {
+        const size_t bytes = std::stoul(strip.substr(0, strip.find(':')));
+        const testpng::Decoded rows = testpng::decodePngBytes(answer->body.substr(at, bytes));
+        if (!rows.ok || (whole.width != 0 && rows.width != whole.width)) return {};
+        whole.width = rows.width;
+        whole.height += rows.height;
+        whole.rgb.insert(whole.rgb.end(), rows.rgb.begin(), rows.rgb.end());
+        at += bytes;
+    }
+    whole.ok = at == std::stoul(answer->get_header_value("X-Picture-Bytes")) && whole.height > 0;
+    return whole;
+}
+
 // A few frames of 8x6 pixels, each its own colours: pixel (x, y) of frame f is (15x + 40f, 30y, 200 - 50f).
 // Frame `oddSized`, when given, is 6x6.
 std::string writeSequence(const std::string& name, std::initializer_list<int> frames, int oddSized = -1) {
@@ -180,7 +200,7 @@ public:
     std::string preview(const std::string& query) const {
         auto answer = client().Get(path("api/preview?width=64&height=64&page=t&" + query));
         if (!answer || answer->status != 200) return "status " + std::to_string(answer ? answer->status : -1);
-        const testpng::Decoded picture = testpng::decodePngBytes(answer->body);
+        const testpng::Decoded picture = previewPicture(answer);
         return picture.ok ? std::string(picture.rgb.begin(), picture.rgb.end()) : "not a PNG";
     }
 
@@ -805,7 +825,7 @@ TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
         }
         if (result->status == 200) {
             ++sent;
-            const testpng::Decoded picture = testpng::decodePngBytes(result->body);
+            const testpng::Decoded picture = previewPicture(result);
             EXPECT_TRUE(picture.ok && picture.width == 64 && picture.height == 43) << "the picture fitted into 64x64";
             EXPECT_EQ(result->get_header_value("X-Width"), "64");
             EXPECT_EQ(result->get_header_value("X-Height"), "43");
@@ -826,7 +846,7 @@ TEST(GradeServer, ThePreviewsScopesMeasureThePictureSent) {
     constexpr size_t kPlot = 256 * 256, kScopes = 5 * kPlot + 4 * 256;
     const size_t kPicture = std::stoul(answer->get_header_value("X-Picture-Bytes"));
     ASSERT_EQ(answer->body.size(), kPicture + kScopes);
-    ASSERT_TRUE(testpng::decodePngBytes(answer->body.substr(0, kPicture)).ok) << "the picture, then its scopes";
+    ASSERT_TRUE(previewPicture(answer).ok) << "the picture, then its scopes";
     EXPECT_TRUE(answer->has_header("X-Scopes-Ms"));
     const auto at = [&](size_t offset) { return static_cast<uint8_t>(answer->body[kPicture + offset]); };
     const size_t blueBins = 5 * kPlot + 2 * 256;
@@ -863,7 +883,7 @@ TEST(GradeServer, APartAtFullResolutionAndTheReadoutHoldTheWholeFramesPixels) {
     const auto shown = [&](const std::string& query) {
         auto answer = client.Get(server.path("api/preview?page=q&graded=1&" + query));
         EXPECT_TRUE(answer && answer->status == 200) << query;
-        return testpng::decodePngBytes(answer ? answer->body : "");
+        return previewPicture(answer);
     };
     const testpng::Decoded whole = shown("width=400&height=300");
     ASSERT_TRUE(whole.ok);
@@ -963,7 +983,7 @@ TEST(GradeServer, APickAfterThePrimaryCorrectionsTakesTheColourTheKeySees) {
     const auto pixelAt = [&](int x, int y) {
         auto answer = client.Get(server.path("api/preview?width=96&height=64&page=p&graded=1"));
         EXPECT_TRUE(answer && answer->status == 200);
-        const testpng::Decoded picture = testpng::decodePngBytes(answer ? answer->body : "");
+        const testpng::Decoded picture = previewPicture(answer);
         char hex[16];
         const size_t at = (static_cast<size_t>(y) * 96 + x) * 3;
         std::snprintf(hex, sizeof hex, "\"%02x%02x%02x\"", picture.rgb.at(at), picture.rgb.at(at + 1), picture.rgb.at(at + 2));

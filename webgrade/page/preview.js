@@ -2,7 +2,7 @@
 'use strict';
 
 // Every change asks for a new picture, one render in flight per view; the answer is a lightly compressed
-// PNG (exact, a fraction of the raw pixels' size) drawn into the view's canvas as it came.
+// PNG in strips (exact, a fraction of the raw pixels' size) drawn into the view's canvas as it came.
 const previews = {
   graded: { asked: 0, canvas: after },
   before: { asked: 0, canvas: beforePicture },
@@ -78,6 +78,7 @@ async function fetchPreview(which) {
     stream.arrived = number;
     const picture = { number, input, width, height, pictureBytes, withScopes, body, region: plan.region,
                       clipped: (response.headers.get('X-Clipped') || '').split(',').map(Number),
+                      strips: (response.headers.get('X-Strips') || '').split(',').map((strip) => strip.split(':').map(Number)),
                       renderMs: response.headers.get('X-Render-Ms') };
     busy(1);
     stream.showing = (stream.showing || Promise.resolve())
@@ -95,16 +96,28 @@ async function showPreview(which, picture) {
   const stream = previews[which];
   if (picture.number < stream.arrived) return;
   const { width, height, pictureBytes, body } = picture;
-  // Decoded off the page's thread, its bytes as sent: an untagged PNG is drawn without a colour conversion.
-  const bitmap = await createImageBitmap(body.slice(0, pictureBytes, 'image/png'),
-                                         { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  // Each strip decoded off the page's thread, side by side, its bytes as sent: an untagged PNG is drawn without a
+  // colour conversion.
+  let at = 0;
+  const strips = picture.strips.map(([bytes, rows]) => {
+    const strip = { png: body.slice(at, at + bytes, 'image/png'), rows };
+    at += bytes;
+    return strip;
+  });
+  if (at !== pictureBytes) throw new Error('the picture came incomplete');
+  const bitmaps = await Promise.all(strips.map((strip) =>
+    createImageBitmap(strip.png, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' })));
   if (picture.withScopes) drawScopes(new Uint8Array(await body.slice(pictureBytes).arrayBuffer()), picture.clipped, width * height);
   const canvas = stream.canvas;
   if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
   const context = canvas.getContext('2d');
   context.clearRect(0, 0, width, height);
-  context.drawImage(bitmap, 0, 0);
-  bitmap.close();
+  let top = 0;
+  bitmaps.forEach((bitmap, k) => {
+    context.drawImage(bitmap, 0, top);
+    top += strips[k].rows;
+    bitmap.close();
+  });
   delete canvas.dataset.refused;
   stream.region = picture.region;
   placeCanvas(canvas, stream.region);
