@@ -1,44 +1,128 @@
+// The PNG is written here rather than through libpng so that its one compressed stream is made in bands on
+// several threads: each band is deflated on its own and ends on a byte boundary (a sync flush), so the bands
+// joined are one valid stream, as pigz makes them; the checksum of the whole is combined from the bands'.
 #include "webgrade/Png.h"
 
-#include <png.h>
+#include "webgrade/Bands.h"
+
+#include <zlib.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace webgrade {
 
 namespace {
 
-void append(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+constexpr int kLightCompression = 1;  // the picture crosses the loopback, where speed counts more than size
+constexpr int kRawDeflate = -15;      // a window of 2^15 bytes, no header: the bands are joined under one
+constexpr unsigned char kFilterUp = 2;
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+void appendBigEndian(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
 }
 
-void noFlush(png_structp) {}
+void appendChunk(std::string& out, const char* type, const std::string& data) {
+    appendBigEndian(out, static_cast<uint32_t>(data.size()));
+    const size_t start = out.size();
+    out.append(type, 4);
+    out += data;
+    const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + start);
+    appendBigEndian(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
+}
+
+// Each row after the filter byte "Up": its difference from the row above, which a photograph's rows keep
+// small. The source's pixels are `pixelBytes` apart, of which the first `channels` are written.
+std::string filteredRows(int width, int firstRow, int endRow, int channels, int pixelBytes, const uint8_t* pixels,
+                         size_t stride, bool firstRowAlone) {
+    const size_t rowBytes = static_cast<size_t>(width) * channels + 1;
+    std::string rows(rowBytes * static_cast<size_t>(endRow - firstRow), '\0');
+    auto* to = reinterpret_cast<uint8_t*>(rows.data());
+    for (int y = firstRow; y < endRow; ++y) {
+        *to++ = kFilterUp;
+        const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+        if (y == 0 || (firstRowAlone && y == firstRow)) {
+            for (int x = 0; x < width; ++x, row += pixelBytes)
+                for (int c = 0; c < channels; ++c) *to++ = row[c];
+            continue;
+        }
+        const uint8_t* above = row - stride;
+        for (int x = 0; x < width; ++x, row += pixelBytes, above += pixelBytes)
+            for (int c = 0; c < channels; ++c) *to++ = static_cast<uint8_t>(row[c] - above[c]);
+    }
+    return rows;
+}
+
+struct Band {
+    std::string deflated;
+    uLong adler = 1;
+    size_t length = 0;
+};
+
+Band deflateBand(const std::string& rows, bool last) {
+    z_stream stream{};
+    if (deflateInit2(&stream, kLightCompression, Z_DEFLATED, kRawDeflate, 8, Z_HUFFMAN_ONLY) != Z_OK)
+        throw std::runtime_error("cannot start a PNG picture");
+    Band band;
+    band.adler = adler32(1, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uInt>(rows.size()));
+    band.length = rows.size();
+    band.deflated.resize(deflateBound(&stream, rows.size()) + 16);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rows.data()));
+    stream.avail_in = static_cast<uInt>(rows.size());
+    stream.next_out = reinterpret_cast<Bytef*>(band.deflated.data());
+    stream.avail_out = static_cast<uInt>(band.deflated.size());
+    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    band.deflated.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != (last ? Z_STREAM_END : Z_OK)) throw std::runtime_error("cannot write a PNG picture");
+    return band;
+}
 
 }  // namespace
 
-std::string encodePng(int width, int height, int channels, const uint8_t* pixels, size_t stride) {
-    std::string bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::runtime_error("cannot start a PNG picture");
+namespace {
+
+// The PNG of these rows: its header, its compressed stream from the bands' and its end.
+std::string pngOf(int width, int height, int channels, const std::vector<Band>& bands) {
+    std::string header;
+    appendBigEndian(header, static_cast<uint32_t>(width));
+    appendBigEndian(header, static_cast<uint32_t>(height));
+    header += std::string{8, static_cast<char>(channels == 4 ? 6 : 2), 0, 0, 0};  // 8 bits, RGBA or RGB, no interlace
+    std::string data = {0x78, 0x01};  // a zlib stream: deflate, 32 KiB window, fastest
+    uLong adler = 1;
+    for (const Band& band : bands) {
+        data += band.deflated;
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("cannot write a PNG picture");
-    }
-    png_set_write_fn(png, &bytes, append, noFlush);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * stride));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return bytes;
+    appendBigEndian(data, static_cast<uint32_t>(adler));
+    std::string png(reinterpret_cast<const char*>(kSignature), sizeof kSignature);
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", data);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+}  // namespace
+
+std::string encodePng(int width, int height, int channels, const uint8_t* pixels, size_t stride, int pixelBytes) {
+    if (pixelBytes == 0) pixelBytes = channels;
+    std::vector<Band> bands(static_cast<size_t>(bandsFor(height)));
+    inBands(height, static_cast<int>(bands.size()), [&](int band, int firstRow, int endRow) {
+        std::string rows = filteredRows(width, firstRow, endRow, channels, pixelBytes, pixels, stride, false);
+        bands[static_cast<size_t>(band)] = deflateBand(rows, band + 1 == static_cast<int>(bands.size()));
+    });
+    return pngOf(width, height, channels, bands);
+}
+
+std::vector<PngStrip> encodePngStrips(int width, int height, int channels, const uint8_t* pixels, size_t stride,
+                                      int pixelBytes) {
+    std::vector<PngStrip> strips(static_cast<size_t>(bandsFor(height)));
+    inBands(height, static_cast<int>(strips.size()), [&](int strip, int firstRow, int endRow) {
+        const std::string rows = filteredRows(width, firstRow, endRow, channels, pixelBytes, pixels, stride, true);
+        strips[static_cast<size_t>(strip)] = {endRow - firstRow, pngOf(width, endRow - firstRow, channels, {deflateBand(rows, true)})};
+    });
+    return strips;
 }
 
 }  // namespace webgrade

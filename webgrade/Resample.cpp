@@ -1,25 +1,23 @@
 #include "webgrade/Resample.h"
 
+#include "webgrade/Bands.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace webgrade {
 
-tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int height) {
-    tolvarcli::Picture out;
-    out.width = width;
-    out.height = height;
-    out.hasAlpha = source.hasAlpha;
-    out.type = source.type;
-    const size_t samples = static_cast<size_t>(width) * height * 4;
-    if (source.eightBit()) out.bytes.resize(samples);
-    else out.floats.resize(samples);
-    for (int y = 0; y < height; ++y) {
-        const int y0 = static_cast<int>(static_cast<int64_t>(y) * source.height / height);
-        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * source.height / height));
+namespace {
+
+// Rows firstRow..endRow of `out`, each pixel the average of the region's pixels under it.
+void fitRows(const tolvarcli::Picture& source, const Region& region, tolvarcli::Picture& out, int firstRow, int endRow) {
+    const int width = out.width, height = out.height;
+    for (int y = firstRow; y < endRow; ++y) {
+        const int y0 = region.y + static_cast<int>(static_cast<int64_t>(y) * region.height / height);
+        const int y1 = std::max(y0 + 1, region.y + static_cast<int>(static_cast<int64_t>(y + 1) * region.height / height));
         for (int x = 0; x < width; ++x) {
-            const int x0 = static_cast<int>(static_cast<int64_t>(x) * source.width / width);
-            const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * source.width / width));
+            const int x0 = region.x + static_cast<int>(static_cast<int64_t>(x) * region.width / width);
+            const int x1 = std::max(x0 + 1, region.x + static_cast<int>(static_cast<int64_t>(x + 1) * region.width / width));
             double sum[4] = {0, 0, 0, 0};
             for (int sy = y0; sy < y1; ++sy)
                 for (int sx = x0; sx < x1; ++sx) {
@@ -34,6 +32,21 @@ tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int heigh
             }
         }
     }
+}
+
+}  // namespace
+
+tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int height, std::optional<Region> region) {
+    const Region from = region.value_or(Region{0, 0, source.width, source.height});
+    tolvarcli::Picture out;
+    out.width = width;
+    out.height = height;
+    out.hasAlpha = source.hasAlpha;
+    out.type = source.type;
+    const size_t samples = static_cast<size_t>(width) * height * 4;
+    if (source.eightBit()) out.bytes.resize(samples);
+    else out.floats.resize(samples);
+    inBands(height, bandsFor(height), [&](int, int firstRow, int endRow) { fitRows(source, from, out, firstRow, endRow); });
     return out;
 }
 

@@ -3,9 +3,18 @@
 
 #include "cli/Picture.h"
 
+#include <optional>
+
 namespace webgrade {
 
-// The picture fitted into the box, never enlarged, by averaging the source pixels under each new one.
-tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int height);
+// A part of a picture, in its pixels.
+struct Region {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Region&) const = default;
+};
+
+// The picture's region (the whole picture when none is given) fitted into the box, never enlarged, by
+// averaging the source pixels under each new one.
+tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int height, std::optional<Region> region = {});
 
 }  // namespace webgrade

@@ -42,7 +42,7 @@ void brightness(const Count& at, char* out) {
 
 }  // namespace
 
-std::string scopesOf(const uint8_t* rgba, int width, int height) {
+std::string scopesOf(const uint8_t* rgba, int width, int height, int vectorZoom, Clipping* clipping) {
     // The waveforms are counted column by column (a column's 256 levels side by side), so that neighbouring
     // pixels count into neighbouring memory; the histograms are their columns' sums. A run of equal pixels
     // in a column is counted once, so flat areas cost no chain of increments of one counter.
@@ -54,8 +54,14 @@ std::string scopesOf(const uint8_t* rgba, int width, int height) {
     std::array<int, 511> cbCell{}, crCell{};
     for (int d = -255; d <= 255; ++d) {
         const double cb = d / 255.0 / kCbScale, cr = d / 255.0 / kCrScale;  // -0.5..0.5 for legal colours
-        cbCell[static_cast<size_t>(d + 255)] = std::clamp(static_cast<int>(std::floor((cb + 0.5) * kScopeSize)), 0, kScopeSize - 1);
-        crCell[static_cast<size_t>(d + 255)] = std::clamp(static_cast<int>(std::floor((0.5 - cr) * kScopeSize)), 0, kScopeSize - 1) * kScopeSize;
+        // The cell along an axis, or -1 past the plot's edge (only when zoomed: unzoomed, every colour is inside).
+        const auto cell = [&](double along) {
+            const int at = static_cast<int>(std::floor((0.5 + along * vectorZoom * kVectorReach / 0.5) * kScopeSize));
+            return at < 0 || at >= kScopeSize ? -1 : at;
+        };
+        cbCell[static_cast<size_t>(d + 255)] = cell(cb);
+        const int row = cell(-cr);
+        crCell[static_cast<size_t>(d + 255)] = row < 0 ? -1 : row * kScopeSize;
     }
     uint32_t* luma = waveforms.data();
     uint32_t* red = luma + kPlotCells;
@@ -72,7 +78,8 @@ std::string scopesOf(const uint8_t* rgba, int width, int height) {
         red[at + r] += run;
         green[at + g] += run;
         blue[at + b] += run;
-        vector[static_cast<size_t>(crCell[static_cast<size_t>(r - l + 255)] + cbCell[static_cast<size_t>(b - l + 255)])] += run;
+        const int across = cbCell[static_cast<size_t>(b - l + 255)], up = crCell[static_cast<size_t>(r - l + 255)];
+        if (across >= 0 && up >= 0) vector[static_cast<size_t>(up + across)] += run;
     };
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = rgba + static_cast<size_t>(y) * width * 4;
@@ -106,10 +113,17 @@ std::string scopesOf(const uint8_t* rgba, int width, int height) {
             for (int v = 0; v < kScopeSize; ++v)
                 histogram[static_cast<size_t>(k)][static_cast<size_t>(v)] +=
                     waveforms[static_cast<size_t>(histogramOf[k]) * kPlotCells + static_cast<size_t>(at * kScopeSize + v)];
+    if (clipping != nullptr)
+        for (int k = 0; k < 3; ++k) {
+            clipping->black[k] = histogram[static_cast<size_t>(k)][0];
+            clipping->white[k] = histogram[static_cast<size_t>(k)][kScopeSize - 1];
+        }
+    // On a log scale, so that the bins of a photograph's many levels stand beside a flat area's one.
     uint32_t most = 1;
     for (const auto& bins : histogram) most = std::max(most, *std::max_element(bins.begin(), bins.end()));
+    const double scale = 255.0 / std::log1p(static_cast<double>(most));
     for (const auto& bins : histogram)
-        for (const uint32_t n : bins) *to++ = static_cast<char>(static_cast<uint64_t>(n) * 255 / most);
+        for (const uint32_t n : bins) *to++ = static_cast<char>(std::lround(std::log1p(static_cast<double>(n)) * scale));
     return out;
 }
 

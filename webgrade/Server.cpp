@@ -6,12 +6,15 @@
 #include "grade/PlainText.h"
 #include "webgrade/Answers.h"
 #include "webgrade/Assets.h"
+#include "webgrade/Png.h"
 #include "webgrade/Scopes.h"
 
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -113,6 +116,9 @@ Server::Server(Session& session, Outputs outputs)
     http_.set_socket_options([](socket_t sock) {
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // An answer's head and body go out as they are written, not 40 ms later on the peer's delayed
+        // acknowledgement; the connections accepted take this from the listening socket.
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         ::fcntl(sock, F_SETFD, FD_CLOEXEC);
     });
     // Nothing the page is sent may be kept, sniffed into another type, framed or followed by a Referer
@@ -206,6 +212,8 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
             answerJson(response, session_.valuesJson());
         } else if (rest == "api/preview") {
             answerPreview(request, response);
+        } else if (rest == "api/pixel") {
+            answerPixel(request, response);
         } else if (rest == "api/custom") {
             answerCustom(request, response);
         } else if (rest == "api/grade") {
@@ -222,7 +230,9 @@ void Server::route(const httplib::Request& request, httplib::Response& response,
         if (!tolvar::utf8Characters(key) || !tolvar::utf8Characters(value))
             return refuse(response, 400, "a control's key and value are UTF-8 text");
         if (const std::string lut = unknownLut(key, value); !lut.empty()) return refuse(response, 400, lut);
-        if (!session_.set(key, value, error)) return refuse(response, 400, error);
+        const std::string gesture = request.get_param_value("gesture");
+        if (gesture.size() > kLongestPageId) return refuse(response, 400, "a gesture's name is at most 64 characters");
+        if (!session_.set(key, value, error, gesture)) return refuse(response, 400, error);
         answerJson(response, session_.valuesJson());
     } else if (rest == "api/pick" && !request.has_param("color")) {
         answerPickFromPicture(request, response);
@@ -263,12 +273,26 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     if (!frame) return refuse(response, 400, framesText());
     const bool graded = request.get_param_value("graded") != "0";
     const bool scopes = graded && request.get_param_value("scopes") == "1";
+    const std::string zoomText = request.has_param("vectorZoom") ? request.get_param_value("vectorZoom") : "1";
+    if (zoomText != "1" && zoomText != "2" && zoomText != "4") return refuse(response, 400, "the vectorscope's zoom is 1, 2 or 4");
+    const int vectorZoom = zoomText[0] - '0';
+    // A part of the picture, x, y, width and height in its pixels, in place of the whole.
+    std::optional<Region> crop;
+    if (request.has_param("cropWidth") || request.has_param("cropHeight") || request.has_param("x") || request.has_param("y")) {
+        const Frames& frames = session_.frames();
+        const auto x = wholeParam(request, "x", 0, frames.width() - 1), y = wholeParam(request, "y", 0, frames.height() - 1);
+        const auto cropWidth = wholeParam(request, "cropWidth", 1, frames.width());
+        const auto cropHeight = wholeParam(request, "cropHeight", 1, frames.height());
+        if (!x || !y || !cropWidth || !cropHeight || *x + *cropWidth > frames.width() || *y + *cropHeight > frames.height())
+            return refuse(response, 400, "a preview's part x, y, cropWidth, cropHeight lies inside the picture");
+        crop = Region{*x, *y, *cropWidth, *cropHeight};
+    }
     // The graded picture and the picture before the grade are asked for apart; neither supersedes the other.
     const std::string stream = page + (graded ? "/graded" : "/before");
     const uint64_t ticket = newest_.ticket(stream);
     std::optional<PreviewPicture> picture;
     try {
-        picture = session_.preview(*width, *height, *frame, graded, [&] { return !newest_.superseded(stream, ticket); });
+        picture = session_.preview(*width, *height, *frame, graded, [&] { return !newest_.superseded(stream, ticket); }, crop);
     } catch (const FrameRefused& refused) {
         return refuse(response, 422, refused.what());
     }
@@ -282,15 +306,37 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     response.set_header("X-Render-Ms", milliseconds);
     response.set_header("X-Width", std::to_string(picture->width));
     response.set_header("X-Height", std::to_string(picture->height));
+    // The picture goes as a PNG, exact and a fraction of its raw size, encoded without the session's lock;
+    // the scopes of this very picture follow it in the same answer.
+    const auto* rgba = reinterpret_cast<const uint8_t*>(picture->rgba.data());
+    const auto encoding = std::chrono::steady_clock::now();
+    // In strips of rows, each its own PNG, so that the browser decodes them side by side; X-Strips gives each
+    // one's bytes and rows.
+    std::string body, strips;
+    for (const PngStrip& strip : encodePngStrips(picture->width, picture->height, picture->alpha ? 4 : 3, rgba,
+                                                  static_cast<size_t>(picture->width) * 4, 4)) {
+        strips += (strips.empty() ? "" : ",") + std::to_string(strip.png.size()) + ":" + std::to_string(strip.rows);
+        body += strip.png;
+    }
+    response.set_header("X-Strips", strips);
+    response.set_header("X-Picture-Bytes", std::to_string(body.size()));
+    std::snprintf(milliseconds, sizeof milliseconds, "%.1f",
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - encoding).count());
+    response.set_header("X-Encode-Ms", milliseconds);
     if (scopes) {
-        // The scopes of this very picture follow its pixels in the same answer.
         const auto start = std::chrono::steady_clock::now();
-        picture->rgba += scopesOf(reinterpret_cast<const uint8_t*>(picture->rgba.data()), picture->width, picture->height);
+        Clipping clipping;
+        body += scopesOf(rgba, picture->width, picture->height, vectorZoom, &clipping);
+        // The pixels clipped, red, green and blue at 0 then at 255, for the histogram's counts.
+        std::string clipped;
+        for (const auto* counts : {clipping.black, clipping.white})
+            for (int k = 0; k < 3; ++k) clipped += (clipped.empty() ? "" : ",") + std::to_string(counts[k]);
+        response.set_header("X-Clipped", clipped);
         std::snprintf(milliseconds, sizeof milliseconds, "%.1f",
                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         response.set_header("X-Scopes-Ms", milliseconds);
     }
-    response.set_content(std::move(picture->rgba), "application/octet-stream");
+    response.set_content(std::move(body), scopes ? "application/octet-stream" : "image/png");
 }
 
 // The frame a request names, or the first when it names none; nothing when it names no frame there is.
@@ -337,6 +383,24 @@ void Server::answerPickFromPicture(const httplib::Request& request, httplib::Res
     answerJson(response, session_.valuesJson());
 }
 
+// A pixel of the full picture before and after the grade, for the readout.
+void Server::answerPixel(const httplib::Request& request, httplib::Response& response) {
+    const Frames& frames = session_.frames();
+    const auto x = wholeParam(request, "x", 0, frames.width() - 1), y = wholeParam(request, "y", 0, frames.height() - 1);
+    const auto frame = frameParam(request);
+    if (!x || !y) return refuse(response, 400, "a pixel is a point x, y in the picture");
+    if (!frame) return refuse(response, 400, framesText());
+    try {
+        const PixelValues pixel = session_.pixel(*frame, *x, *y);
+        const auto channels = [](const double (&values)[3]) { return Json::array({values[0], values[1], values[2]}); };
+        answerJson(response, Json{{"x", *x}, {"y", *y}, {"depth", pixel.depth}, {"before", channels(pixel.before)},
+                                  {"after", channels(pixel.after)}}
+                                 .dump());
+    } catch (const FrameRefused& refused) {
+        refuse(response, 422, refused.what());
+    }
+}
+
 void Server::answerCustom(const httplib::Request& request, httplib::Response& response) {
     const auto index = wholeParam(request, "index", 1, 100000);
     const auto scale = decimalParam(request, "scale");
@@ -354,7 +418,9 @@ void Server::answerGesture(const httplib::Request& request, httplib::Response& r
     const int clicks = wholeParam(request, "clicks", 1, 3).value_or(1);
     const bool command = request.get_param_value("command") == "1";
     if (kind == kKinds.end() || !index || !x || !y) return refuse(response, 400, "a gesture needs a kind, an index and a point");
-    const auto answer = session_.gesture(kind->second, *index, *x, *y, clicks, command);
+    const std::string page = request.get_param_value("page");
+    if (page.size() > kLongestPageId) return refuse(response, 400, "a page's name is at most 64 characters");
+    const auto answer = session_.gesture(kind->second, *index, *x, *y, clicks, command, page);
     if (!answer) return refuse(response, 400, "no shown custom control has that index");
     answerJson(response, Json{{"drags", answer->wantsDrags},
                               {"changed", answer->changed},

@@ -67,6 +67,7 @@ public:
 private:
     void route(const httplib::Request& request, httplib::Response& response, const std::string& rest);
     void answerPreview(const httplib::Request& request, httplib::Response& response);
+    void answerPixel(const httplib::Request& request, httplib::Response& response);
     void answerPickFromPicture(const httplib::Request& request, httplib::Response& response);
     std::optional<long> frameParam(const httplib::Request& request) const;
     std::string framesText() const;
@@ -81,6 +82,7 @@ private:
     bool routeCompanion(const httplib::Request& request, httplib::Response& response, const std::string& rest);
     std::string stillsJson();
     void answerGrabStill(const httplib::Request& request, httplib::Response& response);
+    void answerApplyStill(const httplib::Request& request, httplib::Response& response);
     void answerDeleteStill(const httplib::Request& request, httplib::Response& response);
     void answerStillPicture(const httplib::Request& request, httplib::Response& response);
     void answerCompare(const httplib::Request& request, httplib::Response& response);

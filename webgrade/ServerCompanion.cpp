@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr long long kLargestStill = 999999999;  // numbers from 1,000,000,000 on ask for the crop form
 constexpr int kThumbnailWidth = 240, kThumbnailHeight = 160;
+constexpr int kLargestStillBox = 8192;  // as the largest preview
 constexpr const char* kSnapshotParts[] = {"base", "key", "out", "look"};
 
 std::string fileText(const fs::path& path) {
@@ -63,6 +64,7 @@ bool Server::routeCompanion(const httplib::Request& request, httplib::Response& 
     else if (get && rest == "api/snapshot.png") answerSnapshotPicture(request, response);
     else if (!get && rest == "api/stills/grab") answerGrabStill(request, response);
     else if (!get && rest == "api/stills/delete") answerDeleteStill(request, response);
+    else if (!get && rest == "api/stills/apply") answerApplyStill(request, response);
     else if (!get && rest == "api/compare") answerCompare(request, response);
     else if (!get && rest == "api/snapshots") answerSnapshots(request, response);
     else if (!get && rest == "api/faces") answerFaces(request, response);
@@ -73,7 +75,8 @@ bool Server::routeCompanion(const httplib::Request& request, httplib::Response& 
 std::string Server::stillsJson() {
     const std::lock_guard lock(companionMutex_);
     Json stills = Json::array();
-    for (const Still& still : stillsIn(outputs_.cacheFolder)) stills.push_back({{"number", still.number}, {"name", still.name}});
+    for (const Still& still : stillsIn(outputs_.cacheFolder))
+        stills.push_back({{"number", still.number}, {"name", still.name}, {"graded", still.graded}});
     const Json comparing = comparing_.number == 0 ? Json(nullptr)
                                                   : Json{{"number", comparing_.number}, {"mode", comparing_.mode}};
     return Json{{"stills", stills}, {"comparing", comparing}, {"instanceKey", session_.instanceKey()}}.dump();
@@ -99,8 +102,25 @@ void Server::answerGrabStill(const httplib::Request& request, httplib::Response&
             return refuse(response, 422, refused.what());
         }
         nameStill(outputs_.cacheFolder, number, name.value_or("Still " + std::to_string(number)));
+        // A still keeps the grade it was grabbed with, for the page to apply to the frame again.
+        keepStillGrade(outputs_.cacheFolder, number, session_.gradeText("still " + std::to_string(number) + " of tolvar grade " + outputs_.picture));
     }
     answerJson(response, stillsJson());
+}
+
+// The grade a still was grabbed with, applied to the frame in place of the grade it has: one step to undo.
+void Server::answerApplyStill(const httplib::Request& request, httplib::Response& response) {
+    const auto number = wholeParam<long long>(request, "number", 1, kLargestStill);
+    if (!number) return refuse(response, 400, "a still is named by its number");
+    std::optional<std::string> grade;
+    {
+        const std::lock_guard lock(companionMutex_);
+        grade = stillGrade(outputs_.cacheFolder, *number);
+    }
+    if (!grade) return refuse(response, 404, "still " + std::to_string(*number) + " keeps no grade");
+    if (std::string error; !session_.applyGrade(*grade, "still " + std::to_string(*number), error))
+        return refuse(response, 422, error);
+    answerJson(response, session_.valuesJson());
 }
 
 void Server::answerDeleteStill(const httplib::Request& request, httplib::Response& response) {
@@ -126,8 +146,12 @@ void Server::answerStillPicture(const httplib::Request& request, httplib::Respon
     const auto picture =
         tolvarcli::readPicture((fs::path(outputs_.cacheFolder) / ("reference-" + std::to_string(*number) + ".ppm")).string(), error);
     if (!picture) return refuse(response, 404, "there is no still " + std::to_string(*number));
-    const double scale = std::min({1.0, static_cast<double>(kThumbnailWidth) / picture->width,
-                                   static_cast<double>(kThumbnailHeight) / picture->height});
+    // A thumbnail, or fitted into the box the page asks for (a wipe against the still).
+    const auto boxWidth = wholeParam(request, "width", 1, kLargestStillBox), boxHeight = wholeParam(request, "height", 1, kLargestStillBox);
+    if ((request.has_param("width") || request.has_param("height")) && (!boxWidth || !boxHeight))
+        return refuse(response, 400, "a still's box is a width and a height of 1 to 8192 pixels");
+    const double scale = std::min({1.0, static_cast<double>(boxWidth.value_or(kThumbnailWidth)) / picture->width,
+                                   static_cast<double>(boxHeight.value_or(kThumbnailHeight)) / picture->height});
     const tolvarcli::Picture small = fitted(*picture, std::max(1, static_cast<int>(std::lround(picture->width * scale))),
                                             std::max(1, static_cast<int>(std::lround(picture->height * scale))));
     response.set_content(encodePng(small.width, small.height, 4, small.bytes.data(), small.width * 4u), "image/png");

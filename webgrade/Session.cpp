@@ -17,6 +17,7 @@ namespace {
 
 using tolvarcli::Picture;
 
+constexpr size_t kKeptSizes = 4;  // two pages, each with a size of its own while it zooms
 constexpr double kLargestInstanceKey = 1000000000;  // the "Snapshot" control's range
 
 // A whole number the companion's files can name, unlikely to be another instance's.
@@ -37,6 +38,7 @@ Session::Session(Frames& frames, const std::vector<tolvarcli::Assignment>& grade
         if (isCustom(host_.params()[index])) host_.drawControl(static_cast<int>(index), frameOf(static_cast<int>(index)));
     host_.updateParamsUi();
     forgetRecords();
+    findWhatCustomsDrawFrom();
 }
 
 // Our host keeps a record of everything it was handed, for tests; a long session keeps none of it.
@@ -47,63 +49,156 @@ void Session::forgetRecords() {
     host_.paramUpdates.clear();
 }
 
-bool Session::set(const std::string& key, const std::string& value, std::string& error) {
+bool Session::set(const std::string& key, const std::string& value, std::string& error, const std::string& gesture) {
     const std::lock_guard lock(mutex_);
     const Values before = values();
     if (!tolvarcli::applyAssignments(host_, {{key, value, "the page"}}, error)) return false;
     if (!differs(before, values())) return true;
-    remember(before);
+    remember(before, gesture);
     afterChange();
     return true;
 }
 
+namespace {
+
+// At full resolution a region is rendered with this many of its neighbours around it, and they are cut off
+// after: the steps that read neighbours (Sharpen, the key's blur and denoise) see what they see in the whole
+// frame, so the region's pixels are the whole frame's.
+constexpr int kNeighbours = 64;
+
+Region grown(const Region& region, int by, int width, int height) {
+    const int x0 = std::max(0, region.x - by), y0 = std::max(0, region.y - by);
+    const int x1 = std::min(width, region.x + region.width + by), y1 = std::min(height, region.y + region.height + by);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The bytes of `inner` cut from a picture of `outer`, as RGBA rows.
+std::string cutRgba(const std::string& rgba, const Region& outer, const Region& inner) {
+    std::string cut(static_cast<size_t>(inner.width) * inner.height * 4, '\0');
+    for (int y = 0; y < inner.height; ++y)
+        std::copy_n(rgba.data() + ((static_cast<size_t>(inner.y - outer.y + y) * outer.width) + (inner.x - outer.x)) * 4,
+                    static_cast<size_t>(inner.width) * 4, cut.data() + static_cast<size_t>(y) * inner.width * 4);
+    return cut;
+}
+
+}  // namespace
+
 std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long frame, bool graded,
-                                               const std::function<bool()>& stillWanted) {
+                                               const std::function<bool()>& stillWanted, std::optional<Region> crop) {
     const int fullWidth = frames_.width(), fullHeight = frames_.height();
-    const double scale = std::min({1.0, static_cast<double>(maxWidth) / fullWidth,
-                                   static_cast<double>(maxHeight) / fullHeight});
-    const int width = std::max(1, static_cast<int>(std::lround(fullWidth * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(fullHeight * scale)));
+    const Region region = crop.value_or(Region{0, 0, fullWidth, fullHeight});
+    const double scale = std::min({1.0, static_cast<double>(maxWidth) / region.width,
+                                   static_cast<double>(maxHeight) / region.height});
+    const int width = std::max(1, static_cast<int>(std::lround(region.width * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(region.height * scale)));
+    // A part at full resolution is rendered with its neighbours; a reduced picture is rendered as it is shown.
+    const bool full = width == region.width && height == region.height;
+    const Region rendered = full ? grown(region, kNeighbours, fullWidth, fullHeight) : region;
+    const int renderedWidth = full ? rendered.width : width, renderedHeight = full ? rendered.height : height;
 
     if (!stillWanted()) return std::nullopt;
     const auto source = frames_.frame(frame);
     std::unique_lock lock(mutex_);
     if (!stillWanted()) return std::nullopt;
-    const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), *source);
-    if (!scaled_ || scaled_->frame != frame || scaled_->picture.width != width || scaled_->picture.height != height) {
-        scaled_.reset();
-        scaled_.emplace();
-        scaled_->frame = frame;
-        scaled_->picture = fitted(*source, width, height);
-        scaled_->world = tolvarcli::worldOf(scaled_->picture, kind);
-    }
+    Scaled& scaled = scaledLocked(lock, frame, *source, rendered, renderedWidth, renderedHeight);
+    if (!stillWanted()) return std::nullopt;
     PreviewPicture out;
     out.width = width;
     out.height = height;
+    out.alpha = source->hasAlpha;
+    // The part asked for, cut from the part rendered with its neighbours.
+    const Region renderedHere{0, 0, renderedWidth, renderedHeight};
+    const Region shownHere = full ? Region{region.x - rendered.x, region.y - rendered.y, width, height} : renderedHere;
+    const auto shownBytes = [&](const Picture& picture) {
+        return shownHere == renderedHere ? rgbaOf(picture) : cutRgba(rgbaOf(picture), renderedHere, shownHere);
+    };
     if (!graded) {
-        out.rgba = rgbaOf(scaled_->picture);
+        out.rgba = shownBytes(scaled.picture);
         return out;
     }
-    // Rendered as a host renders a reduced-resolution preview: the layer keeps its size and the
-    // downsample factors say how much smaller the frames are.
-    if (!scaled_->output) {
-        scaled_->output.emplace(kind, width, height);
-        scaled_->graded = scaled_->picture;
+    // Rendered as a host renders a reduced-resolution preview of a part of the layer: the layer keeps its size,
+    // the downsample factors say how much smaller the frames are and the origin where the part lies.
+    if (!scaled.output) {
+        scaled.output.emplace(tolvarcli::kindFor(host_.app(), *source), renderedWidth, renderedHeight);
+        scaled.graded = scaled.picture;
     }
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(frame);  // as tolvar render numbers the frames it renders
     call.layerWidth = fullWidth;
     call.layerHeight = fullHeight;
-    call.downsampleX = {width, static_cast<A_u_long>(fullWidth)};
-    call.downsampleY = {height, static_cast<A_u_long>(fullHeight)};
+    call.downsampleX = {renderedWidth, static_cast<A_u_long>(rendered.width)};
+    call.downsampleY = {renderedHeight, static_cast<A_u_long>(rendered.height)};
+    call.originX = static_cast<A_long>(std::lround(rendered.x * static_cast<double>(renderedWidth) / rendered.width));
+    call.originY = static_cast<A_long>(std::lround(rendered.y * static_cast<double>(renderedHeight) / rendered.height));
     const auto start = std::chrono::steady_clock::now();
-    const PF_Err result = renderKeyedLocked(*scaled_->world, *scaled_->output, call, instanceKeyLocked());
+    const PF_Err result = renderKeyedLocked(*scaled.world, *scaled.output, call, instanceKeyLocked());
     out.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (result != PF_Err_NONE)
         throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
-    tolvarcli::copyBack(*scaled_->output, scaled_->graded);
-    out.rgba = rgbaOf(scaled_->graded);
+    tolvarcli::copyBack(*scaled.output, scaled.graded);
+    out.rgba = shownBytes(scaled.graded);
     return out;
+}
+
+PixelValues Session::pixel(long frame, int x, int y) {
+    const auto source = frames_.frame(frame);
+    const Region around = grown(Region{x, y, 1, 1}, kNeighbours, source->width, source->height);
+    const Picture part = fitted(*source, around.width, around.height, around);
+    const std::lock_guard lock(mutex_);
+    const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), part);
+    hostsim::World input = tolvarcli::worldOf(part, kind);
+    hostsim::World output(kind, around.width, around.height);
+    hostsim::RenderCall call;
+    call.time = static_cast<A_long>(frame);
+    call.layerWidth = source->width;
+    call.layerHeight = source->height;
+    call.originX = around.x;
+    call.originY = around.y;
+    if (const PF_Err result = renderKeyedLocked(input, output, call, instanceKeyLocked()); result != PF_Err_NONE)
+        throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
+    Picture graded = part;
+    tolvarcli::copyBack(output, graded);
+    const size_t at = (static_cast<size_t>(y - around.y) * around.width + (x - around.x)) * 4;
+    PixelValues values;
+    values.depth = source->eightBit() ? 8 : source->type == tolvarcli::SampleType::UInt16 ? 16 : 32;
+    for (int c = 0; c < 3; ++c) {
+        // Read from the frame itself, not from the part fitted from it, which averages nothing at this size.
+        const size_t from = (static_cast<size_t>(y) * source->width + x) * 4 + c;
+        values.before[c] = source->eightBit() ? source->bytes[from] : source->floats[from];
+        values.after[c] = graded.eightBit() ? graded.bytes[at + c] : graded.floats[at + static_cast<size_t>(c)];
+    }
+    return values;
+}
+
+// The frame at this size, fitted once; the fitting itself is done without the lock, so that renders of other
+// sizes go on meanwhile.
+Session::Scaled& Session::scaledLocked(std::unique_lock<std::mutex>& lock, long frame, const Picture& source,
+                                       const Region& region, int width, int height) {
+    const auto same = [&](const Scaled& kept) {
+        return kept.frame == frame && kept.region == region && kept.picture.width == width && kept.picture.height == height;
+    };
+    auto found = std::find_if(scaled_.begin(), scaled_.end(), same);
+    if (found == scaled_.end()) {
+        lock.unlock();
+        Scaled made;
+        made.frame = frame;
+        made.region = region;
+        made.picture = fitted(source, width, height, region);
+        made.world = tolvarcli::worldOf(made.picture, tolvarcli::kindFor(host_.app(), source));
+        lock.lock();
+        found = std::find_if(scaled_.begin(), scaled_.end(), same);
+        if (found == scaled_.end()) found = scaled_.insert(scaled_.begin(), std::move(made));
+    }
+    scaled_.splice(scaled_.begin(), scaled_, found);
+    // The sizes kept never hold more pixels than the picture itself, so the tool's memory bound stands.
+    const auto keptPixels = [&] {
+        size_t pixels = 0;
+        for (const Scaled& kept : scaled_) pixels += static_cast<size_t>(kept.picture.width) * kept.picture.height;
+        return pixels;
+    };
+    const size_t pictureSize = static_cast<size_t>(frames_.width()) * frames_.height();
+    while (scaled_.size() > 1 && (scaled_.size() > kKeptSizes || keptPixels() > pictureSize)) scaled_.pop_back();
+    return scaled_.front();
 }
 
 }  // namespace webgrade

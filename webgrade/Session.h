@@ -8,10 +8,13 @@
 #include "hostsim/Host.h"
 #include "hostsim/HostRender.h"
 #include "webgrade/Frames.h"
+#include "webgrade/Resample.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,10 +28,19 @@ constexpr int kPanelWidth = 320;
 struct PreviewPicture {
     std::string rgba;  // 8-bit RGBA rows, top row first, as a canvas's ImageData holds them
     int width = 0, height = 0;
+    bool alpha = false;  // the picture has an alpha of its own; else every alpha is opaque
     double milliseconds = 0;  // the effect's render alone; 0 for the picture before the grade
 };
 
 enum class Gesture { Down, Drag, Up };
+
+// One pixel of the full picture before and after the grade, as the picture holds it: 0..255 for an 8-bit
+// picture, else the float the effect renders (16-bit pictures are rendered as float, 0..1).
+struct PixelValues {
+    int depth = 8;  // the picture's bits a sample: 8, 16 or 32 (float)
+    double before[3] = {0, 0, 0};
+    double after[3] = {0, 0, 0};
+};
 
 // A face the effect's face finder found: its box in fractions of the picture's width and height, from the
 // top-left corner.
@@ -56,12 +68,15 @@ public:
 
     // Every control as the page lays it out: kind, shown name, range, choices, group nesting.
     std::string controlsJson();
-    // What changes: values (a colour as "RRGGBB"), hidden controls, custom controls' heights, undo and redo, the revision.
+    // What changes: values (a colour as "RRGGBB"), hidden controls, custom controls' heights and looks (a
+    // look changes when what the control shows may have), undo and redo, the revision.
     std::string valuesJson();
 
     // A control set from the page, then handled as a host hands the effect a user's change; false with a
     // sentence when the key or the value is refused (nothing changes then).
-    bool set(const std::string& key, const std::string& value, std::string& error);
+    // `gesture` names the user's gesture the change belongs to (a slider's drag): the changes of one gesture,
+    // one after another, are one step to undo. Empty: a step of its own.
+    bool set(const std::string& key, const std::string& value, std::string& error, const std::string& gesture = {});
 
     // A colour picked into a swatch control (the HSL key's and the curve selectors'), handed to the effect as a
     // host hands it a picked colour; false when the key names no shown swatch.
@@ -95,13 +110,18 @@ public:
     std::optional<std::string> drawCustom(int index, float scale);
     // A mouse gesture on a custom control at (x, y) panel units from its top-left corner: the click
     // (clicks 2 for a double click, command with Command/Control held), its drags, and the release.
-    std::optional<GestureAnswer> gesture(Gesture kind, int index, int x, int y, int clicks, bool command);
+    // Each page's gesture is its own (`page` names it): one page's click does not end another's drag.
+    std::optional<GestureAnswer> gesture(Gesture kind, int index, int x, int y, int clicks, bool command,
+                                         const std::string& page = {});
 
     // A button control pressed, handed to the effect as a host hands it a click on the button; false when
     // the key names no shown button. What the effect changes is one step to undo.
     bool press(const std::string& key);
 
     void reset();
+    // Every control back to its default, then the grade file's text (named `name` in an error) applied as
+    // tolvar render applies it: one step to undo. False with a sentence, and nothing changed, when it is refused.
+    bool applyGrade(const std::string& text, const std::string& name, std::string& error);
     bool undo();
     bool redo();
 
@@ -112,15 +132,20 @@ public:
     // The frame fitted into maxWidth x maxHeight (never enlarged), graded or as it came. `stillWanted` is
     // asked before the frame is read and before the render starts; nothing is done once it says no. Throws
     // FrameRefused for a frame that cannot be shown.
+    // `crop` shows that region of the frame in place of the whole; a region at full resolution has the very
+    // pixels the whole frame rendered at its size has there.
     std::optional<PreviewPicture> preview(int maxWidth, int maxHeight, long frame, bool graded,
-                                          const std::function<bool()>& stillWanted);
+                                          const std::function<bool()>& stillWanted, std::optional<Region> crop = {});
+    // Pixel (x, y) of the full frame before and after the grade. Throws FrameRefused.
+    PixelValues pixel(long frame, int x, int y);
 
 private:
     using Values = std::vector<PF_ParamDef>;
     Values values() { return host_.params(); }
     void restore(const Values& values);
+    void resetLocked();
     bool step(std::vector<Values>& from, std::vector<Values>& to);
-    void remember(const Values& before);
+    void remember(const Values& before, const std::string& gesture = {});
     bool differs(const Values& a, const Values& b) const;
     void afterChange();
     void forgetRecords();
@@ -132,6 +157,8 @@ private:
     bool captureLocked(const std::filesystem::path& folder, long frame, const std::string& requests,
                        const std::filesystem::path& answer);
     const PF_ParamDef* shownCustom(int index);
+    void findWhatCustomsDrawFrom();
+    std::string lookOfLocked(int index);
     PF_Rect frameOf(int index);
 
     std::mutex mutex_;
@@ -140,22 +167,36 @@ private:
     uint64_t revision_ = 1;
     uint64_t savedRevision_ = 1;
     std::vector<Values> undo_, redo_;
-    std::optional<Values> gestureStart_;
-    PF_Point gesturePoint_{};   // where the click was
-    bool gestureDoubled_ = false;  // the click was a double click and the mouse has not moved since
+    std::string lastGesture_;   // the gesture whose step is the newest to undo, while it is
+    // A page's mouse gesture on a custom control, from its click to its release.
+    struct CustomGesture {
+        Values start;               // the values before the click
+        int index = 0;              // the control clicked
+        PF_Point point{};           // where the click was
+        bool doubled = false;       // the click was a double click and the mouse has not moved since
+    };
+    std::map<std::string, CustomGesture> gestures_;
 
-    // The frame at the last preview size, kept while the frame and the size stay, with the buffers its graded
-    // previews are rendered into: a slider drag renders into memory already in use rather than fresh pages.
+    // The frame at the preview sizes last asked for (pages of several sizes, the picture before the grade and
+    // after it share one), newest first, with the buffers its graded previews are rendered into: a slider drag
+    // renders into memory already in use rather than fresh pages.
     struct Scaled {
         long frame = 0;
+        Region region;  // the part of the frame fitted
         tolvarcli::Picture picture;
         std::optional<hostsim::World> world;
         std::optional<hostsim::World> output;
         tolvarcli::Picture graded;
     };
-    std::optional<Scaled> scaled_;
+    std::list<Scaled> scaled_;
+    Scaled& scaledLocked(std::unique_lock<std::mutex>& lock, long frame, const tolvarcli::Picture& source,
+                         const Region& region, int width, int height);
 
     double ownKey_ = 0;               // the instance key while the grade sets none
+    // The sections of the panel (first and last index) each custom control is drawn from, by its index.
+    std::map<int, std::vector<std::pair<size_t, size_t>>> drawnFrom_;
+    std::mutex drawMutex_;                   // one drawing at a time
+    std::optional<hostsim::Host> drawHost_;  // draws the custom controls with the values copied from host_
     std::mutex faceMutex_;            // one face request at a time
     std::optional<hostsim::Host> faceHost_;  // a Premiere Pro host, whose effect starts the face finder
 };

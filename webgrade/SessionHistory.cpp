@@ -38,10 +38,14 @@ void Session::restore(const Values& values) {
         if (holdsValue(values[index])) host_.params()[index].u = values[index].u;
 }
 
-void Session::remember(const Values& before) {
+void Session::remember(const Values& before, const std::string& gesture) {
+    // A gesture's later changes join the step its first one made, while no other step came between.
+    const bool joins = !gesture.empty() && gesture == lastGesture_ && !undo_.empty();
+    lastGesture_ = gesture;
+    redo_.clear();
+    if (joins) return;
     undo_.push_back(before);
     if (undo_.size() > kUndoDepth) undo_.erase(undo_.begin());
-    redo_.clear();
 }
 
 // Visibility and heights follow the values, as a host asks the effect after every change.
@@ -51,9 +55,7 @@ void Session::afterChange() {
     ++revision_;
 }
 
-void Session::reset() {
-    const std::lock_guard lock(mutex_);
-    const Values before = values();
+void Session::resetLocked() {
     for (size_t index = 1; index < host_.params().size(); ++index) {
         PF_ParamDef& def = host_.params()[index];
         switch (def.param_type) {
@@ -64,9 +66,31 @@ void Session::reset() {
             default: break;
         }
     }
+}
+
+void Session::reset() {
+    const std::lock_guard lock(mutex_);
+    const Values before = values();
+    resetLocked();
     if (!differs(before, values())) return;
     remember(before);
     afterChange();
+}
+
+bool Session::applyGrade(const std::string& text, const std::string& name, std::string& error) {
+    std::vector<tolvarcli::Assignment> grade;
+    if (!tolvarcli::parseGrade(text, name, grade, error)) return false;
+    const std::lock_guard lock(mutex_);
+    const Values before = values();
+    resetLocked();
+    if (!tolvarcli::applyAssignments(host_, grade, error)) {
+        restore(before);
+        return false;
+    }
+    if (!differs(before, values())) return true;
+    remember(before);
+    afterChange();
+    return true;
 }
 
 bool Session::undo() { return step(undo_, redo_); }
@@ -77,6 +101,7 @@ bool Session::redo() { return step(redo_, undo_); }
 bool Session::step(std::vector<Values>& from, std::vector<Values>& to) {
     const std::lock_guard lock(mutex_);
     if (from.empty()) return false;
+    lastGesture_.clear();
     to.push_back(values());
     restore(from.back());
     from.pop_back();

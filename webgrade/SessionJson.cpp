@@ -88,19 +88,22 @@ std::string Session::controlsJson() {
 
 std::string Session::valuesJson() {
     const std::lock_guard lock(mutex_);
-    Json values = Json::array({nullptr}), hidden = Json::array(), heights = Json::object();
+    Json values = Json::array({nullptr}), hidden = Json::array(), heights = Json::object(), looks = Json::object();
     for (size_t index = 1; index < host_.params().size(); ++index) {
         const PF_ParamDef& def = host_.params()[index];
         values.push_back(holdsNumber(def)                   ? numberJson(numberOf(def))
                          : def.param_type == PF_Param_COLOR ? Json(colourText(def.u.cd.value))
                                                             : Json(nullptr));
         if (def.ui_flags & PF_PUI_INVISIBLE) hidden.push_back(index);
-        if (isCustom(def)) heights[std::to_string(index)] = def.ui_height;
+        if (isCustom(def)) {
+            heights[std::to_string(index)] = def.ui_height;
+            looks[std::to_string(index)] = lookOfLocked(static_cast<int>(index));
+        }
     }
     const Json answer = {{"revision", revision_},     {"undo", !undo_.empty()},
                          {"redo", !redo_.empty()},    {"unsaved", savedRevision_ != revision_},
                          {"values", std::move(values)}, {"hidden", std::move(hidden)},
-                         {"heights", std::move(heights)}};
+                         {"heights", std::move(heights)}, {"looks", std::move(looks)}};
     return answer.dump();
 }
 

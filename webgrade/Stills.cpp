@@ -23,6 +23,9 @@ fs::path picturePath(const fs::path& folder, long long number) {
 fs::path namePath(const fs::path& folder, long long number) {
     return folder / ("reference-" + std::to_string(number) + ".name");
 }
+fs::path gradePath(const fs::path& folder, long long number) {
+    return folder / ("reference-" + std::to_string(number) + ".grade");
+}
 
 // The numbers N of the files "PREFIX-N.ppm" in the folder.
 std::vector<long long> numbersOf(const fs::path& folder, const std::string& prefix) {
@@ -47,7 +50,9 @@ std::vector<Still> stillsIn(const fs::path& folder) {
         if (number >= kCropForm) continue;
         std::ifstream in(namePath(folder, number), std::ios::binary);
         const std::string text(std::istreambuf_iterator<char>(in), {});
-        stills.push_back({number, stillName(text).value_or("Still " + std::to_string(number))});
+        std::error_code error;
+        stills.push_back({number, stillName(text).value_or("Still " + std::to_string(number)),
+                          fs::exists(gradePath(folder, number), error)});
     }
     return stills;
 }
@@ -72,10 +77,21 @@ void nameStill(const fs::path& folder, long long number, const std::string& name
     tolvarcli::writeWhole(namePath(folder, number), name);
 }
 
+void keepStillGrade(const fs::path& folder, long long number, const std::string& grade) {
+    tolvarcli::writeWhole(gradePath(folder, number), grade);
+}
+
+std::optional<std::string> stillGrade(const fs::path& folder, long long number) {
+    std::ifstream in(gradePath(folder, number), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 bool deleteStill(const fs::path& folder, long long number) {
     std::error_code error;
     const bool had = fs::remove(picturePath(folder, number), error);
     fs::remove(namePath(folder, number), error);
+    fs::remove(gradePath(folder, number), error);
     return had;
 }
 

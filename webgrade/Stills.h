@@ -13,6 +13,7 @@ namespace webgrade {
 struct Still {
     long long number = 0;
     std::string name;
+    bool graded = false;  // the grade it was grabbed with is kept (reference-N.grade)
 };
 
 // The whole-frame reference pictures in the folder, by number.
@@ -23,7 +24,10 @@ long long nextPictureNumber(const std::filesystem::path& folder, const std::stri
 // an empty optional when refused.
 std::optional<std::string> stillName(const std::string& text);
 void nameStill(const std::filesystem::path& folder, long long number, const std::string& name);
-// Removes the still's picture and its name; false when there was no such still.
+// The grade the still was grabbed with, as a grade file holds it; and that grade read back (nothing without one).
+void keepStillGrade(const std::filesystem::path& folder, long long number, const std::string& grade);
+std::optional<std::string> stillGrade(const std::filesystem::path& folder, long long number);
+// Removes the still's picture, its name and its grade; false when there was no such still.
 bool deleteStill(const std::filesystem::path& folder, long long number);
 
 }  // namespace webgrade

@@ -97,7 +97,43 @@ test('Grab still keeps the frame as graded, captured by the effect, in a gallery
   await imagesLoaded('#stills img');
 
   // A deleted still leaves the gallery and the cache folder, and later renders do not make it again.
-  await page.locator('#stills figure[data-still="2"] button').click();
+  // A still keeps the grade it was grabbed with: applied to the frame, it puts that grade back, one step to undo.
+  const exposure = async () => (await page.evaluate(async () => (await fetch('api/grade')).text())).match(/^Exposure=(.*)$/m)?.[1];
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('-0.5');
+  await settled();
+  await page.locator('#stills figure[data-still="2"] button[data-action="apply"]').click();
+  await settled();
+  assert.strictEqual(await exposure(), '1', 'the second still\'s grade');
+  await page.locator('#stills figure[data-still="1"] button[data-action="apply"]').click();
+  await settled();
+  assert.strictEqual(await exposure(), undefined, 'the first still\'s grade, with Exposure at its default');
+  await page.locator('#undo').click();
+  await settled();
+  assert.strictEqual(await exposure(), '1');
+
+  // Wipe: the split shows the still, named, beside the frame; here the frame graded darker than the still.
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('-1');
+  await settled();
+  await page.locator('#stills figure[data-still="2"] button[data-action="wipe"]').click();
+  await page.waitForSelector('#beforePicture[data-still="2"]');
+  await settled();
+  assert.strictEqual(await page.locator('#split').isChecked(), true);
+  assert.strictEqual(await page.locator('#beforeLabel').textContent(), 'Still 2');
+  const mean = (id) => page.evaluate((id) => {
+    const canvas = document.getElementById(id);
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+    return sum / (data.length / 4);
+  }, id);
+  assert.ok(await mean('beforePicture') > await mean('after') + 60, 'the still (Exposure 1) beside the frame (Exposure -1)');
+  await page.locator('#split').uncheck();
+  await settled();
+  assert.strictEqual(await page.locator('#beforeLabel').textContent(), 'Before');
+  await page.locator('input[type="range"][data-key="Exposure"]').fill('1');
+  await settled();
+
+  await page.locator('#stills figure[data-still="2"] button[data-action="delete"]').click();
   await page.waitForSelector('#stills figure[data-still="2"]', { state: 'detached' });
   await settled();
   assert.strictEqual(fs.existsSync(inCache('reference-2.ppm')), false);

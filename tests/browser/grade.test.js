@@ -306,6 +306,37 @@ test('the colour wheels\' X, Y and Level are reached from the keyboard', async (
   assert.strictEqual(await shownPixels('#after'), picture, 'the picture is back');
 });
 
+test('a custom control is drawn again only when what it shows changed, and none in a closed group until it opens', async () => {
+  // The custom controls the page asks the tool to draw while `act` runs, by key.
+  const drawnDuring = async (act) => {
+    await settled();
+    const indices = [];
+    const listen = (request) => {
+      const asked = request.url().match(/api\/custom\?index=(\d+)/);
+      if (asked) indices.push(Number(asked[1]));
+    };
+    page.on('request', listen);
+    await act();
+    await settled();
+    page.off('request', listen);
+    return page.evaluate((indices) => [...new Set(indices.map((i) => state.controls[i].key))].sort(), indices);
+  };
+  await openGroup('Basic Correction');
+  await openGroup('Color Wheels & Match');
+  const creative = page.locator('details', { has: page.locator(':scope > summary', { hasText: 'Creative' }) }).first();
+  if (await creative.evaluate((d) => d.open)) await creative.locator(':scope > summary').click();
+  const cases = [
+    ['a slider no custom control shows', () => page.locator('input[type="range"][data-key="Exposure"]').fill('0.5'), []],
+    ['a colour wheel\'s value', () => page.evaluate(() => setControl('Midtones Wheel X', 0.1)), ['Color Wheels']],
+    ['a tint wheel\'s value, its group closed', () => page.evaluate(() => setControl('Shadow Tint X', 0.3)), []],
+    ['the group opened', async () => { await openGroup('Creative'); await openGroup('Adjustments'); }, ['Tint Wheels']],
+  ];
+  for (const [what, act, expected] of cases) assert.deepStrictEqual(await drawnDuring(act), expected, what);
+  for (let k = 0; k < 3; k++) await page.locator('#undo').click();
+  await settled();
+  assert.doesNotMatch(await gradeText(), /Exposure|Wheel|Tint X/);
+});
+
 test('Export gives exactly what tolvar render makes of the saved grade, and a reload keeps the grade', async () => {
   await openGroup('Basic Correction');
   await page.locator('input[type="range"][data-key="Basic Saturation"]').fill('140');
@@ -342,6 +373,7 @@ test('Pick takes a key colour from the picture as it came; Esc cancels a pick', 
   const at = (px, py) => ({ x: view.x + (view.width - 240 * scale) / 2 + (px + 0.5) * scale,
                             y: view.y + (view.height - 135 * scale) / 2 + (py + 0.5) * scale });
   const revision = await page.evaluate(async () => (await (await fetch('api/values')).json()).revision);
+  await page.locator('#pickAfterPrimaries').uncheck();
   await pick.click();
   await page.keyboard.press('Escape');
   await page.mouse.click(at(60, 100).x, at(60, 100).y);

@@ -29,13 +29,13 @@ async function stopGrade(child) {
 }
 
 // A headless chromium with a profile in `folder`, and its page.
-async function openBrowser(folder) {
+async function openBrowser(folder, viewport = { width: 1280, height: 800 }) {
   const context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1280, height: 800 },
+    viewport,
   });
   const page = context.pages()[0] || await context.newPage();
   page.setDefaultTimeout(90000);  // a loaded machine, or the sanitizer build, answers slowly

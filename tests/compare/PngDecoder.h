@@ -18,12 +18,9 @@ struct Decoded {
     std::vector<uint8_t> rgb;
 };
 
-// Reads an 8-bit RGB PNG with libpng, which checks every chunk's CRC and the zlib stream's Adler-32.
-inline Decoded decodePng(const std::filesystem::path& path) {
+// The pixels of an image libpng has begun to read, when it is an 8-bit RGB picture.
+inline Decoded finishDecoding(png_image& image) {
     Decoded out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
     if (image.format != PNG_FORMAT_RGB) {
         png_image_free(&image);
         return out;
@@ -34,6 +31,22 @@ inline Decoded decodePng(const std::filesystem::path& path) {
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
     return out;
+}
+
+// Reads an 8-bit RGB PNG with libpng, which checks every chunk's CRC and the zlib stream's Adler-32.
+inline Decoded decodePng(const std::filesystem::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    return finishDecoding(image);
+}
+
+// The same of a PNG held in memory.
+inline Decoded decodePngBytes(const std::string& bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
+    return finishDecoding(image);
 }
 
 // The header and pixels of a binary PPM as the effect writes it ("P6\n%d %d\n255\n").

@@ -1,6 +1,7 @@
 // tolvar grade's server from outside, as a browser or another local program meets it.
 #include "tests/e2e/Cli.h"
 #include "tests/e2e/CompanionFiles.h"
+#include "tests/compare/PngDecoder.h"
 #include "webgrade/NewestWins.h"
 #include "webgrade/RequestFrame.h"
 
@@ -53,6 +54,26 @@ fs::path testPicture() {
     return path;
 }
 
+// A preview's picture: its strips of rows, each a PNG (libpng checks every chunk's CRC and the stream's
+// Adler-32), decoded and stacked; not ok when the answer is none or a strip does not decode.
+testpng::Decoded previewPicture(const httplib::Result& answer) {
+    testpng::Decoded whole;
+    if (!answer || answer->status != 200) return whole;
+    std::stringstream strips(answer->get_header_value("X-Strips"));
+    size_t at = 0;
+    for (std::string strip; std::getline(strips, strip, ',');) {
+        const size_t bytes = std::stoul(strip.substr(0, strip.find(':')));
+        const testpng::Decoded rows = testpng::decodePngBytes(answer->body.substr(at, bytes));
+        if (!rows.ok || (whole.width != 0 && rows.width != whole.width)) return {};
+        whole.width = rows.width;
+        whole.height += rows.height;
+        whole.rgb.insert(whole.rgb.end(), rows.rgb.begin(), rows.rgb.end());
+        at += bytes;
+    }
+    whole.ok = at == std::stoul(answer->get_header_value("X-Picture-Bytes")) && whole.height > 0;
+    return whole;
+}
+
 // A few frames of 8x6 pixels, each its own colours: pixel (x, y) of frame f is (15x + 40f, 30y, 200 - 50f).
 // Frame `oddSized`, when given, is 6x6.
 std::string writeSequence(const std::string& name, std::initializer_list<int> frames, int oddSized = -1) {
@@ -69,7 +90,7 @@ std::string writeSequence(const std::string& name, std::initializer_list<int> fr
     return (e2e::testHome() / (name + ".####.ppm")).string();
 }
 
-constexpr size_t kFrameBytes = 8 * 6 * 4;  // a frame of writeSequence's as the preview's RGBA
+constexpr size_t kFrameBytes = 8 * 6 * 3;  // a frame of writeSequence's as the preview's RGB
 
 std::string fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -175,9 +196,12 @@ public:
         return item;
     }
 
+    // The preview's pixels as RGB bytes, or the status it was refused with.
     std::string preview(const std::string& query) const {
         auto answer = client().Get(path("api/preview?width=64&height=64&page=t&" + query));
-        return answer && answer->status == 200 ? answer->body : "status " + std::to_string(answer ? answer->status : -1);
+        if (!answer || answer->status != 200) return "status " + std::to_string(answer ? answer->status : -1);
+        const testpng::Decoded picture = previewPicture(answer);
+        return picture.ok ? std::string(picture.rgb.begin(), picture.rgb.end()) : "not a PNG";
     }
 
     pid_t pid() const { return pid_; }
@@ -801,7 +825,8 @@ TEST(GradeServer, APreviewOvertakenByANewerOneOfThePageIsNeverSent) {
         }
         if (result->status == 200) {
             ++sent;
-            EXPECT_EQ(result->body.size(), 64u * 43 * 4) << "RGBA of the picture fitted into 64x64";
+            const testpng::Decoded picture = previewPicture(result);
+            EXPECT_TRUE(picture.ok && picture.width == 64 && picture.height == 43) << "the picture fitted into 64x64";
             EXPECT_EQ(result->get_header_value("X-Width"), "64");
             EXPECT_EQ(result->get_header_value("X-Height"), "43");
         }
@@ -818,8 +843,10 @@ TEST(GradeServer, ThePreviewsScopesMeasureThePictureSent) {
     auto answer = server.client().Get(server.path("api/preview?width=96&height=64&page=s&graded=1&scopes=1"));
     ASSERT_TRUE(answer);
     ASSERT_EQ(answer->status, 200);
-    constexpr size_t kPicture = 96 * 64 * 4, kPlot = 256 * 256, kScopes = 5 * kPlot + 4 * 256;
+    constexpr size_t kPlot = 256 * 256, kScopes = 5 * kPlot + 4 * 256;
+    const size_t kPicture = std::stoul(answer->get_header_value("X-Picture-Bytes"));
     ASSERT_EQ(answer->body.size(), kPicture + kScopes);
+    ASSERT_TRUE(previewPicture(answer).ok) << "the picture, then its scopes";
     EXPECT_TRUE(answer->has_header("X-Scopes-Ms"));
     const auto at = [&](size_t offset) { return static_cast<uint8_t>(answer->body[kPicture + offset]); };
     const size_t blueBins = 5 * kPlot + 2 * 256;
@@ -833,7 +860,94 @@ TEST(GradeServer, ThePreviewsScopesMeasureThePictureSent) {
     EXPECT_GT(topLit(0), topLit(95 * 256 / 96)) << "the column of the picture's last pixel";
     auto plain = server.client().Get(server.path("api/preview?width=96&height=64&page=s&graded=0&scopes=1"));
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->body.size(), kPicture) << "scopes measure the graded picture only";
+    EXPECT_EQ(plain->body.size(), std::stoul(plain->get_header_value("X-Picture-Bytes")))
+        << "scopes measure the graded picture only";
+}
+
+// A part of the picture shown at full resolution, and the readout's pixel, are the whole frame's pixels as the
+// effect renders them, under a grade whose steps read their neighbours (Sharpen, the key's blur and denoise)
+// and the frame's geometry (the vignette), on a picture larger than the neighbours rendered around a part.
+TEST(GradeServer, APartAtFullResolutionAndTheReadoutHoldTheWholeFramesPixels) {
+    constexpr int kWidth = 400, kHeight = 300;
+    std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ppm += {static_cast<char>((x * 7 + y * 3) % 256), static_cast<char>((x ^ y) & 255), static_cast<char>(x * 255 / kWidth)};
+    const fs::path picture = e2e::testHome() / "grade-part.ppm";
+    e2e::writeFile(picture, ppm);
+    GradeServer server({picture.string()});
+    auto client = server.client();
+    for (const char* set : {"key=Sharpen&value=100", "key=Vignette%20Amount&value=-3", "key=Key%20Blur&value=30",
+                            "key=Key%20Denoise&value=60", "key=Key%20Show%20Mask&value=1"})
+        ASSERT_EQ(client.Post(server.path(std::string("api/set?") + set))->status, 200) << set;
+    const auto shown = [&](const std::string& query) {
+        auto answer = client.Get(server.path("api/preview?page=q&graded=1&" + query));
+        EXPECT_TRUE(answer && answer->status == 200) << query;
+        return previewPicture(answer);
+    };
+    const testpng::Decoded whole = shown("width=400&height=300");
+    ASSERT_TRUE(whole.ok);
+    const struct { int x, y, width, height; } parts[] = {{150, 100, 90, 70}, {0, 0, 40, 30}, {330, 250, 70, 50}};
+    for (const auto& part : parts) {
+        const testpng::Decoded cut = shown("width=" + std::to_string(part.width) + "&height=" + std::to_string(part.height) +
+                                           "&x=" + std::to_string(part.x) + "&y=" + std::to_string(part.y) +
+                                           "&cropWidth=" + std::to_string(part.width) + "&cropHeight=" + std::to_string(part.height));
+        ASSERT_TRUE(cut.ok && cut.width == part.width && cut.height == part.height);
+        int differing = 0;
+        for (int y = 0; y < part.height; ++y)
+            for (int x = 0; x < part.width * 3; ++x)
+                differing += cut.rgb[static_cast<size_t>(y * part.width * 3 + x)] !=
+                             whole.rgb[static_cast<size_t>((part.y + y) * kWidth * 3 + part.x * 3 + x)];
+        EXPECT_EQ(differing, 0) << "the part at " << part.x << "," << part.y;
+    }
+    auto readout = client.Get(server.path("api/pixel?x=210&y=120"));
+    ASSERT_TRUE(readout && readout->status == 200);
+    const size_t at = (120 * kWidth + 210) * 3;
+    const auto came = [&](size_t k) { return static_cast<uint8_t>(ppm[ppm.size() - kWidth * kHeight * 3 + at + k]); };
+    char expected[160];
+    std::snprintf(expected, sizeof expected, R"("depth":8,"before":[%d.0,%d.0,%d.0],"after":[%d.0,%d.0,%d.0])", came(0),
+                  came(1), came(2), whole.rgb[at], whole.rgb[at + 1], whole.rgb[at + 2]);
+    EXPECT_NE(readout->body.find(expected), std::string::npos) << readout->body << " against " << expected;
+    for (const char* refused : {"api/pixel?x=400&y=0", "api/preview?page=q&width=9&height=9&x=395&y=0&cropWidth=9&cropHeight=9"})
+        EXPECT_EQ(client.Get(server.path(refused))->status, 400) << refused;
+}
+
+// Flat 100 % colours: 99 columns of blue and one of cyan. Both show inside the vectorscope, never on its edge,
+// and the few cyan pixels' green bin stands well up on the histogram's log scale beside the blue's many.
+TEST(GradeServer, TheScopesShowFullColoursInsideTheVectorscopeAndFewPixelsOnTheHistogram) {
+    constexpr int kWidth = 100, kHeight = 10;
+    std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) ppm += {0, static_cast<char>(x == kWidth - 1 ? 255 : 0), static_cast<char>(255)};
+    const fs::path picture = e2e::testHome() / "grade-flat.ppm";
+    e2e::writeFile(picture, ppm);
+    GradeServer server({picture.string()});
+    auto answer = server.client().Get(server.path("api/preview?width=100&height=10&page=s&graded=1&scopes=1"));
+    ASSERT_TRUE(answer && answer->status == 200);
+    constexpr size_t kPlot = 256 * 256;
+    const size_t scopes = std::stoul(answer->get_header_value("X-Picture-Bytes"));
+    const auto at = [&](size_t offset) { return static_cast<uint8_t>(answer->body.at(scopes + offset)); };
+    int lit = 0, nearEdge = 0;
+    for (size_t row = 0; row < 256; ++row)
+        for (size_t column = 0; column < 256; ++column)
+            if (at(4 * kPlot + row * 256 + column) != 0) {
+                ++lit;
+                nearEdge += row < 5 || row > 250 || column < 5 || column > 250;
+            }
+    EXPECT_EQ(lit, 2) << "blue and cyan, each one cell";
+    EXPECT_EQ(nearEdge, 0);
+    const size_t greenBins = 5 * kPlot + 256;
+    EXPECT_EQ(at(greenBins + 0), 255) << "the blue columns' green";
+    EXPECT_GT(at(greenBins + 255), 80) << "10 pixels of 1000, on a log scale";
+    EXPECT_EQ(answer->get_header_value("X-Clipped"), "1000,990,0,0,10,1000") << "red, green, blue at 0, then at 255";
+    // Zoomed 2x, both lie past the vectorscope's edge and are left out rather than piled on it.
+    auto zoomed = server.client().Get(server.path("api/preview?width=100&height=10&page=s&graded=1&scopes=1&vectorZoom=2"));
+    ASSERT_TRUE(zoomed && zoomed->status == 200);
+    const size_t zoomedScopes = std::stoul(zoomed->get_header_value("X-Picture-Bytes"));
+    EXPECT_EQ(std::count_if(zoomed->body.begin() + static_cast<long>(zoomedScopes + 4 * kPlot),
+                            zoomed->body.begin() + static_cast<long>(zoomedScopes + 5 * kPlot), [](char c) { return c != 0; }),
+              0);
+    EXPECT_EQ(server.client().Get(server.path("api/preview?width=9&height=9&page=s&scopes=1&vectorZoom=3"))->status, 400);
 }
 
 TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {
@@ -869,10 +983,10 @@ TEST(GradeServer, APickAfterThePrimaryCorrectionsTakesTheColourTheKeySees) {
     const auto pixelAt = [&](int x, int y) {
         auto answer = client.Get(server.path("api/preview?width=96&height=64&page=p&graded=1"));
         EXPECT_TRUE(answer && answer->status == 200);
+        const testpng::Decoded picture = previewPicture(answer);
         char hex[16];
-        const size_t at = (static_cast<size_t>(y) * 96 + x) * 4;
-        std::snprintf(hex, sizeof hex, "\"%02x%02x%02x\"", static_cast<uint8_t>(answer->body.at(at)),
-                      static_cast<uint8_t>(answer->body.at(at + 1)), static_cast<uint8_t>(answer->body.at(at + 2)));
+        const size_t at = (static_cast<size_t>(y) * 96 + x) * 3;
+        std::snprintf(hex, sizeof hex, "\"%02x%02x%02x\"", picture.rgb.at(at), picture.rgb.at(at + 1), picture.rgb.at(at + 2));
         return std::string(hex);
     };
     // The key sees the picture after Exposure, and before the vignette that follows it.
@@ -1034,7 +1148,7 @@ TEST(GradeServer, BytesThatAreNotUtf8AreRefusedInPlainWordsAndBreakNoLaterReques
         const auto answer = server.client().Get(server.path("api/stills"));
         return answer && answer->status == 200 ? answer->body : "status " + std::to_string(answer ? answer->status : -1);
     };
-    EXPECT_NE(stills().find(R"("stills":[{"number":7,"name":"Still 7"}])"), std::string::npos) << stills();
+    EXPECT_NE(stills().find(R"("stills":[{"number":7,"name":"Still 7","graded":false}])"), std::string::npos) << stills();
 
     ASSERT_EQ(server.client().Post(server.path("api/stills/grab?name=caf%C3%A9"))->status, 200);
     std::smatch grabbed;

@@ -35,15 +35,90 @@ function showStills(answer) {
     remove.textContent = '×';
     remove.title = 'Delete ' + still.name;
     remove.setAttribute('aria-label', 'Delete ' + still.name);
+    remove.dataset.action = 'delete';
     remove.addEventListener('click', () => call('api/stills/delete', { number: still.number })
-      .then((next) => { showStills(next); requestPreview('graded'); })
+      .then((next) => {
+        if (state.wipeStill && state.wipeStill.number === still.number) wipeAgainst(null);
+        showStills(next);
+        requestPreview('graded');
+      })
       .catch((error) => complain('delete: ' + error.message)));
-    caption.append(name, remove);
+    caption.append(name);
+    if (still.graded) {
+      // The grade the still was grabbed with, on the frame in place of its own (one step to undo).
+      const apply = document.createElement('button');
+      apply.type = 'button';
+      apply.textContent = 'Apply';
+      apply.title = 'Apply the grade ' + still.name + ' was grabbed with to the frame';
+      apply.dataset.action = 'apply';
+      apply.addEventListener('click', () => {
+        noteInput();
+        call('api/stills/apply', { number: still.number }).then(applyValues).catch((error) => complain('apply: ' + error.message));
+      });
+      caption.append(apply);
+    }
+    // The split's wipe against this still in place of the picture before the grade.
+    const wipe = document.createElement('button');
+    wipe.type = 'button';
+    wipe.textContent = 'Wipe';
+    wipe.title = 'Wipe between ' + still.name + ' and the frame (the split\'s line)';
+    wipe.dataset.action = 'wipe';
+    wipe.setAttribute('aria-pressed', String(state.wipeStill !== null && state.wipeStill.number === still.number));
+    wipe.addEventListener('click', () => wipeAgainst(state.wipeStill && state.wipeStill.number === still.number ? null : still));
+    caption.append(wipe, remove);
     figure.append(image, caption);
     gallery.append(figure);
   }
   document.getElementById('compareOff').disabled = answer.comparing === null;
   if (answer.comparing !== null) document.getElementById('compareMode').value = String(answer.comparing.mode);
+}
+
+// The split shows this still (null: the picture before the grade again) left of or above its line, named.
+function wipeAgainst(still) {
+  state.wipeStill = still ? { number: still.number, name: still.name } : null;
+  document.getElementById('beforeLabel').textContent = still ? still.name : 'Before';
+  for (const button of document.querySelectorAll('#stills button[data-action="wipe"]'))
+    button.setAttribute('aria-pressed', String(still !== null && button.closest('figure').dataset.still === String(still.number)));
+  if (still && !state.split) document.getElementById('split').click();
+  else { showPictures(); requestPreview('before'); }
+}
+
+// The still as the wipe shows it: fitted to the whole picture at the size shown.
+async function fetchWipeStill() {
+  const still = state.wipeStill;
+  const plan = previewPlan();
+  const whole = { x: 0, y: 0, width: state.picture.width, height: state.picture.height };
+  const scale = Math.min(1, plan.width / plan.region.width);
+  const width = Math.max(1, Math.min(8192, Math.round(whole.width * scale)));
+  const height = Math.max(1, Math.min(8192, Math.round(whole.height * scale)));
+  busy(1);
+  try {
+    const response = await fetch('api/still.png?' + new URLSearchParams({ number: still.number, width, height }), { cache: 'no-store' });
+    if (!response.ok) throw new Error('there is no still ' + still.number);
+    const bitmap = await createImageBitmap(await response.blob(), { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    if (state.wipeStill !== still) return;
+    beforePicture.width = bitmap.width;
+    beforePicture.height = bitmap.height;
+    beforePicture.getContext('2d').drawImage(bitmap, 0, 0);
+    bitmap.close();
+    previews.before.region = whole;
+    beforePicture.dataset.revision = String(++previews.before.asked);
+    beforePicture.dataset.still = String(still.number);
+    showPictures();
+  } catch (error) {
+    complain('wipe: ' + error.message);
+  } finally {
+    setTimeout(() => busy(-1), 0);
+  }
+}
+
+// The still before or after the one compared (the first or last when none is), compared with the frame.
+function compareStep(step) {
+  const numbers = [...document.querySelectorAll('#stills figure')].map((figure) => Number(figure.dataset.still));
+  if (numbers.length === 0) return;
+  const at = companion.comparing === null ? -1 : numbers.indexOf(companion.comparing.number);
+  const next = at < 0 ? (step > 0 ? 0 : numbers.length - 1) : Math.max(0, Math.min(numbers.length - 1, at + step));
+  compareWith(numbers[next]);
 }
 
 function loadStills() {

@@ -8,22 +8,23 @@ function sliderStep(control) {
   return d === 0 ? 1 : Math.pow(10, -d);
 }
 
-// Changes of one control reach the tool one at a time, the newest value last.
+// Changes of one control reach the tool one at a time, the newest value last. A change made within a
+// gesture (a slider's drag) names it, so that the tool keeps the whole gesture as one step to undo.
 const setters = new Map();
-function setControl(key, value) {
+function setControl(key, value, gesture) {
   noteInput();
   let setter = setters.get(key);
   if (!setter) {
     setter = { next: null };
     setter.send = newestWins(() => {
-      const value = setter.next;
-      return call('api/set', { key, value })
+      const { value, gesture } = setter.next;
+      return call('api/set', gesture ? { key, value, gesture } : { key, value })
         .then((values) => applyValues(values))
         .catch((error) => complain(key + ': ' + error.message));
     });
     setters.set(key, setter);
   }
-  setter.next = String(value);
+  setter.next = { value: String(value), gesture };
   setter.send();
 }
 
@@ -53,11 +54,29 @@ function sliderRow(control) {
   number.max = control.max;
   number.step = sliderStep(control);
   number.setAttribute('aria-label', control.name);
+  // A drag (pointer held on the slider) is one gesture; the slider shows the grade whenever it is not held.
+  const widget = { row: div, input: range, number, held: null };
+  range.addEventListener('pointerdown', () => {
+    widget.held = pageId + '.' + (++gesturesBegun);
+    const release = () => {
+      widget.held = null;
+      window.removeEventListener('pointerup', release);
+      window.removeEventListener('pointercancel', release);
+    };
+    window.addEventListener('pointerup', release);
+    window.addEventListener('pointercancel', release);
+  });
   range.addEventListener('input', () => {
     number.value = Number(range.value).toFixed(decimals(control));
-    setControl(control.key, range.value);
+    setControl(control.key, range.value, widget.held);
   });
-  range.addEventListener('dblclick', () => setControl(control.key, control.default));
+  // A double click puts back the default, in place of what its two clicks moved the slider to.
+  range.addEventListener('dblclick', () => {
+    widget.held = null;
+    range.value = control.default;
+    number.value = Number(control.default).toFixed(decimals(control));
+    setControl(control.key, control.default);
+  });
   // Enter (or leaving the box) applies; a number the control cannot hold is shown refused and put back.
   number.addEventListener('change', () => {
     const value = Number(number.value);
@@ -76,8 +95,10 @@ function sliderRow(control) {
     setControl(control.key, number.value);
   });
   div.append(range, number);
-  return { row: div, input: range, number };
+  return widget;
 }
+
+let gesturesBegun = 0;
 
 const kRefusedShownFor = 1200;  // milliseconds
 
@@ -172,8 +193,8 @@ function stopPicking() {
 
 // The colour is the picture's as it came, or as the key sees it after the primary corrections, taken by the
 // tool from the full-resolution frame at the point clicked, whatever the preview's size.
-function pickAt(event) {
-  const { control } = state.picking;
+function pickAt(event, into) {
+  const control = into || state.picking.control;
   const box = pictureBox();
   const rect = view.getBoundingClientRect();
   const x = Math.floor((event.clientX - rect.left - box.left) / box.width * state.picture.width);
@@ -211,6 +232,8 @@ function lutRow(control, luts) {
   return { row: div, input: select, lut: true };
 }
 
+const kFirstGroup = 'Basic Correction';
+const kSharpenKeys = new Set(['Sharpen', 'HSL Sharpen']);  // reach neighbours the reduced preview does not hold
 const kColorWheelValue = /^(Shadows|Midtones|Highlights) Wheel (X|Y|Level)$/;
 
 function buildPanel(info) {
@@ -231,6 +254,7 @@ function buildPanel(info) {
   document.title = info.picture.name + ' - Tolvar Color grade';
   const showMask = info.controls.find((control) => control.key === 'Key Show Mask');
   state.showMaskIndex = showMask ? showMask.index : -1;
+  state.sharpenIndices = info.controls.filter((control) => kSharpenKeys.has(control.key)).map((control) => control.index);
   const stack = [panel];
   const lutKeys = new Set(['Input LUT', 'Look']);
   let colorWheels = null;
@@ -243,10 +267,14 @@ function buildPanel(info) {
     let widget = null;
     if (control.kind === 'group') {
       const details = document.createElement('details');
-      // Open or closed as the user last left it on this machine, else as the effect starts it.
+      // Open or closed as the user last left it on this machine, else as the effect starts it; the basic
+      // correction, where a grade begins, starts open.
       const remembered = localStorage.getItem('tolvar.group.' + control.key);
-      details.open = remembered === null ? !control.collapsed : remembered === '1';
-      details.addEventListener('toggle', () => localStorage.setItem('tolvar.group.' + control.key, details.open ? '1' : '0'));
+      details.open = remembered === null ? !control.collapsed || control.key === kFirstGroup : remembered === '1';
+      details.addEventListener('toggle', () => {
+        localStorage.setItem('tolvar.group.' + control.key, details.open ? '1' : '0');
+        if (details.open) drawStaleCustoms();
+      });
       const summary = document.createElement('summary');
       summary.textContent = control.name;
       details.appendChild(summary);
@@ -295,9 +323,9 @@ function applyValues(values) {
     widget.row.hidden = !widget.alwaysShown && hidden.has(widget.shownWith ?? index);
     const value = values.values[index];
     if (control.kind === 'custom') {
-      const height = values.heights[String(index)] || 0;
-      widget.height = height;
-      if ((changed || widget.drawn < 0) && !widget.row.hidden) drawCustom(control, widget);
+      widget.height = values.heights[String(index)] || 0;
+      widget.look = values.looks[String(index)];
+      drawCustom(control, widget);
       continue;
     }
     if (value === null || value === undefined || !widget.input) continue;
@@ -307,15 +335,18 @@ function applyValues(values) {
       widget.input.checked = value !== 0;
     } else if (widget.input.tagName === 'SELECT') {
       widget.input.value = String(Math.round(value));
-    } else if (document.activeElement !== widget.input && document.activeElement !== widget.number) {
-      widget.input.value = value;
-      widget.number.value = Number(value).toFixed(decimals(control));
+    } else {
+      // A slider in the hand, or a number being typed, keeps what the user is doing; else both show the grade.
+      if (!widget.held) widget.input.value = value;
+      if (document.activeElement !== widget.number) widget.number.value = Number(value).toFixed(decimals(control));
     }
   }
   document.getElementById('undo').disabled = !values.undo;
   document.getElementById('redo').disabled = !values.redo;
   state.unsaved = values.unsaved;
   state.showMask = values.values[state.showMaskIndex] === 1;
+  state.sharpened = state.sharpenIndices.some((index) => values.values[index] !== 0);
+  markApproximate();
   document.getElementById('unsaved').hidden = !values.unsaved;
   document.title = (values.unsaved ? '* ' : '') + state.pictureName + ' - Tolvar Color grade';
   if (changed) refreshPictures();

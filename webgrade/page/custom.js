@@ -10,22 +10,32 @@ function customRow(control) {
   canvas.dataset.key = control.key;
   canvas.setAttribute('aria-label', control.name);
   div.append(title, canvas);
-  const widget = { row: div, canvas, height: 0, drawn: -1, redraw: null };
+  const widget = { row: div, canvas, height: 0, look: null, drawnLook: null, redraw: null };
   attachGestures(control, widget);
   return widget;
 }
 
 // The effect draws its own control at the page's pixel ratio; the canvas shows it at its size in panel units.
-// Only a shown control is drawn, one drawing in flight, the newest wish after it.
+// Only a control the user can see is drawn (neither hidden by the effect nor in a closed group), and only when
+// what it shows may have changed; one drawing in flight, the newest wish after it.
+function customSeen(widget) { return !widget.row.hidden && widget.height >= 1 && !widget.row.closest('details:not([open])'); }
+
 function drawCustom(control, widget) {
-  if (widget.row.hidden || widget.height < 1) return;
+  if (!customSeen(widget) || widget.drawnLook === widget.look) return;
   if (!widget.redraw) widget.redraw = newestWins(() => fetchCustom(control, widget));
   widget.redraw();
 }
 
+// The custom controls a group just opened shows, drawn if they are out of date.
+function drawStaleCustoms() {
+  for (const [index, widget] of state.widgets)
+    if (state.controls[index].kind === 'custom') drawCustom(state.controls[index], widget);
+}
+
 async function fetchCustom(control, widget) {
+  if (!customSeen(widget) || widget.drawnLook === widget.look) return;
   const scale = Math.min(4, Math.max(0.5, window.devicePixelRatio || 1));
-  const revision = state.revision;
+  const look = widget.look;
   busy(1);
   try {
     const response = await fetch('api/custom?' + new URLSearchParams({ index: control.index, scale }), { cache: 'no-store' });
@@ -37,8 +47,9 @@ async function fetchCustom(control, widget) {
     canvas.style.width = state.panelWidth + 'px';
     canvas.style.height = widget.height + 'px';
     canvas.getContext('2d').drawImage(bitmap, 0, 0);
-    widget.drawn = revision;
-    canvas.dataset.revision = String(revision);
+    bitmap.close();
+    widget.drawnLook = look;
+    canvas.dataset.drawn = String((Number(canvas.dataset.drawn) || 0) + 1);
   } catch (error) {
     complain(control.name + ': ' + error.message);
   } finally {
@@ -63,10 +74,11 @@ function attachGestures(control, widget) {
     if (busy || queue.length === 0) return;
     busy = true;
     const item = queue.shift();
-    call('api/gesture', Object.assign({ kind: item.kind, index: control.index, x: item.point.x, y: item.point.y }, item.extra))
+    call('api/gesture', Object.assign({ kind: item.kind, index: control.index, x: item.point.x, y: item.point.y, page: pageId }, item.extra))
       .then((answer) => {
         applyValues(answer.values);
-        if (!answer.changed) drawCustom(control, widget);
+        // What the effect highlights (the wheel or point in hand, the curve's channel) changes with no value.
+        if (!answer.changed) { widget.drawnLook = null; drawCustom(control, widget); }
       })
       .catch((error) => complain(error.message))
       .finally(() => {

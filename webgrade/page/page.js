@@ -5,8 +5,10 @@ function action(path, done) {
   return () => call(path).then(done).catch((error) => complain(error.message));
 }
 
+const kAddColorKey = 'Key Add Color', kRemoveColorKey = 'Key Remove Color';
 const kWheelStep = 1.25;  // one notch of the wheel zooms by this much
 const kMostZoom = 32;     // picture pixels this many screen pixels wide at most
+const kDockHeight = 200, kShortestDock = 80, kShortestView = 120;  // CSS pixels
 
 // A drag moves the zoomed picture with the mouse.
 function panWith(event) {
@@ -26,8 +28,34 @@ function panWith(event) {
   window.addEventListener('mouseup', stop);
 }
 
+// A colourist's keys, outside text fields: the view's zoom, Before, the split, the key's matte, stills.
+const keyHabits = {
+  '+': () => zoomBy(kWheelStep), '=': () => zoomBy(kWheelStep), '-': () => zoomBy(1 / kWheelStep),
+  f: () => zoomTo(null, 0, 0), 1: () => zoomTo(1, view.clientWidth / 2, view.clientHeight / 2),
+  b: () => document.getElementById('before').click(),
+  w: () => document.getElementById('split').click(),
+  m: () => toggleControl('Key Show Mask'),
+  g: () => document.getElementById('grabStill').click(),
+  '[': () => compareStep(-1), ']': () => compareStep(1),
+};
+
+// Zoom by this factor about the view's centre, from the fit at least.
+function zoomBy(factor) {
+  const ratio = window.devicePixelRatio || 1;
+  const now = state.zoom === null ? fitScale() * ratio : state.zoom;
+  const next = Math.min(kMostZoom, now * factor);
+  zoomTo(next / ratio <= fitScale() * 1.0001 ? null : next, view.clientWidth / 2, view.clientHeight / 2);
+}
+
+function toggleControl(key) {
+  const box = document.querySelector(`input[type="checkbox"][data-key="${key}"]`);
+  if (box) box.click();
+}
+
 function wire() {
   // A scope shown asks for a picture with its scopes; the choice is remembered with the page's other habits.
+  const dock = document.getElementById('scopes'), splitter = document.getElementById('scopeSplitter');
+  const showDock = () => { dock.hidden = splitter.hidden = !scopesShown(); };
   for (const toggle of document.querySelectorAll('#scopeToggles input')) {
     const name = toggle.dataset.scope;
     toggle.checked = localStorage.getItem('tolvar.scope.' + name) === '1';
@@ -35,9 +63,34 @@ function wire() {
     toggle.addEventListener('change', () => {
       document.getElementById('scope' + name).hidden = !toggle.checked;
       localStorage.setItem('tolvar.scope.' + name, toggle.checked ? '1' : '0');
+      showDock();
+  const vectorscope = document.getElementById('scopeVectorscope');
+  vectorscope.dataset.zoom = String(vectorZoom);
+  vectorscope.addEventListener('click', nextVectorZoom);
       if (toggle.checked) requestPreview('graded');
     });
   }
+  showDock();
+  // The dock's height follows the line above it, within the viewer, and is remembered.
+  const dockHeight = (height) => {
+    const most = Math.max(kShortestDock, document.getElementById('viewer').clientHeight - kShortestView);
+    const kept = Math.max(kShortestDock, Math.min(most, height));
+    dock.style.setProperty('--scopes-height', kept + 'px');
+    return kept;
+  };
+  dockHeight(Number(localStorage.getItem('tolvar.scopesHeight')) || kDockHeight);
+  splitter.addEventListener('mousedown', (event) => {
+    event.preventDefault();
+    const startY = event.clientY, startHeight = dock.offsetHeight;
+    const move = (moved) => localStorage.setItem('tolvar.scopesHeight', String(dockHeight(startHeight + startY - moved.clientY)));
+    const stop = () => { window.removeEventListener('mousemove', move); window.removeEventListener('mouseup', stop); };
+    window.addEventListener('mousemove', move);
+    window.addEventListener('mouseup', stop);
+  });
+  // A pick takes the colour the key sees unless the user last chose otherwise: the key follows the primaries.
+  const afterPrimaries = document.getElementById('pickAfterPrimaries');
+  afterPrimaries.checked = localStorage.getItem('tolvar.pickAfterPrimaries') !== '0';
+  afterPrimaries.addEventListener('change', () => localStorage.setItem('tolvar.pickAfterPrimaries', afterPrimaries.checked ? '1' : '0'));
   document.getElementById('before').addEventListener('click', () => {
     state.showBefore = !state.showBefore;
     showPictures();
@@ -45,6 +98,7 @@ function wire() {
   });
   document.getElementById('split').addEventListener('change', (event) => {
     state.split = event.target.checked;
+    if (!state.split && state.wipeStill) wipeAgainst(null);
     showPictures();
     if (state.split) requestPreview('before');
   });
@@ -53,7 +107,7 @@ function wire() {
     showPictures();
   });
   view.addEventListener('mousemove', readoutAt);
-  view.addEventListener('mouseleave', () => { document.getElementById('readout').textContent = ''; });
+  view.addEventListener('mouseleave', () => { document.getElementById('readout').textContent = ''; readoutPoint = null; });
   const moveSplit = (event) => {
     const box = pictureBox();
     const rect = view.getBoundingClientRect();
@@ -67,6 +121,14 @@ function wire() {
     if (state.picking) {
       event.preventDefault();
       pickAt(event);
+      return;
+    }
+    // Shift-click adds the colour there to the key, Alt-click removes it, as the key's Add and Remove picks do.
+    const keyPick = event.shiftKey ? kAddColorKey : event.altKey ? kRemoveColorKey : null;
+    const swatch = keyPick && state.controls.find((control) => control && control.key === keyPick);
+    if (swatch) {
+      event.preventDefault();
+      pickAt(event, swatch);
       return;
     }
     if (!state.split) {
@@ -136,12 +198,23 @@ function wire() {
       stopPicking();
       return;
     }
-    const typing = event.target.tagName === 'INPUT' && event.target.type === 'number';
-    if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'z' && !typing) {
+    // Keys typed into a text field are the field's own: its letters, and its own Ctrl+Z.
+    const target = event.target;
+    const typing = target.isContentEditable || target.tagName === 'TEXTAREA' ||
+      (target.tagName === 'INPUT' && !['range', 'checkbox', 'radio', 'button', 'color'].includes(target.type));
+    if (typing) return;
+    const command = event.ctrlKey || event.metaKey;
+    const key = event.key.toLowerCase();
+    if (command && (key === 'z' || key === 'y')) {
       event.preventDefault();
-      action(event.shiftKey ? 'api/redo' : 'api/undo', applyValues)();
-    } else if (event.key === 'b' && !typing && !event.ctrlKey && !event.metaKey) {
-      document.getElementById('before').click();
+      action(key === 'y' || event.shiftKey ? 'api/redo' : 'api/undo', applyValues)();
+      return;
+    }
+    if (command || event.altKey) return;
+    const habit = keyHabits[event.key];
+    if (habit) {
+      event.preventDefault();
+      habit();
     }
   });
   // The view changes size with the window and with the bar, whose lines wrap as its texts change: the picture

@@ -24,6 +24,7 @@ const state = {
   wipe: 'vertical',      // the split's line: 'vertical' (before on the left) or 'horizontal' (before above)
   frame: null,           // the frame shown of a sequence; null for a single picture
   picking: null,         // the swatch a click on the picture picks into: {control, button}
+  wipeStill: null,       // the still the split wipes against, {number, name}; null: the picture before the grade
 };
 
 function say(text) { status.textContent = text; delete status.dataset.error; }
@@ -58,19 +59,19 @@ async function call(path, params, method) {
   }
 }
 
-// One request of a stream out at a time; while it is out, only the newest further wish is kept, and it is
-// sent when the answer is in. Every stream of the page (previews, control changes, custom controls) goes
-// through one of these, so nothing piles up behind a slow answer and the newest always follows.
-function newestWins(send) {
-  let out = false, again = false;
+// One request of a stream out at a time (or `most`); while they are out, only the newest further wish is kept,
+// and it is sent when an answer is in. Every stream of the page (previews, control changes, custom controls)
+// goes through one of these, so nothing piles up behind a slow answer and the newest always follows.
+function newestWins(send, most = 1) {
+  let out = 0, again = false;
   const run = () => {
-    out = true;
+    out++;
     Promise.resolve().then(send).catch(() => {}).finally(() => {
-      out = false;
+      out--;
       if (again) { again = false; run(); }
     });
   };
-  return () => { if (out) again = true; else run(); };
+  return () => { if (out >= most) again = true; else run(); };
 }
 
 // The first input whose picture the page has not shown yet (performance.now()), for the figure in the bar.
