@@ -276,10 +276,15 @@ std::vector<T> packed(const std::vector<T>& rgba, const std::vector<float>& othe
 
 // The temporary file as the writer's output: every write is checked and the first failure kept with the
 // system's reason, which the format libraries' own file writing ignores (PNG, BMP, TGA) or answers by ending
-// the process (JPEG).
+// the process (JPEG). Writes that follow one another are gathered into blocks, as some writers hand over a
+// byte or a row at a time (PNM writes every sample by itself).
 class CheckedFileOutput final : public OIIO::Filesystem::IOProxy {
 public:
-    CheckedFileOutput(const std::string& name, int descriptor) : IOProxy(name, Write), descriptor_(descriptor) {}
+    CheckedFileOutput(const std::string& name, int descriptor) : IOProxy(name, Write), descriptor_(descriptor) {
+        gathered_.reserve(kBlockBytes);
+    }
+    CheckedFileOutput(const CheckedFileOutput&) = delete;
+    CheckedFileOutput& operator=(const CheckedFileOutput&) = delete;
     const char* proxytype() const override { return "tolvar-checked-file"; }
     size_t write(const void* bytes, size_t size) override {
         const size_t written = pwrite(bytes, size, m_pos);
@@ -289,11 +294,20 @@ public:
     // A failed write is kept and then answered as done: some libraries end the process on a short write, and
     // the failure is reported once the writer is through.
     size_t pwrite(const void* bytes, size_t size, int64_t offset) override {
-        if (problem_ == 0) problem_ = writeAt(descriptor_, bytes, size, offset);
         end_ = std::max(end_, offset + static_cast<int64_t>(size));
+        if (offset != gatheredAt_ + static_cast<int64_t>(gathered_.size()) || gathered_.size() + size > kBlockBytes)
+            writeGathered();
+        if (size >= kBlockBytes) {
+            if (problem_ == 0) problem_ = writeAt(descriptor_, bytes, size, offset);
+            return size;
+        }
+        if (gathered_.empty()) gatheredAt_ = offset;
+        const auto* start = static_cast<const char*>(bytes);
+        gathered_.insert(gathered_.end(), start, start + size);
         return size;
     }
     size_t pread(void* bytes, size_t size, int64_t offset) override {
+        writeGathered();  // a writer reads back what it wrote (TIFF's directories)
         const ssize_t read = ::pread(descriptor_, bytes, size, static_cast<off_t>(offset));
         return read < 0 ? 0 : static_cast<size_t>(read);
     }
@@ -308,14 +322,25 @@ public:
     }
     // On disk and closed; false with the system's reason for the first failed write, the flush or the close.
     bool finish(std::string& why) {
-        const int descriptor = std::exchange(descriptor_, -1);
-        return descriptor < 0 || closeOnDisk(descriptor, problem_, why);
+        if (descriptor_ < 0) return true;
+        writeGathered();
+        return closeOnDisk(std::exchange(descriptor_, -1), problem_, why);
     }
 
 private:
+    static constexpr size_t kBlockBytes = size_t{1} << 20;
+
+    void writeGathered() {
+        if (!gathered_.empty() && problem_ == 0)
+            problem_ = writeAt(descriptor_, gathered_.data(), gathered_.size(), gatheredAt_);
+        gathered_.clear();
+    }
+
     int descriptor_;
     int problem_ = 0;
     int64_t end_ = 0;
+    std::vector<char> gathered_;  // the bytes from gatheredAt_ on, not yet written
+    int64_t gatheredAt_ = 0;
 };
 
 // A file in memory for the writers that open their file by name (SGI, FITS, HEIF, ICO, RLA): they ignore
