@@ -172,6 +172,12 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
     header.severalPictures = input->seek_subimage(1, 0);
     // Looking for a second picture in a file of one notes an error on the reader (TIFF does); it is not the file's.
     if (!header.severalPictures) input->geterror();
+    // OpenImageIO 2.4's WebP reader, once asked for a picture the file lacks, fails to read its first.
+    if (!header.severalPictures && std::string(input->format_name()) == "webp" &&
+        !(input->close() && input->open(path, layout, config))) {
+        error = "cannot read " + path + ": " + firstLine(input->geterror(), "the file cannot be opened again");
+        return nullptr;
+    }
     // An EXR's parts are layers of one picture: rendering the first alone would lose the others.
     if (header.severalPictures && std::string(input->format_name()) == "openexr") {
         error = "cannot render " + path + ": it holds several parts (layers), and only one could be written back";
@@ -215,7 +221,11 @@ bool readPixels(ImageInput& input, const ImageSpec& layout, const ChannelRoles& 
                 Picture& picture, std::vector<T>& rgba) {
     constexpr uint64_t kBandPixels = uint64_t{1} << 20;
     const int channels = layout.nchannels;
-    const int rows = static_cast<int>(std::clamp<uint64_t>(kBandPixels / uint64_t(layout.width), 1, layout.height));
+    int rows = static_cast<int>(std::clamp<uint64_t>(kBandPixels / uint64_t(layout.width), 1, layout.height));
+    // A tiled file is read in whole rows of tiles: OpenImageIO 2.4 reads the scanlines of a tiled IFF by
+    // dividing by zero.
+    const bool tiled = layout.tile_width > 0 && layout.tile_height > 0;
+    if (tiled) rows = (rows + layout.tile_height - 1) / layout.tile_height * layout.tile_height;
     // Address space only, until the rows arrive.
     rgba.reserve(pixelsOf(layout.width, layout.height) * 4);
     picture.others.reserve(pixelsOf(layout.width, layout.height) * roles.others.size());
@@ -223,8 +233,11 @@ bool readPixels(ImageInput& input, const ImageSpec& layout, const ChannelRoles& 
     for (int top = 0; top < layout.height; top += rows) {
         const int bottom = std::min(top + rows, layout.height);
         band.resize(size_t(bottom - top) * size_t(layout.width) * size_t(channels));
-        if (!input.read_scanlines(0, 0, layout.y + top, layout.y + bottom, 0, 0, channels, type, band.data()))
-            return false;
+        const bool read =
+            tiled ? input.read_tiles(0, 0, layout.x, layout.x + layout.width, layout.y + top, layout.y + bottom,
+                                     layout.z, layout.z + 1, 0, channels, type, band.data())
+                  : input.read_scanlines(0, 0, layout.y + top, layout.y + bottom, 0, 0, channels, type, band.data());
+        if (!read) return false;
         appendPixels<T>(band, channels, roles, opaque, rgba, picture.others);
     }
     return true;
