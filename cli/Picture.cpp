@@ -272,19 +272,40 @@ ImageSpec outputLayout(const Picture& shape, const ImageOutput& output, int chan
     return layout;
 }
 
-// The pixels as the writer takes them: `channels` of RGBA, then `others` of the other channels.
+// The pixels as the writer takes them, a band of rows at a time (all of them for a tiled output), each band
+// packed to exactly the channels written: `channels` of RGBA, then `others` of the other channels. Packed,
+// as some writers mishandle strided 16-bit data; in bands, so that no second copy of the picture is made.
 template <typename T>
-std::vector<T> packed(const std::vector<T>& rgba, const std::vector<float>& otherValues, size_t pixels, int channels,
-                      int others) {
+bool writePacked(ImageOutput& output, const Picture& picture, const std::vector<T>& rgba, TypeDesc type, int channels,
+                 int others) {
+    const size_t width = static_cast<size_t>(picture.width);
+    const size_t pixels = width * static_cast<size_t>(picture.height);
     const size_t stride = size_t(channels + others);
-    const size_t kept = pixels == 0 ? 0 : otherValues.size() / pixels;
-    std::vector<T> out(pixels * stride);
-    for (size_t i = 0; i < pixels; ++i) {
-        for (int c = 0; c < channels; ++c) out[i * stride + size_t(c)] = rgba[i * 4 + size_t(c)];
-        for (int c = 0; c < others; ++c)
-            out[i * stride + size_t(channels + c)] = asSample(otherValues[i * kept + size_t(c)], T{});
+    const size_t kept = pixels == 0 ? 0 : picture.others.size() / pixels;  // other channels held a pixel
+    const ImageSpec& layout = output.spec();
+    const bool tiled = layout.tile_width > 0;
+    // Whole strips and chunks of rows (TIFF's, EXR's), enough of them for the writers that compress in parallel.
+    constexpr int kRowMultiple = 64;
+    constexpr size_t kBandPixels = size_t{1} << 20;
+    const int rows = tiled ? picture.height
+                           : static_cast<int>((std::max<size_t>(kBandPixels / std::max<size_t>(width, 1), 1) +
+                                               kRowMultiple - 1) / kRowMultiple * kRowMultiple);
+    std::vector<T> band;
+    for (int top = 0; top < picture.height; top += rows) {
+        const int bottom = std::min(top + rows, picture.height);
+        const size_t first = static_cast<size_t>(top) * width, count = static_cast<size_t>(bottom - top) * width;
+        band.resize(count * stride);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t from = first + i;
+            for (int c = 0; c < channels; ++c) band[i * stride + size_t(c)] = rgba[from * 4 + size_t(c)];
+            for (int c = 0; c < others; ++c)
+                band[i * stride + size_t(channels + c)] = asSample(picture.others[from * kept + size_t(c)], T{});
+        }
+        const bool written = tiled ? output.write_image(type, band.data())
+                                   : output.write_scanlines(layout.y + top, layout.y + bottom, layout.z, type, band.data());
+        if (!written) return false;
     }
-    return out;
+    return true;
 }
 
 // The temporary file as the writer's output: every write is checked and the first failure kept with the
@@ -539,12 +560,9 @@ bool OutputBatch::writeWith(const std::string& path, const Picture& shape, const
 }
 
 bool OutputBatch::write(const std::string& path, const Picture& picture, std::string& error) {
-    // Exactly the channels written, packed: some writers mishandle strided 16-bit data.
-    const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
     return writeWith(path, picture, [&](ImageOutput& output, int channels, int others) {
-        return picture.eightBit()
-                   ? output.write_image(TypeDesc::UINT8, packed(picture.bytes, picture.others, pixels, channels, others).data())
-                   : output.write_image(TypeDesc::FLOAT, packed(picture.floats, picture.others, pixels, channels, others).data());
+        return picture.eightBit() ? writePacked(output, picture, picture.bytes, TypeDesc::UINT8, channels, others)
+                                  : writePacked(output, picture, picture.floats, TypeDesc::FLOAT, channels, others);
     }, error);
 }
 
