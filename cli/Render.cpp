@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <new>
 
@@ -124,8 +125,11 @@ void renderPicture(const Options& options, RenderHosts& hosts, RenderPathLog& pa
     const PixelKind kind =
         options.onCard ? PixelKind::Bgra32f : kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
     hostsim::Host& host = hosts.get(kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere);
+    // The output frame's memory is made ready while the picture fills the input frame: a large frame's first
+    // touch of its memory costs as much as the copy.
+    auto outputMade = std::async(std::launch::async, [&] { return hostsim::World(kind, picture.width, picture.height); });
     hostsim::World input = worldOf(picture, kind);
-    hostsim::World output(kind, picture.width, picture.height);
+    hostsim::World output = outputMade.get();
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(time);
     ::unsetenv("TOLVAR_GPU_RUN_MS");  // the card switch sets it for each frame the card rendered
