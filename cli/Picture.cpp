@@ -214,18 +214,28 @@ void appendPixels(const std::vector<T>& band, int channels, const ChannelRoles& 
     }
 }
 
+// Pictures are read and written a band of rows at a time, about this many pixels, in whole multiples of `unit`
+// rows: a file's strips, chunks or rows of tiles. A band that ends inside a strip has it decoded twice, and
+// only whole ones are decoded and compressed in parallel.
+constexpr uint64_t kBandPixels = uint64_t{1} << 20;
+// Every usual height of a TIFF strip or an EXR chunk divides it.
+constexpr int kStripRows = 64;
+
+int bandRows(int width, int unit) {
+    const uint64_t rows = std::max<uint64_t>(kBandPixels / uint64_t(std::max(width, 1)), 1);
+    return static_cast<int>((rows + uint64_t(unit) - 1) / uint64_t(unit) * uint64_t(unit));
+}
+
 // The picture a band of rows at a time, so that memory grows only with what the file really holds: a damaged
 // file claiming a large picture fails at its first missing rows.
 template <typename T>
 bool readPixels(ImageInput& input, const ImageSpec& layout, const ChannelRoles& roles, T opaque, TypeDesc type,
                 Picture& picture, std::vector<T>& rgba) {
-    constexpr uint64_t kBandPixels = uint64_t{1} << 20;
     const int channels = layout.nchannels;
-    int rows = static_cast<int>(std::clamp<uint64_t>(kBandPixels / uint64_t(layout.width), 1, layout.height));
     // A tiled file is read in whole rows of tiles: OpenImageIO 2.4 reads the scanlines of a tiled IFF by
     // dividing by zero.
     const bool tiled = layout.tile_width > 0 && layout.tile_height > 0;
-    if (tiled) rows = (rows + layout.tile_height - 1) / layout.tile_height * layout.tile_height;
+    const int rows = std::min(bandRows(layout.width, tiled ? layout.tile_height : kStripRows), layout.height);
     // Address space only, until the rows arrive.
     rgba.reserve(pixelsOf(layout.width, layout.height) * 4);
     picture.others.reserve(pixelsOf(layout.width, layout.height) * roles.others.size());
@@ -284,12 +294,7 @@ bool writePacked(ImageOutput& output, const Picture& picture, const std::vector<
     const size_t kept = pixels == 0 ? 0 : picture.others.size() / pixels;  // other channels held a pixel
     const ImageSpec& layout = output.spec();
     const bool tiled = layout.tile_width > 0;
-    // Whole strips and chunks of rows (TIFF's, EXR's), enough of them for the writers that compress in parallel.
-    constexpr int kRowMultiple = 64;
-    constexpr size_t kBandPixels = size_t{1} << 20;
-    const int rows = tiled ? picture.height
-                           : static_cast<int>((std::max<size_t>(kBandPixels / std::max<size_t>(width, 1), 1) +
-                                               kRowMultiple - 1) / kRowMultiple * kRowMultiple);
+    const int rows = tiled ? picture.height : bandRows(picture.width, kStripRows);
     std::vector<T> band;
     for (int top = 0; top < picture.height; top += rows) {
         const int bottom = std::min(top + rows, picture.height);
