@@ -41,6 +41,7 @@ demo: setup $(BUILD)/build.ninja
 bench: build
 	$(BUILD)/bench/tolvar_bench
 	$(BUILD)/bench/tolvar_grade_bench
+	$(BUILD)/bench/tolvar_road_bench
 
 # Only the tests labelled tsan are built and run under ThreadSanitizer.
 tsan: setup

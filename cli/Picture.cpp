@@ -172,6 +172,12 @@ std::unique_ptr<ImageInput> openInput(const std::string& path, Picture& header, 
     header.severalPictures = input->seek_subimage(1, 0);
     // Looking for a second picture in a file of one notes an error on the reader (TIFF does); it is not the file's.
     if (!header.severalPictures) input->geterror();
+    // OpenImageIO 2.4's WebP reader, once asked for a picture the file lacks, fails to read its first.
+    if (!header.severalPictures && std::string(input->format_name()) == "webp" &&
+        !(input->close() && input->open(path, layout, config))) {
+        error = "cannot read " + path + ": " + firstLine(input->geterror(), "the file cannot be opened again");
+        return nullptr;
+    }
     // An EXR's parts are layers of one picture: rendering the first alone would lose the others.
     if (header.severalPictures && std::string(input->format_name()) == "openexr") {
         error = "cannot render " + path + ": it holds several parts (layers), and only one could be written back";
@@ -208,14 +214,28 @@ void appendPixels(const std::vector<T>& band, int channels, const ChannelRoles& 
     }
 }
 
+// Pictures are read and written a band of rows at a time, about this many pixels, in whole multiples of `unit`
+// rows: a file's strips, chunks or rows of tiles. A band that ends inside a strip has it decoded twice, and
+// only whole ones are decoded and compressed in parallel.
+constexpr uint64_t kBandPixels = uint64_t{1} << 20;
+// Every usual height of a TIFF strip or an EXR chunk divides it.
+constexpr int kStripRows = 64;
+
+int bandRows(int width, int unit) {
+    const uint64_t rows = std::max<uint64_t>(kBandPixels / uint64_t(std::max(width, 1)), 1);
+    return static_cast<int>((rows + uint64_t(unit) - 1) / uint64_t(unit) * uint64_t(unit));
+}
+
 // The picture a band of rows at a time, so that memory grows only with what the file really holds: a damaged
 // file claiming a large picture fails at its first missing rows.
 template <typename T>
 bool readPixels(ImageInput& input, const ImageSpec& layout, const ChannelRoles& roles, T opaque, TypeDesc type,
                 Picture& picture, std::vector<T>& rgba) {
-    constexpr uint64_t kBandPixels = uint64_t{1} << 20;
     const int channels = layout.nchannels;
-    const int rows = static_cast<int>(std::clamp<uint64_t>(kBandPixels / uint64_t(layout.width), 1, layout.height));
+    // A tiled file is read in whole rows of tiles: OpenImageIO 2.4 reads the scanlines of a tiled IFF by
+    // dividing by zero.
+    const bool tiled = layout.tile_width > 0 && layout.tile_height > 0;
+    const int rows = std::min(bandRows(layout.width, tiled ? layout.tile_height : kStripRows), layout.height);
     // Address space only, until the rows arrive.
     rgba.reserve(pixelsOf(layout.width, layout.height) * 4);
     picture.others.reserve(pixelsOf(layout.width, layout.height) * roles.others.size());
@@ -223,8 +243,11 @@ bool readPixels(ImageInput& input, const ImageSpec& layout, const ChannelRoles& 
     for (int top = 0; top < layout.height; top += rows) {
         const int bottom = std::min(top + rows, layout.height);
         band.resize(size_t(bottom - top) * size_t(layout.width) * size_t(channels));
-        if (!input.read_scanlines(0, 0, layout.y + top, layout.y + bottom, 0, 0, channels, type, band.data()))
-            return false;
+        const bool read =
+            tiled ? input.read_tiles(0, 0, layout.x, layout.x + layout.width, layout.y + top, layout.y + bottom,
+                                     layout.z, layout.z + 1, 0, channels, type, band.data())
+                  : input.read_scanlines(0, 0, layout.y + top, layout.y + bottom, 0, 0, channels, type, band.data());
+        if (!read) return false;
         appendPixels<T>(band, channels, roles, opaque, rgba, picture.others);
     }
     return true;
@@ -259,27 +282,48 @@ ImageSpec outputLayout(const Picture& shape, const ImageOutput& output, int chan
     return layout;
 }
 
-// The pixels as the writer takes them: `channels` of RGBA, then `others` of the other channels.
+// The pixels as the writer takes them, a band of rows at a time (all of them for a tiled output), each band
+// packed to exactly the channels written: `channels` of RGBA, then `others` of the other channels. Packed,
+// as some writers mishandle strided 16-bit data; in bands, so that no second copy of the picture is made.
 template <typename T>
-std::vector<T> packed(const std::vector<T>& rgba, const std::vector<float>& otherValues, size_t pixels, int channels,
-                      int others) {
+bool writePacked(ImageOutput& output, const Picture& picture, const std::vector<T>& rgba, TypeDesc type, int channels,
+                 int others) {
+    const size_t width = static_cast<size_t>(picture.width);
+    const size_t pixels = width * static_cast<size_t>(picture.height);
     const size_t stride = size_t(channels + others);
-    const size_t kept = pixels == 0 ? 0 : otherValues.size() / pixels;
-    std::vector<T> out(pixels * stride);
-    for (size_t i = 0; i < pixels; ++i) {
-        for (int c = 0; c < channels; ++c) out[i * stride + size_t(c)] = rgba[i * 4 + size_t(c)];
-        for (int c = 0; c < others; ++c)
-            out[i * stride + size_t(channels + c)] = asSample(otherValues[i * kept + size_t(c)], T{});
+    const size_t kept = pixels == 0 ? 0 : picture.others.size() / pixels;  // other channels held a pixel
+    const ImageSpec& layout = output.spec();
+    const bool tiled = layout.tile_width > 0;
+    const int rows = tiled ? picture.height : bandRows(picture.width, kStripRows);
+    std::vector<T> band;
+    for (int top = 0; top < picture.height; top += rows) {
+        const int bottom = std::min(top + rows, picture.height);
+        const size_t first = static_cast<size_t>(top) * width, count = static_cast<size_t>(bottom - top) * width;
+        band.resize(count * stride);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t from = first + i;
+            for (int c = 0; c < channels; ++c) band[i * stride + size_t(c)] = rgba[from * 4 + size_t(c)];
+            for (int c = 0; c < others; ++c)
+                band[i * stride + size_t(channels + c)] = asSample(picture.others[from * kept + size_t(c)], T{});
+        }
+        const bool written = tiled ? output.write_image(type, band.data())
+                                   : output.write_scanlines(layout.y + top, layout.y + bottom, layout.z, type, band.data());
+        if (!written) return false;
     }
-    return out;
+    return true;
 }
 
 // The temporary file as the writer's output: every write is checked and the first failure kept with the
 // system's reason, which the format libraries' own file writing ignores (PNG, BMP, TGA) or answers by ending
-// the process (JPEG).
+// the process (JPEG). Writes that follow one another are gathered into blocks, as some writers hand over a
+// byte or a row at a time (PNM writes every sample by itself).
 class CheckedFileOutput final : public OIIO::Filesystem::IOProxy {
 public:
-    CheckedFileOutput(const std::string& name, int descriptor) : IOProxy(name, Write), descriptor_(descriptor) {}
+    CheckedFileOutput(const std::string& name, int descriptor) : IOProxy(name, Write), descriptor_(descriptor) {
+        gathered_.reserve(kBlockBytes);
+    }
+    CheckedFileOutput(const CheckedFileOutput&) = delete;
+    CheckedFileOutput& operator=(const CheckedFileOutput&) = delete;
     const char* proxytype() const override { return "tolvar-checked-file"; }
     size_t write(const void* bytes, size_t size) override {
         const size_t written = pwrite(bytes, size, m_pos);
@@ -289,11 +333,20 @@ public:
     // A failed write is kept and then answered as done: some libraries end the process on a short write, and
     // the failure is reported once the writer is through.
     size_t pwrite(const void* bytes, size_t size, int64_t offset) override {
-        if (problem_ == 0) problem_ = writeAt(descriptor_, bytes, size, offset);
         end_ = std::max(end_, offset + static_cast<int64_t>(size));
+        if (offset != gatheredAt_ + static_cast<int64_t>(gathered_.size()) || gathered_.size() + size > kBlockBytes)
+            writeGathered();
+        if (size >= kBlockBytes) {
+            if (problem_ == 0) problem_ = writeAt(descriptor_, bytes, size, offset);
+            return size;
+        }
+        if (gathered_.empty()) gatheredAt_ = offset;
+        const auto* start = static_cast<const char*>(bytes);
+        gathered_.insert(gathered_.end(), start, start + size);
         return size;
     }
     size_t pread(void* bytes, size_t size, int64_t offset) override {
+        writeGathered();  // a writer reads back what it wrote (TIFF's directories)
         const ssize_t read = ::pread(descriptor_, bytes, size, static_cast<off_t>(offset));
         return read < 0 ? 0 : static_cast<size_t>(read);
     }
@@ -308,14 +361,25 @@ public:
     }
     // On disk and closed; false with the system's reason for the first failed write, the flush or the close.
     bool finish(std::string& why) {
-        const int descriptor = std::exchange(descriptor_, -1);
-        return descriptor < 0 || closeOnDisk(descriptor, problem_, why);
+        if (descriptor_ < 0) return true;
+        writeGathered();
+        return closeOnDisk(std::exchange(descriptor_, -1), problem_, why);
     }
 
 private:
+    static constexpr size_t kBlockBytes = size_t{1} << 20;
+
+    void writeGathered() {
+        if (!gathered_.empty() && problem_ == 0)
+            problem_ = writeAt(descriptor_, gathered_.data(), gathered_.size(), gatheredAt_);
+        gathered_.clear();
+    }
+
     int descriptor_;
     int problem_ = 0;
     int64_t end_ = 0;
+    std::vector<char> gathered_;  // the bytes from gatheredAt_ on, not yet written
+    int64_t gatheredAt_ = 0;
 };
 
 // A file in memory for the writers that open their file by name (SGI, FITS, HEIF, ICO, RLA): they ignore
@@ -501,12 +565,9 @@ bool OutputBatch::writeWith(const std::string& path, const Picture& shape, const
 }
 
 bool OutputBatch::write(const std::string& path, const Picture& picture, std::string& error) {
-    // Exactly the channels written, packed: some writers mishandle strided 16-bit data.
-    const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
     return writeWith(path, picture, [&](ImageOutput& output, int channels, int others) {
-        return picture.eightBit()
-                   ? output.write_image(TypeDesc::UINT8, packed(picture.bytes, picture.others, pixels, channels, others).data())
-                   : output.write_image(TypeDesc::FLOAT, packed(picture.floats, picture.others, pixels, channels, others).data());
+        return picture.eightBit() ? writePacked(output, picture, picture.bytes, TypeDesc::UINT8, channels, others)
+                                  : writePacked(output, picture, picture.floats, TypeDesc::FLOAT, channels, others);
     }, error);
 }
 

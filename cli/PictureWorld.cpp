@@ -8,15 +8,19 @@ namespace {
 
 using hostsim::PixelKind;
 
-// Calls move(x, y, c, w) for channel c (red, green, blue, alpha) of every pixel, with w its place in the
-// host's channel order; moving into the world and back out share this walk.
-template <typename Move>
-void forEachChannel(int width, int height, PixelKind kind, Move move) {
-    const int order[4] = {hostsim::World::redIndex(kind), hostsim::World::greenIndex(kind),
-                          hostsim::World::blueIndex(kind), hostsim::World::alphaIndex(kind)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 4; ++c) move(x, y, (static_cast<size_t>(y) * width + x) * 4 + c, order[c]);
+// Calls move(sample, i) for channel c (red, green, blue, alpha) of every pixel: `sample` is the channel in the
+// world's row (rowOf(y), in the host's channel order), i its place in the picture's RGBA. Moving into the world
+// and back out share this walk.
+template <typename RowOf, typename Move>
+void forEachChannel(int width, int height, PixelKind kind, RowOf rowOf, Move move) {
+    const size_t order[4] = {size_t(hostsim::World::redIndex(kind)), size_t(hostsim::World::greenIndex(kind)),
+                             size_t(hostsim::World::blueIndex(kind)), size_t(hostsim::World::alphaIndex(kind))};
+    for (int y = 0; y < height; ++y) {
+        auto* row = rowOf(y);
+        const size_t start = static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+        for (size_t x = 0; x < static_cast<size_t>(width); ++x)
+            for (size_t c = 0; c < 4; ++c) move(row[x * 4 + order[c]], start + x * 4 + c);
+    }
 }
 
 }  // namespace
@@ -28,22 +32,31 @@ PixelKind kindFor(hostsim::HostApp app, const Picture& picture) {
 
 hostsim::World worldOf(const Picture& picture, PixelKind kind) {
     hostsim::World world(kind, picture.width, picture.height);
-    const bool floats = kind == PixelKind::Bgra32f;
-    forEachChannel(picture.width, picture.height, kind, [&](int x, int y, size_t i, int w) {
-        if (!floats) world.pixel8(x, y)[w] = picture.bytes[i];
-        else if (picture.eightBit()) world.pixelFloat(x, y)[w] = picture.bytes[i] * (1.0f / 255);
-        else world.pixelFloat(x, y)[w] = picture.floats[i];
-    });
+    const auto bytes = [&](int y) { return world.pixel8(0, y); };
+    const auto floats = [&](int y) { return world.pixelFloat(0, y); };
+    if (kind != PixelKind::Bgra32f)
+        forEachChannel(picture.width, picture.height, kind, bytes, [&](uint8_t& w, size_t i) { w = picture.bytes[i]; });
+    else if (picture.eightBit())
+        forEachChannel(picture.width, picture.height, kind, floats,
+                       [&](float& w, size_t i) { w = picture.bytes[i] * (1.0f / 255); });
+    else
+        forEachChannel(picture.width, picture.height, kind, floats, [&](float& w, size_t i) { w = picture.floats[i]; });
     return world;
 }
 
 void copyBack(const hostsim::World& world, Picture& picture) {
-    const bool floats = world.kind() == PixelKind::Bgra32f;
-    forEachChannel(picture.width, picture.height, world.kind(), [&](int x, int y, size_t i, int w) {
-        if (!floats) picture.bytes[i] = world.pixel8(x, y)[w];
-        else if (picture.eightBit()) picture.bytes[i] = tolvar::videoByte(world.pixelFloat(x, y)[w]);
-        else picture.floats[i] = world.pixelFloat(x, y)[w];
-    });
+    const PixelKind kind = world.kind();
+    const auto bytes = [&](int y) { return world.pixel8(0, y); };
+    const auto floats = [&](int y) { return world.pixelFloat(0, y); };
+    if (kind != PixelKind::Bgra32f)
+        forEachChannel(picture.width, picture.height, kind, bytes,
+                       [&](const uint8_t& w, size_t i) { picture.bytes[i] = w; });
+    else if (picture.eightBit())
+        forEachChannel(picture.width, picture.height, kind, floats,
+                       [&](const float& w, size_t i) { picture.bytes[i] = tolvar::videoByte(w); });
+    else
+        forEachChannel(picture.width, picture.height, kind, floats,
+                       [&](const float& w, size_t i) { picture.floats[i] = w; });
 }
 
 }  // namespace tolvarcli

@@ -10,6 +10,7 @@
 #include "cli/LutFolder.h"
 #include "cli/NumberText.h"
 #include "cli/OptionReader.h"
+#include "cli/OverlappedFrames.h"
 #include "cli/Picture.h"
 #include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <new>
 
@@ -123,8 +125,11 @@ void renderPicture(const Options& options, RenderHosts& hosts, RenderPathLog& pa
     const PixelKind kind =
         options.onCard ? PixelKind::Bgra32f : kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
     hostsim::Host& host = hosts.get(kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere);
+    // The output frame's memory is made ready while the picture fills the input frame: a large frame's first
+    // touch of its memory costs as much as the copy.
+    auto outputMade = std::async(std::launch::async, [&] { return hostsim::World(kind, picture.width, picture.height); });
     hostsim::World input = worldOf(picture, kind);
-    hostsim::World output(kind, picture.width, picture.height);
+    hostsim::World output = outputMade.get();
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(time);
     ::unsetenv("TOLVAR_GPU_RUN_MS");  // the card switch sets it for each frame the card rendered
@@ -226,22 +231,25 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
 
     const bool progress = !options.quiet && total > 1 && ::isatty(STDERR_FILENO);
     FrameReport report;
-    Picture last_picture;
     OutputBatch batch;
-    for (long frame = first; frame <= last; ++frame) {
-        std::string error;
-        auto picture = readPicture(in.at(frame), error);
-        if (!picture) fail(error);
-        stopIfInterrupted();
-        renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), *picture, frame, report);
-        stopIfInterrupted();
-        writeOrFail(batch, out.at(frame), *picture);
-        if (progress) showProgress(frame - first + 1, total, secondsSince(start));
-        last_picture = std::move(*picture);
-    }
+    const Picture lastPicture = runFramesOverlapped(first, last, {
+        .read = [&](long frame) {
+            std::string error;
+            auto picture = readPicture(in.at(frame), error);
+            if (!picture) fail(error);
+            return std::move(*picture);
+        },
+        .render = [&](long frame, Picture& picture) {
+            renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), picture, frame, report);
+        },
+        .write = [&](long frame, const Picture& picture) {
+            writeOrFail(batch, out.at(frame), picture);
+            if (progress) showProgress(frame - first + 1, total, secondsSince(start));
+        },
+    });
     commitOrFail(batch);
     if (!options.quiet)
-        summarise({options.onCard, options.gpuFilter}, total, last_picture, report, secondsSince(start),
+        summarise({options.onCard, options.gpuFilter}, total, lastPicture, report, secondsSince(start),
                   total == 1 ? out.at(first) : out.at(first) + " .. " + out.at(last));
     return 0;
 }

@@ -119,6 +119,25 @@ TEST_F(CliRender, SixteenBitPicturesTakeTheFloatPath) {
     EXPECT_EQ(fileText(at("back.ppm")), fileText(at("out.ppm")));
 }
 
+// Every format written reads back: the lossless ones as they were written, byte for byte through PPM. IFF
+// is written in tiles of 64 x 64 (70 x 40 holds part tiles); WebP is lossy, and its reader once failed on
+// files of one picture.
+TEST_F(CliRender, EveryFormatWrittenReadsBack) {
+    const std::string input = ppm(70, 40, 255, gradient(70, 40, 255));
+    e2e::writeFile(at("in.ppm"), input);
+    for (const char* format : {"png", "tif", "bmp", "tga", "sgi", "dpx", "exr", "fits", "iff", "jp2", "webp"}) {
+        const std::string written = at(std::string("out.") + format), back = at(std::string("back-") + format + ".ppm");
+        const e2e::CliRun write = e2e::runTolvar("render -q " + at("in.ppm") + " " + written);
+        ASSERT_EQ(write.status, 0) << format << "\n" << write.output;
+        const e2e::CliRun read = e2e::runTolvar("render " + written + " " + back);
+        ASSERT_EQ(read.status, 0) << format << "\n" << read.output;
+        EXPECT_NE(read.output.find("1 frame, 70x40,"), std::string::npos) << format << "\n" << read.output;
+        if (std::string(format) != "webp") {
+            EXPECT_EQ(fileText(back), input) << format;
+        }
+    }
+}
+
 TEST_F(CliRender, GradeFilesSetsLooksAndSequences) {
     for (int frame : {7, 8}) e2e::writeFile(at("shot." + std::to_string(frame) + ".ppm"), ppm(4, 4, 255, gradient(4, 4, 255)));
     e2e::writeFile(at("warm.grade"), "# warmer\nTemperature = 40\n\nEffect On=off  # switched on below\n");
