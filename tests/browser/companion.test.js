@@ -64,12 +64,8 @@ before(async () => {
   assert.ok(tool, 'TOLVAR_CLI names the built tolvar tool');
   fs.copyFileSync(astronaut, picture);
   writeLut();
-  ({ child: server, address } = await support.startGrade(tool, [picture, '--companion'],
+  ({ server, address, context, page } = await support.openGradePage(tool, [picture, '--companion'], folder,
     { ...process.env, HOME: home, TOLVAR_LUT_DIR: lutFolder }));
-  ({ context, page } = await support.openBrowser(folder));
-  await page.goto(address);
-  await page.waitForSelector('#after[data-revision]');
-  await settled();
 });
 
 after(async () => {

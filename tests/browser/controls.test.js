@@ -32,11 +32,8 @@ const graded = async (key) => {
 before(async () => {
   assert.ok(tool, 'TOLVAR_CLI names the built tolvar tool');
   writePicture();
-  ({ child: server, address } = await support.startGrade(tool, [picture, '--grade', path.join(folder, 'ramp.grade')]));
-  ({ context, page } = await support.openBrowser(folder));
-  await page.goto(address);
-  await page.waitForSelector('#after[data-revision]');
-  await settled();
+  ({ server, address, context, page } =
+    await support.openGradePage(tool, [picture, '--grade', path.join(folder, 'ramp.grade')], folder));
 });
 
 after(async () => {

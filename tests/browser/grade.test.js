@@ -15,7 +15,7 @@ const tool = process.env.TOLVAR_CLI;
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvar-browser-'));
 const picture = path.join(folder, 'scene.ppm');
 const gradeFile = path.join(folder, 'scene.grade');
-let server, address, context, page;
+let server, context, page;
 
 // A picture with a gradient, a hue sweep and a few flat patches, so every control has something to change.
 function writePicture() {
@@ -67,11 +67,7 @@ const openGroup = (name) => support.openGroup(page, name);
 before(async () => {
   assert.ok(tool, 'TOLVAR_CLI names the built tolvar tool');
   writePicture();
-  ({ child: server, address } = await startGrade([picture, '--grade', gradeFile]));
-  ({ context, page } = await support.openBrowser(folder));
-  await page.goto(address);
-  await page.waitForSelector('#after[data-revision]');
-  await settled();
+  ({ server, context, page } = await support.openGradePage(tool, [picture, '--grade', gradeFile], folder));
 });
 
 after(async () => {

@@ -64,4 +64,15 @@ async function openGroup(page, name) {
   if (!(await group.evaluate((d) => d.open))) await group.locator(':scope > summary').click();
 }
 
-module.exports = { startGrade, stopGrade, openBrowser, settled, previewAfter, openGroup };
+// tolvar grade started on these arguments (and this environment) and its page opened in a browser with a
+// profile in `folder`, once the page shows its first graded picture and has settled.
+async function openGradePage(tool, args, folder, env) {
+  const { child, address } = await startGrade(tool, args, env);
+  const { context, page } = await openBrowser(folder);
+  await page.goto(address);
+  await page.waitForSelector('#after[data-revision]');
+  await settled(page);
+  return { server: child, address, context, page };
+}
+
+module.exports = { startGrade, stopGrade, openBrowser, openGradePage, settled, previewAfter, openGroup };

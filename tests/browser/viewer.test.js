@@ -14,7 +14,7 @@ const tool = process.env.TOLVAR_CLI;
 const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvar-viewer-'));
 const picture = path.join(folder, 'large.ppm');
 const kWidth = 3000, kHeight = 2000;
-let server, address, context, page;
+let server, context, page;
 
 // Neighbours unlike each other, so a pixel off by one shows.
 function writePicture() {
@@ -29,11 +29,8 @@ const settled = () => support.settled(page);
 before(async () => {
   assert.ok(tool, 'TOLVAR_CLI names the built tolvar tool');
   writePicture();
-  ({ child: server, address } = await support.startGrade(tool, [picture, '--grade', path.join(folder, 'large.grade')]));
-  ({ context, page } = await support.openBrowser(folder));
-  await page.goto(address);
-  await page.waitForSelector('#after[data-revision]');
-  await settled();
+  ({ server, context, page } =
+    await support.openGradePage(tool, [picture, '--grade', path.join(folder, 'large.grade')], folder));
 });
 
 after(async () => {
