@@ -48,11 +48,11 @@ struct Road {
     }
 };
 
-void readFrames(Road& road, long first, long last, const FrameSteps& steps) {
+void readFrames(Road& road, long first, long last, const FrameSteps& steps, int framesInFlight) {
     for (long frame = first; frame <= last; ++frame) {
         {
             std::unique_lock hold(road.lock);
-            road.changed.wait(hold, [&] { return road.stopping || road.held < kFramesInFlight; });
+            road.changed.wait(hold, [&] { return road.stopping || road.held < framesInFlight; });
             if (road.stopping) return;
             ++road.held;
         }
@@ -115,9 +115,9 @@ struct StopOnExit {
 
 }  // namespace
 
-Picture runFramesOverlapped(long first, long last, const FrameSteps& steps) {
+Picture runFramesOverlapped(long first, long last, const FrameSteps& steps, int framesInFlight) {
     Road road(first);
-    const std::jthread reader([&] { readFrames(road, first, last, steps); });
+    const std::jthread reader([&] { readFrames(road, first, last, steps, framesInFlight); });
     const std::jthread writer([&] { writeFrames(road, last, steps); });
     const StopOnExit stop{road};
 

@@ -17,10 +17,11 @@ struct FrameSteps {
 // At most this many frames are held at once: one read, one rendering, one written.
 inline constexpr int kFramesInFlight = 3;
 
-// Runs frames first..last through the steps and answers the last frame's picture. A step ends the run by
-// throwing, and the caller gets the exception a run of one step at a time would have met first (a frame's
-// write fails before the next frame's render does), once nothing runs any more. A signal caught meanwhile
-// (stopIfInterrupted) ends the run between steps as well.
-Picture runFramesOverlapped(long first, long last, const FrameSteps& steps);
+// Runs frames first..last through the steps and answers the last frame's picture, holding at most
+// `framesInFlight` frames from the start of a read to the end of its write (1: the steps take turns). A step
+// ends the run by throwing, and the caller gets the exception a run of one step at a time would have met first
+// (a frame's write fails before the next frame's render does), once nothing runs any more. A signal caught
+// meanwhile (stopIfInterrupted) ends the run between steps as well.
+Picture runFramesOverlapped(long first, long last, const FrameSteps& steps, int framesInFlight = kFramesInFlight);
 
 }  // namespace tolvarcli

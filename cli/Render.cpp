@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <set>
 #include <new>
 
 namespace tolvarcli {
@@ -113,6 +114,13 @@ void chooseRenderer(const Options& options) {
     else ::unsetenv("TOLVAR_GPU_TEST");
 }
 
+// The frame a picture goes to the module as.
+PixelKind frameKindOf(const Options& options, HostApp app, const Picture& picture) {
+    return options.onCard ? PixelKind::Bgra32f : kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
+}
+
+HostApp hostOf(PixelKind kind) { return kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere; }
+
 // Renders one picture in place through the module.
 void renderPicture(const Options& options, RenderHosts& hosts, RenderPathLog& pathLog, HostApp app, Picture& picture,
                    long time, FrameReport& report) {
@@ -122,9 +130,8 @@ void renderPicture(const Options& options, RenderHosts& hosts, RenderPathLog& pa
         report.kinds.insert(PixelKind::Bgra32f);
         return;
     }
-    const PixelKind kind =
-        options.onCard ? PixelKind::Bgra32f : kindFor(picture.eightBit() ? app : HostApp::Premiere, picture);
-    hostsim::Host& host = hosts.get(kind == PixelKind::Argb8 ? HostApp::AfterEffects : HostApp::Premiere);
+    const PixelKind kind = frameKindOf(options, app, picture);
+    hostsim::Host& host = hosts.get(hostOf(kind));
     // The output frame's memory is made ready while the picture fills the input frame: a large frame's first
     // touch of its memory costs as much as the copy.
     auto outputMade = std::async(std::launch::async, [&] { return hostsim::World(kind, picture.width, picture.height); });
@@ -132,13 +139,13 @@ void renderPicture(const Options& options, RenderHosts& hosts, RenderPathLog& pa
     hostsim::World output = outputMade.get();
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(time);
-    ::unsetenv("TOLVAR_GPU_RUN_MS");  // the card switch sets it for each frame the card rendered
+    if (options.onCard) ::unsetenv("TOLVAR_GPU_RUN_MS");  // the card switch sets it for each frame the card rendered
     const auto start = std::chrono::steady_clock::now();
     const PF_Err result = hostsim::render(host, input, output, call);
     report.milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (result != PF_Err_NONE) fail("the effect refused the frame (error " + std::to_string(result) + ")");
     ++report.paths[pathLog.next()];
-    if (std::getenv("TOLVAR_GPU_RUN_MS") != nullptr) ++report.onCard;
+    if (options.onCard && std::getenv("TOLVAR_GPU_RUN_MS") != nullptr) ++report.onCard;
     copyBack(output, picture);
     report.kinds.insert(kind);
 }
@@ -205,6 +212,8 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
     for (const auto& cube : {options.inputLut, options.look})
         if (!cube.empty()) noteRead("a Cube file", cube);
     std::optional<std::pair<int, int>> size;
+    const HostApp app = options.host.value_or(HostApp::AfterEffects);
+    std::set<HostApp> hostsNeeded;
     for (long frame = first; frame <= last; ++frame) {
         std::string error;
         const auto header = probePicture(in.at(frame), error);
@@ -218,6 +227,7 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
             std::fprintf(stderr, "tolvar render: warning: %s holds several pictures; only the first is rendered\n",
                          in.at(frame).c_str());
         noteRead("IN", in.at(frame));
+        hostsNeeded.insert(hostOf(frameKindOf(options, app, *header)));
         stopIfInterrupted();
     }
     for (long frame = first; frame <= last; ++frame)
@@ -232,6 +242,11 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
     const bool progress = !options.quiet && total > 1 && ::isatty(STDERR_FILENO);
     FrameReport report;
     OutputBatch batch;
+    // Starting a host, and the card switch at every frame, write the environment, which the picture libraries
+    // read on the other steps' threads: the hosts start before the steps overlap, and under --gpu they take turns.
+    if (hosts.throughFilter()) hosts.filterHost();
+    else
+        for (const HostApp needed : hostsNeeded) hosts.get(needed);
     const Picture lastPicture = runFramesOverlapped(first, last, {
         .read = [&](long frame) {
             std::string error;
@@ -240,13 +255,13 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
             return std::move(*picture);
         },
         .render = [&](long frame, Picture& picture) {
-            renderPicture(options, hosts, pathLog, options.host.value_or(HostApp::AfterEffects), picture, frame, report);
+            renderPicture(options, hosts, pathLog, app, picture, frame, report);
         },
         .write = [&](long frame, const Picture& picture) {
             writeOrFail(batch, out.at(frame), picture);
             if (progress) showProgress(frame - first + 1, total, secondsSince(start));
         },
-    });
+    }, options.onCard ? 1 : kFramesInFlight);
     commitOrFail(batch);
     if (!options.quiet)
         summarise({options.onCard, options.gpuFilter}, total, lastPicture, report, secondsSince(start),

@@ -1,4 +1,4 @@
-// A sequence's frames read, rendered and written at once: in frame order, at most three frames held, and a
+// A sequence's frames read, rendered and written at once: in frame order, at most the bound held, and a
 // failure reported as a run of one step at a time would meet it, with nothing left running.
 #include "cli/OverlappedFrames.h"
 
@@ -72,18 +72,21 @@ std::vector<long> frames(long first, long last) {
 
 }  // namespace
 
-TEST(OverlappedFrames, EveryStepTakesTheFramesInOrderAndAtMostThreeAreHeld) {
-    for (const std::string slow : {"read", "render", "write", "mixed"}) {
-        Log log;
-        const Picture last = tolvarcli::runFramesOverlapped(3, 14, notedSteps(log, 0, 0, 0, slow));
-        EXPECT_EQ(last.width, 14) << slow;
-        EXPECT_EQ(log.read, frames(3, 14)) << slow;
-        EXPECT_EQ(log.rendered, frames(3, 14)) << slow;
-        EXPECT_EQ(log.written, frames(3, 14)) << slow;
-        EXPECT_LE(log.mostHeld, tolvarcli::kFramesInFlight) << slow;
-        // Behind a slow writer the reader runs ahead as far as it may: the steps do overlap.
-        if (slow == "write") {
-            EXPECT_EQ(log.mostHeld, tolvarcli::kFramesInFlight);
+TEST(OverlappedFrames, EveryStepTakesTheFramesInOrderAndAtMostTheBoundAreHeld) {
+    for (const int bound : {tolvarcli::kFramesInFlight, 1}) {
+        for (const std::string slow : {"read", "render", "write", "mixed"}) {
+            Log log;
+            const Picture last = tolvarcli::runFramesOverlapped(3, 14, notedSteps(log, 0, 0, 0, slow), bound);
+            const std::string where = slow + ", " + std::to_string(bound) + " in flight";
+            EXPECT_EQ(last.width, 14) << where;
+            EXPECT_EQ(log.read, frames(3, 14)) << where;
+            EXPECT_EQ(log.rendered, frames(3, 14)) << where;
+            EXPECT_EQ(log.written, frames(3, 14)) << where;
+            EXPECT_LE(log.mostHeld, bound) << where;
+            // Behind a slow writer the reader runs ahead as far as it may: the steps do overlap.
+            if (slow == "write") {
+                EXPECT_EQ(log.mostHeld, bound) << where;
+            }
         }
     }
 }
