@@ -13,6 +13,7 @@ extern "C" {  // the header declares C functions without saying so
 #include <iterator>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #define TOLVAR_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -21,10 +22,30 @@ namespace {
 using tolvar::frei0r::FilterInstance;
 using tolvar::frei0r::kGradeParameter;
 
-bool isTextParameter(int index) {
-    return index == kGradeParameter || index == tolvar::frei0r::projectGradeParameter() ||
-           (index >= tolvar::frei0r::unitsParameter() && index < tolvar::frei0r::parameterCount());
+struct TextParameter {
+    const char* name;
+    const char* explanation;
+};
+
+// The grade files, the units and the LUT files are text; nothing for a number or a switch.
+std::optional<TextParameter> textParameter(int index) {
+    namespace f = tolvar::frei0r;
+    if (index == kGradeParameter)
+        return TextParameter{"grade", "Path of a grade file: one NAME=VALUE per line, # for comments"};
+    if (index == f::projectGradeParameter())
+        return TextParameter{f::kProjectGradeName, "The grade file as an MLT project holds it, relative to the "
+                                                   "project's root; grade wins when both name a file"};
+    if (index == f::unitsParameter())
+        return TextParameter{f::kUnitsName, "How the numbers are meant: empty for fractions of each range, control "
+                                            "or 1 for the controls' own units (Exposure -5 to 5)"};
+    for (size_t which = 0; which < std::size(f::kLutFileParameters); ++which)
+        if (index == f::lutFileParameter(which))
+            return TextParameter{f::kLutFileParameters[which].name,
+                                 "Path of a Cube LUT file, used in place of the LUT number while it names one"};
+    return std::nullopt;
 }
+
+bool isTextParameter(int index) { return textParameter(index).has_value(); }
 
 constexpr int kMajorVersion = 1;
 constexpr int kMinorVersion = 0;
@@ -65,31 +86,10 @@ TOLVAR_EXPORT void f0r_get_plugin_info(f0r_plugin_info_t* info) {
 TOLVAR_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index) {
     if (info == nullptr) return;
     try {
-        if (index == kGradeParameter) {
-            info->name = "grade";
+        if (const auto text = textParameter(index)) {
+            info->name = text->name;
             info->type = F0R_PARAM_STRING;
-            info->explanation = "Path of a grade file: one NAME=VALUE per line, # for comments";
-            return;
-        }
-        if (index == tolvar::frei0r::projectGradeParameter()) {
-            info->name = tolvar::frei0r::kProjectGradeName;
-            info->type = F0R_PARAM_STRING;
-            info->explanation = "The grade file as an MLT project holds it, relative to the project's root; "
-                                "grade wins when both name a file";
-            return;
-        }
-        if (index == tolvar::frei0r::unitsParameter()) {
-            info->name = tolvar::frei0r::kUnitsName;
-            info->type = F0R_PARAM_STRING;
-            info->explanation = "How the numbers are meant: empty for fractions of each range, control or 1 for the "
-                                "controls' own units (Exposure -5 to 5)";
-            return;
-        }
-        for (size_t which = 0; which < std::size(tolvar::frei0r::kLutFileParameters); ++which) {
-            if (index != tolvar::frei0r::lutFileParameter(which)) continue;
-            info->name = tolvar::frei0r::kLutFileParameters[which].name;
-            info->type = F0R_PARAM_STRING;
-            info->explanation = "Path of a Cube LUT file, used in place of the LUT number while it names one";
+            info->explanation = text->explanation;
             return;
         }
         const auto& parameters = tolvar::frei0r::controlParameters();
