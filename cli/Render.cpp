@@ -1,10 +1,12 @@
 // tolvar render: pictures and picture sequences through the effect module, as a host renders them.
 #include "cli/Commands.h"
 #include "cli/CardRender.h"
+#include "cli/Chunks.h"
 #include "cli/CompanionHome.h"
 #include "cli/ControlAssignments.h"
 #include "cli/NamedFile.h"
 #include "cli/FramePattern.h"
+#include "cli/FrameRecords.h"
 #include "cli/Interruption.h"
 #include "cli/Leftovers.h"
 #include "cli/LutFolder.h"
@@ -15,12 +17,14 @@
 #include "cli/PictureWorld.h"
 #include "cli/PrivateHome.h"
 #include "cli/RenderHosts.h"
+#include "cli/RenderOptions.h"
 #include "cli/RenderPathLog.h"
 #include "cli/RenderReport.h"
 #include "cli/SamplePicture.h"
 #include "grade/GradeReader.h"
 #include "hostsim/GpuHost.h"
 #include "hostsim/HostRender.h"
+#include "lut/LutCache.h"
 
 #include <unistd.h>
 
@@ -52,6 +56,7 @@ struct Options {
     std::optional<HostApp> host;
     bool gpuFilter = false;  // --host card: through the Premiere Pro GPU filter on the card
     std::optional<std::pair<long, long>> frames;
+    std::optional<Chunk> chunk;  // --chunk K/N: one part of the range, each frame kept as soon as it is whole
     bool quiet = false;
     bool onCard = false;  // --gpu: the module's diagnostic card switch, on 32-bit float frames
     bool companion = false;  // --companion: the user's own cache folder, as in a host
@@ -62,12 +67,6 @@ struct Failure {
 };
 
 [[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
-
-constexpr OptionRule kRenderOptions[] = {
-    {"--set", true, true}, {"--grade", true, true}, {"--input-lut", true}, {"--look", true},
-    {"--host", true},      {"--frames", true},      {"--max-pixels", true}, {"--companion"},
-    {"--gpu"},             {"--quiet", false, false, "-q"},
-};
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
@@ -88,6 +87,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             else fail("--host takes ae, premiere or card, not \"" + value + "\"");
         } else if (option == "--frames") {
             options.frames = parseFrames(value);
+        } else if (option == "--chunk") {
+            options.chunk = parseChunk(value);
         } else if (option == "--max-pixels") {
             setLargestPicture(value);
         } else if (option == "--companion") {
@@ -100,6 +101,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     if (options.paths.size() == 1) fail("render takes IN and OUT, or nothing for the demo");
     if (options.paths.empty() && options.frames) fail("--frames needs IN and OUT patterns");
+    if (options.chunk && !options.frames) fail("--chunk K/N takes part K of a range: it needs --frames A-B");
     if (options.onCard && options.host == HostApp::AfterEffects)
         fail("--gpu renders Premiere Pro 32-bit float frames; it does not combine with --host ae");
     if (options.onCard && options.gpuFilter)
@@ -183,7 +185,29 @@ int renderDemo(const Options& options, RenderHosts& hosts, RenderPathLog& pathLo
     return 0;
 }
 
-int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathLog) {
+// What makes a chunk's frames, as one stamp: the controls as set, the bytes of the LUT files read, and the
+// options that change a picture. Read before the run's private HOME hides the user's LUT folder.
+std::string jobStamp(const Options& options, const std::vector<Assignment>& assignments) {
+    Fingerprint stamp;
+    std::map<std::string, std::string> lastValue;
+    for (const Assignment& assignment : assignments) {
+        stamp.add(assignment.key + "=" + assignment.value + "\n");
+        lastValue[assignment.key] = assignment.value;
+    }
+    for (const auto& [key, file] : {std::pair{"Input LUT", options.inputLut}, std::pair{"Look", options.look}}) {
+        std::optional<std::string> lut;
+        if (!file.empty()) lut = file;
+        else if (const auto value = numberFromText<double>(lastValue[key]); value && *value >= 0.5)
+            lut = tolvar::lutPath(std::llround(*value));
+        if (!lut || !stamp.addFile(*lut)) stamp.add(std::string(key) + " none\n");
+    }
+    stamp.add("host " + std::to_string(static_cast<int>(options.host.value_or(HostApp::AfterEffects))) + " card " +
+              std::to_string(options.gpuFilter) + " gpu " + std::to_string(options.onCard) + " companion " +
+              std::to_string(options.companion));
+    return stamp.hex();
+}
+
+int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathLog, const std::string& job) {
     const auto start = std::chrono::steady_clock::now();
     const bool hashes = options.frames.has_value();  // a '#' is a plain character in a single picture's name
     const FramePattern in(options.paths[0], hashes), out(options.paths[1], hashes);
@@ -198,8 +222,17 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
     if (in.hasField() != options.frames.has_value())
         fail(in.hasField() ? "a frame number pattern needs --frames A-B" + std::string(kLiteralPercent)
                            : "--frames needs IN and OUT patterns");
-    const auto [first, last] = options.frames.value_or(std::pair<long, long>{0, 0});
-    const long total = last - first + 1;
+    auto [first, last] = options.frames.value_or(std::pair<long, long>{0, 0});
+    if (options.chunk) {
+        const auto part = framesOfChunk(first, last, *options.chunk);
+        if (!part) {
+            std::fprintf(stderr, "tolvar render: chunk %ld/%ld of frames %ld-%ld is empty (%ld frames in %ld parts); "
+                         "nothing to render\n", options.chunk->index, options.chunk->count, first, last,
+                         last - first + 1, options.chunk->count);
+            return 0;
+        }
+        std::tie(first, last) = *part;
+    }
 
     // Every input is checked before anything is written, and no output may be any input under another name
     // (another spelling, an absolute path, a link): the input frames are compared by file identity.
@@ -236,8 +269,19 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
                  inputs[*id].second);
 
     std::vector<fs::path> outputs;
-    for (long frame = first; frame <= last; ++frame) outputs.emplace_back(out.at(frame));
+    for (long frame = first; frame <= last; ++frame) {
+        outputs.emplace_back(out.at(frame));
+        if (options.chunk) outputs.push_back(recordOf(out.at(frame)));
+    }
     removeGoneRunsTemporaries(outputs);
+    // A chunk renders only the frames its job has not yet written whole.
+    const std::vector<FrameToRender> toRender = options.chunk ? framesNotWritten(in, out, first, last, job)
+                                                              : framesNotWritten(first, last);
+    const long total = static_cast<long>(toRender.size());
+    if (options.chunk && !options.quiet)
+        std::fprintf(stderr, "tolvar render: chunk %ld/%ld, frames %ld-%ld: %ld written whole already, %ld to render\n",
+                     options.chunk->index, options.chunk->count, first, last, last - first + 1 - total, total);
+    if (total == 0) return 0;
 
     const bool progress = !options.quiet && total > 1 && ::isatty(STDERR_FILENO);
     FrameReport report;
@@ -247,25 +291,35 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
     if (hosts.throughFilter()) hosts.filterHost();
     else
         for (const HostApp needed : hostsNeeded) hosts.get(needed);
-    const Picture lastPicture = runFramesOverlapped(first, last, {
-        .read = [&](long frame) {
+    // The steps go through the frames to render by their place in that list.
+    const Picture lastPicture = runFramesOverlapped(0, total - 1, {
+        .read = [&](long place) {
             std::string error;
-            auto picture = readPicture(in.at(frame), error);
+            auto picture = readPicture(in.at(toRender[place].frame), error);
             if (!picture) fail(error);
             return std::move(*picture);
         },
-        .render = [&](long frame, Picture& picture) {
-            renderPicture(options, hosts, pathLog, app, picture, frame, report);
+        .render = [&](long place, Picture& picture) {
+            renderPicture(options, hosts, pathLog, app, picture, toRender[place].frame, report);
         },
-        .write = [&](long frame, const Picture& picture) {
-            writeOrFail(batch, out.at(frame), picture);
-            if (progress) showProgress(frame - first + 1, total, secondsSince(start));
+        .write = [&](long place, const Picture& picture) {
+            const std::string path = out.at(toRender[place].frame);
+            writeOrFail(batch, path, picture);
+            if (options.chunk) {
+                // A chunk keeps each frame as soon as it is whole, so that a cancelled chunk loses only those
+                // under way; the frame's record follows it into place.
+                commitOrFail(batch);
+                std::string error;
+                if (!noteWritten(path, job, toRender[place].input, error)) fail(error);
+            }
+            if (progress) showProgress(place + 1, total, secondsSince(start));
         },
     }, options.onCard ? 1 : kFramesInFlight);
     commitOrFail(batch);
+    const std::string firstOut = out.at(toRender.front().frame), lastOut = out.at(toRender.back().frame);
     if (!options.quiet)
         summarise({options.onCard, options.gpuFilter}, total, lastPicture, report, secondsSince(start),
-                  total == 1 ? out.at(first) : out.at(first) + " .. " + out.at(last));
+                  total == 1 ? firstOut : firstOut + " .. " + lastOut);
     return 0;
 }
 
@@ -303,6 +357,7 @@ int runRender(const std::vector<std::string>& args) {
         assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
         PreparedLutFolder luts(options.inputLut, options.look, assignments);
         keepUserLutFolder();
+        const std::string job = options.chunk ? jobStamp(options, assignments) : std::string();
         chooseRenderer(options);
         const RenderHome home("render", options.companion, true);
         RenderPathLog pathLog(home.cacheFolder());
@@ -310,8 +365,8 @@ int runRender(const std::vector<std::string>& args) {
         // Control names and values are checked before any picture is read.
         if (options.gpuFilter) hosts.filterHost();
         else hosts.get(options.onCard ? HostApp::Premiere : options.host.value_or(HostApp::AfterEffects));
-        const int status =
-            options.paths.empty() ? renderDemo(options, hosts, pathLog) : renderFiles(options, hosts, pathLog);
+        const int status = options.paths.empty() ? renderDemo(options, hosts, pathLog)
+                                                 : renderFiles(options, hosts, pathLog, job);
         sayChangedGrades(gradesRead);
         return status;
     } catch (const Interrupted&) {
