@@ -46,9 +46,25 @@ const Command kCommands[] = {
      "                             converted); the summary says whether the card or the CPU rendered\n"
      "      --max-pixels N         refuses pictures whose header claims more than N pixels (default\n"
      "                             268435456, 2^28), before anything is read\n"
+     "      --chunk K/N            renders only part K of the range cut into N parts (for a farm); each frame\n"
+     "                             is kept as soon as it is whole, and a rerun renders only the frames this\n"
+     "                             grade, these LUTs and options have not yet written whole\n"
      "      --companion            works with the companion as a host does: reads and writes live.txt,\n"
      "                             compare.txt, snapshot, reference and pick requests in your cache folder\n"
      "      -q                     no summary line\n"},
+    {"farm", tolvarcli::runFarm,
+     "tolvar farm submit IN OUT --frames A-B --chunks N [render options] [--partition P] [--time T] "
+     "[--job-name J] | status|wait|resubmit JOB_FOLDER",
+     "  renders a sequence on a Slurm cluster as a job array of N chunks (tolvar render --chunk K/N each).\n"
+     "  submit freezes the grade files, copies of the Cube files and the options into the job folder\n"
+     "  J.farm beside the outputs (J: OUT's name before its frame number, or --job-name), submits the array\n"
+     "  and prints Slurm's job id. IN, OUT and the job folder must be on storage every node reaches.\n"
+     "      status JOB_FOLDER      frames done of the total, and each chunk: pending, running, done or failed\n"
+     "      wait JOB_FOLDER        waits for every chunk to end; status 0 only when every frame is whole\n"
+     "      resubmit JOB_FOLDER    submits again the chunks that ended with frames missing; they render only\n"
+     "                             those frames\n"
+     "      --partition P, --time T, --job-name J\n"
+     "                             handed to sbatch as they are\n"},
     {"pick", tolvarcli::runPick, "tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json] [--grade-out FILE]",
      "  pick the colour A,R,G,B (each 0..255) into the swatch control KEY (\"Key Set Color\",\n"
      "  \"Hue vs Hue Selector\", ...) as a host would, after setting the numeric controls NAME to VALUE;\n"
