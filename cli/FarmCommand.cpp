@@ -186,6 +186,7 @@ int submit(const std::vector<std::string>& args) {
     const std::string id = submitChunks(job, all);
     folder.keep = true;
     std::printf("%s\n", id.c_str());
+    std::fflush(stdout);  // the id first, for a script reading both streams
     std::fprintf(stderr, "tolvar farm: submitted job %s: frames %ld-%ld in %ld chunks; tolvar farm status %s\n",
                  id.c_str(), job.first, job.last, job.chunks, job.folder.c_str());
     return 0;
@@ -250,6 +251,7 @@ int resubmit(const std::vector<std::string>& args) {
     }
     const std::string id = submitChunks(job, again);
     std::printf("%s\n", id.c_str());
+    std::fflush(stdout);
     std::fprintf(stderr, "tolvar farm: resubmitted %zu chunk%s as job %s\n", again.size(), again.size() == 1 ? "" : "s",
                  id.c_str());
     return 0;
