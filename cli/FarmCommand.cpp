@@ -10,6 +10,7 @@
 #include "cli/NumberText.h"
 #include "cli/OptionReader.h"
 #include "cli/OutsideProgram.h"
+#include "cli/PrivateHome.h"
 #include "cli/RenderOptions.h"
 #include "cli/WholeFile.h"
 #include "lut/LutCache.h"
@@ -32,7 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // How often tolvar farm wait asks Slurm again.
-constexpr std::chrono::seconds kWaitLook{2};
+constexpr std::chrono::seconds kWaitLook{1};
+// The longest the frame rendered at submission may take.
+constexpr std::chrono::minutes kLongestCheck{10};
 
 constexpr const char* kNoSlurm =
     "Slurm is not on this machine (no sbatch, squeue or scontrol on PATH); tolvar render IN OUT --frames A-B "
@@ -83,6 +86,24 @@ struct MadeFolder {
         if (!path.empty() && !keep) fs::remove_all(path, ignored);
     }
 };
+
+// The first frame rendered here with the job's frozen options into a folder of the run's own, so that a control,
+// a value, a LUT or a picture the render refuses is said now, and nothing is submitted.
+void checkFirstFrame(const FarmJob& job) {
+    TemporaryFolder folder;
+    folder.make("farm-check");
+    ::setenv("TOLVAR_LUT_DIR", (job.folder / kJobLutFolder).c_str(), 1);
+    std::vector<std::string> render = {job.tolvar, "render", job.in,
+                                       (folder.path() / ("check.%d" + fs::path(job.out).extension().string())).string(),
+                                       "--frames", std::to_string(job.first), "-q"};
+    for (const std::string& option : job.renderOptions)
+        if (option != "--companion" && option != "--quiet") render.push_back(option);  // the user's cache is left alone
+    const ProgramResult ran = runOutsideProgram(render, kLongestCheck);
+    if (ran.ran && ran.status == 0) return;
+    std::string why = ran.error.substr(0, ran.error.find('\n'));
+    if (why.starts_with("tolvar render: ")) why = why.substr(15);
+    throw std::runtime_error("frame " + std::to_string(job.first) + " does not render (" + why + "); nothing was submitted");
+}
 
 int submit(const std::vector<std::string>& args) {
     requireSlurm();
@@ -181,6 +202,7 @@ int submit(const std::vector<std::string>& args) {
         else if (option == "--max-pixels" || option == "--set" || option == "--host") job.renderOptions.push_back(value);
     }
     writeJob(job);
+    checkFirstFrame(job);
     std::vector<long> all;
     for (long chunk = 1; chunk <= job.chunks; ++chunk) all.push_back(chunk);
     const std::string id = submitChunks(job, all);

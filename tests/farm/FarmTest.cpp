@@ -293,6 +293,8 @@ TEST_F(OnACluster, BadSubmissionsSayWhyAndSubmitNothing) {
         {in + " " + folder.at("out/o.%04d.png") + " --frames 1-3 --chunks 2 --grade " + folder.at("none.grade"), "none.grade"},
         {in + " " + folder.at("out/o.%04d.png") + " --frames 1-3 --chunks 2 --chunk 1/2", "--chunk"},
         {in + " " + folder.at("out/o.png") + " --frames 1-3 --chunks 2", "frame number field"},
+        {in + " " + folder.at("out/o.%04d.png") + " --frames 1-3 --chunks 2 --set Exposure=9", "frame 1 does not render"},
+        {in + " " + folder.at("out/o.%04d.png") + " --frames 1-3 --chunks 2 --set Nonsense=1", "nothing was submitted"},
     };
     for (const auto& [arguments, said] : cases) {
         const e2e::CliRun run = farm("submit " + arguments);
