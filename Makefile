@@ -42,6 +42,7 @@ bench: build
 	$(BUILD)/bench/tolvar_bench
 	$(BUILD)/bench/tolvar_grade_bench
 	$(BUILD)/bench/tolvar_road_bench
+	$(BUILD)/bench/tolvar_farm_bench
 	node bench/browser/grade-page-bench.js $(BUILD)/cli/tolvar
 
 # Only the tests labelled tsan are built and run under ThreadSanitizer.
