@@ -66,6 +66,11 @@ void writeCopy(const fs::path& path, const std::string& bytes) {
     if (!replaceFile(path.string(), bytes, error)) throw std::runtime_error(error);
 }
 
+// The job folder's copy of the grade file given `number`-th (from 1).
+fs::path gradeCopy(const fs::path& folder, size_t number) {
+    return folder / ("grade-" + std::to_string(number) + ".grade");
+}
+
 // The LUT number a control is set to last, when it names one.
 std::optional<int64_t> lutNumberSet(const std::vector<Assignment>& assignments, const std::string& key) {
     std::optional<int64_t> number;
@@ -102,7 +107,8 @@ void checkFirstFrame(const FarmJob& job) {
     if (ran.ran && ran.status == 0) return;
     std::string why = ran.error.substr(0, ran.error.find('\n'));
     if (why.starts_with("tolvar render: ")) why = why.substr(15);
-    throw std::runtime_error("frame " + std::to_string(job.first) + " does not render (" + why + "); nothing was submitted");
+    throw std::runtime_error("frame " + std::to_string(job.first) + " does not render (" + why +
+                             "); nothing was submitted");
 }
 
 int submit(const std::vector<std::string>& args) {
@@ -122,7 +128,8 @@ int submit(const std::vector<std::string>& args) {
         if (option == "--frames") frames = parseFrames(value);
         else if (option == "--chunks") {
             chunks = numberFromText<long>(value);
-            if (!chunks || *chunks < 1) throw std::invalid_argument("--chunks takes a number of chunks from 1, not \"" + value + "\"");
+            if (!chunks || *chunks < 1)
+                throw std::invalid_argument("--chunks takes a number of chunks from 1, not \"" + value + "\"");
         } else if (option == "--partition") job.partition = value;
         else if (option == "--time") job.time = value;
         else if (option == "--job-name") job.name = value;
@@ -142,7 +149,8 @@ int submit(const std::vector<std::string>& args) {
     if (!in.hasField() || !out.hasField())
         throw std::invalid_argument("IN and OUT must each hold a frame number field (shot.####.exr or shot.%04d.exr)");
     for (long frame = job.first; frame <= job.last; ++frame)
-        if (const auto why = whyNotAFile(in.at(frame))) throw std::runtime_error("cannot read " + in.at(frame) + ": " + *why);
+        if (const auto why = whyNotAFile(in.at(frame)))
+            throw std::runtime_error("cannot read " + in.at(frame) + ": " + *why);
 
     // What the job needs is read now, checked, and frozen in its folder.
     std::vector<Assignment> assignments;
@@ -182,7 +190,7 @@ int submit(const std::vector<std::string>& args) {
         if (fs::create_directory(job.folder / inside, made); made)
             throw std::runtime_error("cannot make " + (job.folder / inside).string() + ": " + made.message());
     for (size_t i = 0; i < gradeTexts.size(); ++i)
-        writeCopy(job.folder / ("grade-" + std::to_string(i + 1) + ".grade"), gradeTexts[i]);
+        writeCopy(gradeCopy(job.folder, i + 1), gradeTexts[i]);
     for (const auto& [copy, bytes] : cubes) writeCopy(job.folder / copy, bytes);
     for (const auto& [number, bytes] : numbered)
         writeCopy(job.folder / kJobLutFolder / (std::to_string(number) + ".lut"), bytes);
@@ -196,7 +204,7 @@ int submit(const std::vector<std::string>& args) {
             option == "--job-name")
             continue;
         job.renderOptions.emplace_back(option);
-        if (option == "--grade") job.renderOptions.push_back((job.folder / ("grade-" + std::to_string(++gradeCopies) + ".grade")).string());
+        if (option == "--grade") job.renderOptions.push_back(gradeCopy(job.folder, ++gradeCopies).string());
         else if (option == "--input-lut") job.renderOptions.push_back((job.folder / "input-lut.cube").string());
         else if (option == "--look") job.renderOptions.push_back((job.folder / "look.cube").string());
         else if (option == "--max-pixels" || option == "--set" || option == "--host") job.renderOptions.push_back(value);
@@ -314,13 +322,13 @@ int runFarm(const std::vector<std::string>& args) {
             return 2;
         }
     }
-    int (*const body)(const std::vector<std::string>&) =
-        what == "submit" ? submit : what == "status" ? status : what == "wait" ? wait : what == "resubmit" ? resubmit : nullptr;
-    if (body == nullptr) {
-        std::fprintf(stderr, "tolvar farm: unknown farm command \"%s\"; say submit, status, wait or resubmit\n", what.c_str());
-        return 2;
-    }
-    return runWatched(("farm " + what).c_str(), [&] { return body(rest); });
+    const std::pair<const char*, int (*)(const std::vector<std::string>&)> kFarmCommands[] = {
+        {"submit", submit}, {"status", status}, {"wait", wait}, {"resubmit", resubmit}};
+    for (const auto& [name, body] : kFarmCommands)
+        if (what == name) return runWatched(("farm " + what).c_str(), [&] { return body(rest); });
+    std::fprintf(stderr, "tolvar farm: unknown farm command \"%s\"; say submit, status, wait or resubmit\n",
+                 what.c_str());
+    return 2;
 }
 
 }  // namespace tolvarcli

@@ -164,7 +164,8 @@ FarmJob readJob(const fs::path& folder) {
     job.folder = folder;
     const std::string text = readText(folder / kJobFile);
     if (!text.starts_with(kJobHeading))
-        throw std::runtime_error(folder.string() + " holds no tolvar farm job (no " + kJobFile + " written by tolvar farm submit)");
+        throw std::runtime_error(folder.string() + " holds no tolvar farm job (no " + kJobFile +
+                                 " written by tolvar farm submit)");
     std::istringstream lines(text);
     bool framesRead = false;
     for (std::string line; std::getline(lines, line);) {
@@ -187,7 +188,8 @@ FarmJob readJob(const fs::path& folder) {
         else if (key == "name") job.name = value;
     }
     if (job.tolvar.empty() || job.in.empty() || job.out.empty() || !framesRead || job.chunks < 1)
-        throw std::runtime_error((folder / kJobFile).string() + " is damaged: it lacks the program, the frames or the chunks");
+        throw std::runtime_error((folder / kJobFile).string() +
+                                 " is damaged: it lacks the program, the frames or the chunks");
     return job;
 }
 
@@ -205,7 +207,8 @@ std::string submitChunks(const FarmJob& job, const std::vector<long>& chunks) {
     const ProgramResult submitted = runOutsideProgram(arguments, kSlurmAnswer);
     std::string said = submitted.error.substr(0, submitted.error.find('\n'));
     if (!submitted.ran || submitted.status != 0)
-        throw std::runtime_error("sbatch refused the job: " + (said.empty() ? "status " + std::to_string(submitted.status) : said));
+        throw std::runtime_error("sbatch refused the job: " +
+                                 (said.empty() ? "status " + std::to_string(submitted.status) : said));
     const std::string id = submitted.output.substr(0, submitted.output.find_first_of(";\n"));
     if (!numberFromText<long>(id)) throw std::runtime_error("sbatch answered no job id: \"" + submitted.output + "\"");
     writeOrThrow(job.folder / kJobSubmissions, readText(job.folder / kJobSubmissions) + id + " " + array + "\n");

@@ -66,7 +66,8 @@ bool makeFrames(std::string& error) {
 std::string typicalGradeFile() {
     const std::string path = workspace().at("typical.grade");
     std::ofstream file(path);
-    for (const auto& [key, value] : benchgrades::gradeControls(benchgrades::Grade::Typical)) file << key << "=" << value << "\n";
+    for (const auto& [key, value] : benchgrades::gradeControls(benchgrades::Grade::Typical))
+        file << key << "=" << value << "\n";
     return path;
 }
 

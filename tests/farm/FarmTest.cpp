@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -173,7 +174,8 @@ protected:
     static std::string submitted(const e2e::CliRun& run) { return run.output.substr(0, run.output.find('\n')); }
     static long jobsKnown() {
         const std::string jobs = OneNodeCluster::answer("scontrol -o show jobs");
-        return jobs.find("No jobs") != std::string::npos ? 0 : static_cast<long>(std::count(jobs.begin(), jobs.end(), '\n'));
+        if (jobs.find("No jobs") != std::string::npos) return 0;
+        return static_cast<long>(std::count(jobs.begin(), jobs.end(), '\n'));
     }
 
     static OneNodeCluster* cluster;
@@ -262,7 +264,8 @@ TEST_F(OnACluster, ACancelledChunkResubmittedRendersOnlyItsMissingFrames) {
     // (at most the three a run holds at once) were rendered twice.
     std::map<long, int> rendersOf;
     std::istringstream lines(bytesOf(renders));
-    for (std::string stamp, source, time; lines >> stamp >> source >> time && lines.ignore(1000, '\n');) ++rendersOf[std::stol(time)];
+    for (std::string stamp, source, time; lines >> stamp >> source >> time && lines.ignore(1000, '\n');)
+        ++rendersOf[std::stol(time)];
     long twice = 0;
     for (long frame = 1; frame <= 24; ++frame) {
         EXPECT_GE(rendersOf[frame], 1) << frame;
@@ -290,7 +293,8 @@ TEST_F(OnACluster, BadSubmissionsSayWhyAndSubmitNothing) {
         {in + " " + folder.at("out/o.%04d.png") + " --frames 1-4 --chunks 2", "in.0004.png"},
         {in + " " + folder.at("missing/o.%04d.png") + " --frames 1-3 --chunks 2", "cannot make the job folder"},
         {in + " " + folder.at("afile/o.%04d.png") + " --frames 1-3 --chunks 2", "cannot make the job folder"},
-        {in + " " + folder.at("out/o.%04d.png") + " --frames 1-3 --chunks 2 --grade " + folder.at("none.grade"), "none.grade"},
+        {in + " " + folder.at("out/o.%04d.png") + " --frames 1-3 --chunks 2 --grade " + folder.at("none.grade"),
+         "none.grade"},
         {in + " " + folder.at("out/o.%04d.png") + " --frames 1-3 --chunks 2 --chunk 1/2", "--chunk"},
         {in + " " + folder.at("out/o.png") + " --frames 1-3 --chunks 2", "frame number field"},
         {in + " " + folder.at("out/o.%04d.png") + " --frames 1-3 --chunks 2 --set Exposure=9", "frame 1 does not render"},

@@ -62,7 +62,8 @@ public:
         fs::permissions(folder_ / "munge/munge.key", fs::perms::owner_read);
         const std::string socket = (folder_ / "munge/socket").string();
         const std::string seconds = std::to_string(bound.count());
-        start({"timeout", "-s", "KILL", seconds, "munged", "-F", "-f", "--key-file=" + (folder_ / "munge/munge.key").string(),
+        start({"timeout", "-s", "KILL", seconds, "munged", "-F", "-f",
+               "--key-file=" + (folder_ / "munge/munge.key").string(),
                "--socket=" + socket, "--pid-file=" + (folder_ / "munge/pid").string(),
                "--log-file=" + (folder_ / "munge/log").string(), "--seed-file=" + (folder_ / "munge/seed").string()},
               "munged.out");
@@ -75,7 +76,8 @@ public:
         ::setenv("SLURM_CONF", conf.c_str(), 1);
         start({"timeout", "-s", "KILL", seconds, "slurmctld", "-D", "-i", "-f", conf}, "slurmctld.out");
         start({"timeout", "-s", "KILL", seconds, "slurmd", "-D", "-f", conf, "-N", node_}, "slurmd.out");
-        if (!waitFor([&] { return answer("sinfo -h -o %T").find("idle") != std::string::npos; }, std::chrono::seconds(30)))
+        const auto idle = [&] { return answer("sinfo -h -o %T").find("idle") != std::string::npos; };
+        if (!waitFor(idle, std::chrono::seconds(30)))
             whyNot_ = "the node did not come up: slurmctld: " + tail("slurmctld.out") + "; slurmd: " + tail("slurmd.out");
     }
 
@@ -179,7 +181,8 @@ private:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder_ / log).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder_ / log).c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
