@@ -166,13 +166,13 @@ public:
     FrameStatus run() {
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
         if ((plan_.maskPass &&
-             (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(wholeRuns(w), h, 3))) ||
+             (!mask_.allocate(w, h, 1) || !stageA_.allocate(wholeRuns(w), h, 3))) ||
             (plan_.vignette && !columns_.allocate(paddedWidth(), 1, 1)))
             return FrameStatus::OutOfMemory;
 
         if (plan_.maskPass) {
             forEachRowWithSoft(plan_.sharpen != nullptr, [this](int y, const float* soft) { maskPassRow(y, soft); });
-            refineMask(plan_.refinement, MaskView{mask_.get(), w_, h_}, scratch_.get());
+            refineMask(plan_.refinement, MaskView{mask_.get(), w_, h_});
         }
         if (plan_.vignette)
             for (int x = 0; x < paddedWidth(); ++x)
@@ -481,7 +481,7 @@ private:
     const FrameBuffer& in_;
     const FrameBuffer& out_;
     int w_, h_;
-    FloatBuffer mask_, scratch_, stageA_, columns_;
+    FloatBuffer mask_, stageA_, columns_;
     // For 8-bit frames with tone on: where tone sends each byte value as a colour's largest or smallest channel.
     std::array<float, 256> toneEnds_{};
 };

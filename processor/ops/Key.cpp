@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tolvar {
@@ -27,50 +28,74 @@ float circleDistance(float d) { return d - std::floor(d); }
 // The box blur's running sums are serial along their line, so they go side by side: kBoxLanes rows at once
 // across (each row's sum in a lane of its own), and strips of kStripWidth columns down, read row by row.
 constexpr int kStripWidth = 256;
+// The frame goes down in bands of rows: the rows across that a band's sums down read are made just before it,
+// in a ring, so no buffer holds the whole frame's and each column's sums run as they would over the frame.
+constexpr int kBandRows = 64;
 
-void boxAcross(const MaskView& from, float* to, int radius) {
+// Rows of the box across, row r in place r % rows.
+struct AcrossRing {
+    std::vector<float> values;
+    int width, rows;
+    float* row(int y) { return values.data() + static_cast<size_t>(y % rows) * static_cast<size_t>(width); }
+};
+
+// The box across for rows first..last of the mask into the ring, in groups of up to kBoxLanes rows that do not
+// cross the ring's end.
+void boxAcross(const MaskView& from, AcrossRing& ring, int first, int last, int radius) {
+    std::vector<std::pair<int, int>> groups;  // first row, rows
+    for (int y = first; y <= last;) {
+        const int rows = std::min({kBoxLanes, last + 1 - y, ring.rows - y % ring.rows});
+        groups.emplace_back(y, rows);
+        y += rows;
+    }
     const int width = from.width;
-    const size_t groups = (static_cast<size_t>(from.height) + kBoxLanes - 1) / kBoxLanes;
-    platform::parallelFor(groups, [&](size_t group) {
+    platform::parallelFor(groups.size(), [&](size_t group) {
         // Kept by each thread between groups and frames, so they are allocated once.
         thread_local std::vector<float> padded, results;
         const int span = width + 2 * radius + 1;  // samples -radius .. width + radius, edges repeated
         padded.resize(static_cast<size_t>(span) * kBoxLanes);
         results.resize(static_cast<size_t>(width) * kBoxLanes);
-        const int firstRow = static_cast<int>(group) * kBoxLanes;
-        boxAcrossRows(from.row(firstRow), to + static_cast<size_t>(firstRow) * static_cast<size_t>(width), width,
-                      std::min(kBoxLanes, from.height - firstRow), width, radius, padded.data(), results.data());
+        const auto [y, rows] = groups[group];
+        boxAcrossRows(from.row(y), ring.row(y), width, rows, width, radius, padded.data(), results.data());
     });
 }
 
-void boxDown(const float* from, const MaskView& to, int radius, EdgeWindow edge) {
-    const size_t strips = (static_cast<size_t>(to.width) + kStripWidth - 1) / kStripWidth;
-    platform::parallelFor(strips, [&](size_t strip) {
-        const int first = static_cast<int>(strip) * kStripWidth;
-        const int columns = std::min(first + kStripWidth, to.width) - first;
-        // Row by row across the strip: one running sum per column.
-        float sums[kStripWidth];
-        const float count = static_cast<float>(2 * radius + 1);
-        const auto row = [&](int y) {
-            return from + static_cast<size_t>(std::clamp(y, 0, to.height - 1)) * static_cast<size_t>(to.width) +
-                   first;
-        };
-        std::fill(sums, sums + columns, 0.0f);
-        for (int k = -radius; k <= radius; ++k) {
-            const float* in = row(k);
-            for (int x = 0; x < columns; ++x) sums[x] += in[x];
-        }
-        for (int y = 0; y < to.height; ++y)
-            boxDownRow(sums, row(y + radius + 1), row(y - radius), to.row(y) + first, columns, count, edge);
-    });
+// One application of the box, across then down, in place on the mask; the edge step, when given, on what it
+// leaves. The sums down keep, column by column, the order of a running sum from the frame's top row.
+void boxOnce(const MaskView& mask, int radius, EdgeWindow edge) {
+    const int band = std::max(kBandRows, radius + 1);  // the first band holds every row the top edge repeats
+    AcrossRing ring{std::vector<float>(static_cast<size_t>(band + 2 * radius + 2) * static_cast<size_t>(mask.width)),
+                    mask.width, band + 2 * radius + 2};
+    std::vector<float> sums(static_cast<size_t>(mask.width), 0.0f);
+    const float count = static_cast<float>(2 * radius + 1);
+    const auto clampedRow = [&](int y) { return ring.row(std::clamp(y, 0, mask.height - 1)); };
+    int made = -1;  // the last row across in the ring
+    for (int top = 0; top < mask.height; top += band) {
+        const int end = std::min(mask.height, top + band);
+        const int last = std::min(mask.height - 1, end + radius);
+        boxAcross(mask, ring, made + 1, last, radius);
+        made = last;
+        const size_t strips = (static_cast<size_t>(mask.width) + kStripWidth - 1) / kStripWidth;
+        platform::parallelFor(strips, [&](size_t strip) {
+            const int first = static_cast<int>(strip) * kStripWidth;
+            const int columns = std::min(first + kStripWidth, mask.width) - first;
+            float* columnSums = sums.data() + first;
+            if (top == 0)
+                for (int k = -radius; k <= radius; ++k) {
+                    const float* in = clampedRow(k) + first;
+                    for (int x = 0; x < columns; ++x) columnSums[x] += in[x];
+                }
+            for (int y = top; y < end; ++y)
+                boxDownRow(columnSums, clampedRow(y + radius + 1) + first, clampedRow(y - radius) + first,
+                           mask.row(y) + first, columns, count, edge);
+        });
+    }
 }
 
 // The box applied twice; the edge step, when given, on the values the second application leaves.
-void boxTwice(const MaskView& mask, float* scratch, int radius, EdgeWindow edge) {
-    boxAcross(mask, scratch, radius);
-    boxDown(scratch, mask, radius, {});
-    boxAcross(mask, scratch, radius);
-    boxDown(scratch, mask, radius, edge);
+void boxTwice(const MaskView& mask, int radius, EdgeWindow edge) {
+    boxOnce(mask, radius, {});
+    boxOnce(mask, radius, edge);
 }
 
 // Weight of one range (1 saturation, 2 luma) for a value: 1 inside, fading to 0 over the softness outside.
@@ -108,18 +133,18 @@ float keyOf(const KeySettings& s, const Rgb& c) {
     return s.invert ? 1 - m : m;
 }
 
-void boxBlur(const MaskView& mask, float* scratch, int radius) {
-    if (radius > 0) boxTwice(mask, scratch, radius, {});
+void boxBlur(const MaskView& mask, int radius) {
+    if (radius > 0) boxTwice(mask, radius, {});
 }
 
-void refineMask(const MaskRefinement& refinement, const MaskView& mask, float* scratch) {
+void refineMask(const MaskRefinement& refinement, const MaskView& mask) {
     if (refinement.denoisePasses >= 1) {
         // The edge step rides on the last denoise blur's final pass.
         const EdgeWindow edge{true, 0.5f * refinement.denoiseEdge, 1 - 0.5f * refinement.denoiseEdge};
         for (int pass = 0; pass < refinement.denoisePasses; ++pass)
-            boxTwice(mask, scratch, 1, pass + 1 == refinement.denoisePasses ? edge : EdgeWindow{});
+            boxTwice(mask, 1, pass + 1 == refinement.denoisePasses ? edge : EdgeWindow{});
     }
-    boxBlur(mask, scratch, refinement.blurRadius);
+    boxBlur(mask, refinement.blurRadius);
 }
 
 bool fillKey(const ControlValues& values, double frameScale, KeySettings& s) {

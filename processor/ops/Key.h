@@ -56,12 +56,11 @@ struct MaskView {
     float* row(int y) const { return values + static_cast<size_t>(y) * static_cast<size_t>(width); }
 };
 
-// Box filter of radius R applied twice (across, then down), in place on the mask through a scratch buffer of
-// the same size; nothing when R <= 0.
-void boxBlur(const MaskView& mask, float* scratch, int radius);
+// Box filter of radius R applied twice (across, then down), in place on the mask; nothing when R <= 0.
+void boxBlur(const MaskView& mask, int radius);
 
 // Denoise blurs, the edge step (m = smooth01((m - lo) / (hi - lo)) on the denoised mask) and the key blur, in
 // that order, each over the whole frame.
-void refineMask(const MaskRefinement& refinement, const MaskView& mask, float* scratch);
+void refineMask(const MaskRefinement& refinement, const MaskView& mask);
 
 }  // namespace tolvar
