@@ -165,25 +165,19 @@ public:
 
     FrameStatus run() {
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
-        if ((plan_.maskPass &&
-             (!mask_.allocate(w, h, 1) || !stageA_.allocate(wholeRuns(w), h, 3))) ||
-            (plan_.vignette && !columns_.allocate(paddedWidth(), 1, 1)))
+        if ((plan_.maskPass && !mask_.allocate(w, h, 1)) || (plan_.vignette && !columns_.allocate(paddedWidth(), 1, 1)))
             return FrameStatus::OutOfMemory;
 
-        if (plan_.maskPass) {
-            forEachRowWithSoft(plan_.sharpen != nullptr, [this](int y, const float* soft) { maskPassRow(y, soft); });
-            refineMask(plan_.refinement, MaskView{mask_.get(), w_, h_});
-        }
         if (plan_.vignette)
             for (int x = 0; x < paddedWidth(); ++x)
                 columns_.get()[x] = vigColumnPosition(*plan_.vignette, static_cast<float>(x));
+        if (plan_.maskPass) return refinedKeyRows();
         if (colours_ != nullptr)
             forEachRow(h_, [this](int y) { cachedRow(y); });
         else if (vignetteColours_ != nullptr)
             forEachRow(h_, [this](int y) { cachedVignetteRow(y); });
         else
-            forEachRowWithSoft(plan_.sharpen != nullptr && (!plan_.maskPass || hslReadsDetail(*plan_.hsl)),
-                               [this](int y, const float* soft) { mainRow(y, soft); });
+            forEachRowWithSoft(plan_.sharpen != nullptr, 0, h_, [this](int y, const float* soft) { mainRow(y, soft); });
         return FrameStatus::Rendered;
     }
 
@@ -193,11 +187,35 @@ private:
 
     size_t at(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x); }
 
+    // A frame whose key is refined goes down in steps of rows: the mask pass makes a step's colours and weights,
+    // the refinement leaves every row whose neighbours below within its reach are there, and the main pass
+    // finishes those rows. The colours the mask pass keeps wait in a ring of rows, so no buffer holds the
+    // whole frame's colours.
+    static constexpr int kKeyStepRows = 256;
+    FrameStatus refinedKeyRows() {
+        MaskRefiner refiner(plan_.refinement, MaskView{mask_.get(), w_, h_});
+        stageARows_ = std::min(h_, kKeyStepRows + refiner.lag());
+        if (!stageA_.allocate(wholeRuns(static_cast<size_t>(w_)), static_cast<size_t>(stageARows_), 3))
+            return FrameStatus::OutOfMemory;
+        const bool mainReadsDetail = plan_.sharpen != nullptr && hslReadsDetail(*plan_.hsl);
+        for (int keyed = 0, finished = 0; finished < h_;) {
+            const int next = std::min(h_, keyed + kKeyStepRows);
+            forEachRowWithSoft(plan_.sharpen != nullptr, keyed, next,
+                               [this](int y, const float* soft) { maskPassRow(y, soft); });
+            keyed = next;
+            const int refined = refiner.advance(keyed);
+            forEachRowWithSoft(mainReadsDetail, finished, refined, [this](int y, const float* soft) { mainRow(y, soft); });
+            finished = refined;
+        }
+        return FrameStatus::Rendered;
+    }
+
     // A row's width rounded up to whole runs of pixels.
     static size_t wholeRuns(size_t width) { return (width + kPixelRun - 1) / kPixelRun * kPixelRun; }
-    // The colours the mask pass keeps of the run that starts at column first, as the run's planes.
+    // The colours the mask pass keeps of the run that starts at column first, as the run's planes; row y in
+    // place y % stageARows_.
     float* storedRun(int first, int y) const {
-        const size_t row = static_cast<size_t>(y) * wholeRuns(static_cast<size_t>(w_));
+        const size_t row = static_cast<size_t>(y % stageARows_) * wholeRuns(static_cast<size_t>(w_));
         return stageA_.get() + (row + static_cast<size_t>(first)) * 3;
     }
 
@@ -211,19 +229,22 @@ private:
         return ring + static_cast<size_t>(y % softSpan()) * 3 * static_cast<size_t>(w_);
     }
 
-    // body(y, soft) for every row, soft being the ring of blurred rows around y when withSoft, else null.
+    // body(y, soft) for every row from first to end, soft being the ring of blurred rows around y when withSoft,
+    // else null.
     template <class Body>
-    void forEachRowWithSoft(bool withSoft, Body body) {
+    void forEachRowWithSoft(bool withSoft, int from, int to, Body body) {
+        if (to <= from) return;
         if (!withSoft) {
-            forEachRow(h_, [&body](int y) { body(y, nullptr); });
+            platform::parallelFor(static_cast<size_t>(to - from),
+                                  [&body, from](size_t row) { body(from + static_cast<int>(row), nullptr); });
             return;
         }
-        const int bands = (h_ + kBandRows - 1) / kBandRows;
+        const int bands = (to - from + kBandRows - 1) / kBandRows;
         platform::parallelFor(static_cast<size_t>(bands), [&](size_t band) {
             thread_local std::vector<float> ring;  // each thread's, kept between bands and frames
             ring.resize(static_cast<size_t>(softSpan()) * 3 * static_cast<size_t>(w_));
             const int R = sharpenReach(*plan_.sharpen);
-            const int first = static_cast<int>(band) * kBandRows, end = std::min(h_, first + kBandRows);
+            const int first = from + static_cast<int>(band) * kBandRows, end = std::min(to, first + kBandRows);
             int made = std::max(0, first - R) - 1;  // the last row in the ring
             for (int y = first; y < end; ++y) {
                 for (const int last = std::min(h_ - 1, y + R); made < last;) {
@@ -482,6 +503,7 @@ private:
     const FrameBuffer& out_;
     int w_, h_;
     FloatBuffer mask_, stageA_, columns_;
+    int stageARows_ = 0;  // rows of colours the mask pass keeps at once
     // For 8-bit frames with tone on: where tone sends each byte value as a colour's largest or smallest channel.
     std::array<float, 256> toneEnds_{};
 };

@@ -218,6 +218,29 @@ TEST(Key, BoxBlurKeepsItsBitsAtEveryFrameShape) {
     }
 }
 
+TEST(Key, TheRefinementGoingDownTheFrameLeavesRefineMasksBitsRowByRow) {
+    auto s = settingsFor({{"Key Denoise", 100}, {"Key Blur", 7}});
+    const MaskRefinement refinement = maskRefinement(s->key);
+    const int width = 45, height = 301;
+    std::vector<float> raw(width * height);
+    for (int i = 0; i < width * height; ++i) raw[i] = static_cast<float>((i * 7919) % 997) / 991.0f;
+    std::vector<float> expected = raw;
+    refineMask(refinement, MaskView{expected.data(), width, height});
+    for (int step : {1, 5, 64, 200}) {
+        std::vector<float> values(raw.size(), -1.0f);  // rows not yet handed over hold no weight
+        MaskRefiner refiner(refinement, MaskView{values.data(), width, height});
+        for (int ready = 0; ready < height;) {
+            const int next = std::min(height, ready + step);
+            std::copy(raw.begin() + ready * width, raw.begin() + next * width, values.begin() + ready * width);
+            ready = next;
+            const int refined = refiner.advance(ready);
+            ASSERT_GE(refined, ready == height ? height : ready - refiner.lag()) << "step " << step;
+            ASSERT_EQ(std::memcmp(values.data(), expected.data(), refined * width * sizeof(float)), 0)
+                << "step " << step << ", rows above " << refined;
+        }
+    }
+}
+
 TEST(Key, DenoiseBlursThenRestoresTheEdgeThenKeyBlurSoftens) {
     // Key Denoise 100: three radius-1 blurs (100 / 40 truncated, plus 1), the edge step between 0.3 and 0.7,
     // then the Key Blur radius.
