@@ -39,8 +39,8 @@ constexpr float kByteToUnit = 1.0f / 255.0f;
 inline float toUnit(uint8_t v) { return static_cast<float>(v) * kByteToUnit; }
 inline float toUnit(float v) { return v; }
 
-// A sample's value in light. An 8-bit sample reads a table filled once with the same expression, so the
-// bits are those of computing it.
+// An 8-bit sample's value in light, from a table filled once with the same expression, so that the
+// bits are those of computing it (float samples go through the vector unit's transfer, with the same bits).
 inline const std::array<float, 256>& byteLightTable() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> values;
@@ -49,8 +49,6 @@ inline const std::array<float, 256>& byteLightTable() {
     }();
     return table;
 }
-inline float sampleLight(const std::array<float, 256>& table, uint8_t v) { return table[v]; }
-inline float sampleLight(const std::array<float, 256>&, float v) { return vigLin(v); }
 
 // 8-bit values leave through the rounding rule; a NaN leaves as 0. Float values leave unchanged.
 inline void store(uint8_t& sample, float value) { sample = videoByte(value); }
@@ -262,13 +260,28 @@ private:
         thread_local std::vector<float> light;  // each thread's, kept between rows and frames
         light.resize(static_cast<size_t>(w_ + 2 * R) * 3);
         const typename F::Sample* src = inputRow<F>(in_, y);
-        const auto& table = byteLightTable();
-        for (int x = -R; x < w_ + R; ++x) {
-            const typename F::Sample* pixel = src + 4 * std::clamp(x, 0, w_ - 1);
-            float* p = &light[static_cast<size_t>(x + R) * 3];
-            p[0] = sampleLight(table, pixel[F::red]);
-            p[1] = sampleLight(table, pixel[F::green]);
-            p[2] = sampleLight(table, pixel[F::blue]);
+        if constexpr (std::is_same_v<typename F::Sample, float>) {
+            ColourPlanes runLight;
+            for (int first = 0; first < w_; first += kPixelRun) {
+                const int count = std::min(kPixelRun, w_ - first);
+                lightOfRun(src + 4 * first, count, runLight);
+                for (int i = 0; i < count; ++i)
+                    for (int ch = 0; ch < 3; ++ch) light[static_cast<size_t>(first + i + R) * 3 + ch] = runLight[ch][i];
+            }
+            // The end pixels repeated beyond the edges.
+            for (int k = 1; k <= R; ++k) {
+                std::copy_n(&light[static_cast<size_t>(R) * 3], 3, &light[static_cast<size_t>(R - k) * 3]);
+                std::copy_n(&light[static_cast<size_t>(w_ - 1 + R) * 3], 3, &light[static_cast<size_t>(w_ - 1 + R + k) * 3]);
+            }
+        } else {
+            const auto& table = byteLightTable();
+            for (int x = -R; x < w_ + R; ++x) {
+                const typename F::Sample* pixel = src + 4 * std::clamp(x, 0, w_ - 1);
+                float* p = &light[static_cast<size_t>(x + R) * 3];
+                p[0] = table[pixel[F::red]];
+                p[1] = table[pixel[F::green]];
+                p[2] = table[pixel[F::blue]];
+            }
         }
         blurAcross(*plan_.sharpen, light.data() + 3 * R, 3 * w_, soft);
     }
@@ -287,14 +300,25 @@ private:
         float sum[3 * kPixelRun] = {};
         blurDown(*plan_.sharpen, rows, 3 * count, sum);
         const typename F::Sample* src = inputRow<F>(in_, y) + 4 * first;
-        const auto& table = byteLightTable();
-        for (int i = 0; i < count; ++i) {
-            const int channel[3] = {F::red, F::green, F::blue};
+        ColourPlanes light;
+        if constexpr (std::is_same_v<typename F::Sample, float>) {
+            lightOfRun(src, count, light);
+        } else {
+            const auto& table = byteLightTable();
+            for (int i = 0; i < count; ++i) light.set(i, {table[src[4 * i + F::red]], table[src[4 * i + F::green]], table[src[4 * i + F::blue]]});
+        }
+        for (int i = 0; i < count; ++i)
             for (int ch = 0; ch < 3; ++ch) {
-                const float v = sum[3 * i + ch] - sampleLight(table, src[4 * i + channel[ch]]);
+                const float v = sum[3 * i + ch] - light[ch][i];
                 d[ch][i] = std::isnan(v) ? 0.0f : v;
             }
-        }
+    }
+
+    // The light of a run of float pixels, on the vector unit (vigLin's bits, channel by channel).
+    static void lightOfRun(const typename F::Sample* pixels, int count, ColourPlanes& light) {
+        ColourPlanes c = {};  // lanes past count hold no pixel
+        for (int i = 0; i < count; ++i) readPixel<F>(pixels + 4 * i, c, i);
+        lightsVector(c, count, light);
     }
 
     // A run of pixels read into planes and through the colour steps, on the vector unit. 8-bit pixels bring
