@@ -221,6 +221,8 @@ private:
     // r % (2R + 1)): a pass takes the frame in bands of rows, and each band makes the rows it reads as it
     // goes, so that they stay in the processor's cache and no buffer holds the whole frame's.
     static constexpr int kBandRows = 32;
+    static constexpr int kFewestBandRows = 8;
+    static constexpr int kEnoughBands = 32;
     int softSpan() const { return 2 * sharpenReach(*plan_.sharpen) + 1; }
     template <class Value>
     Value* softRow(Value* ring, int y) const {
@@ -237,12 +239,15 @@ private:
                                   [&body, from](size_t row) { body(from + static_cast<int>(row), nullptr); });
             return;
         }
-        const int bands = (to - from + kBandRows - 1) / kBandRows;
+        // Bands of fewer rows where whole ones would leave threads idle (a refined key's step of rows), down to a
+        // few rows, below which the blurred rows each band makes above its first would cost more than the threads gain.
+        const int bandRows = std::clamp((to - from) / kEnoughBands, kFewestBandRows, kBandRows);
+        const int bands = (to - from + bandRows - 1) / bandRows;
         platform::parallelFor(static_cast<size_t>(bands), [&](size_t band) {
             thread_local std::vector<float> ring;  // each thread's, kept between bands and frames
             ring.resize(static_cast<size_t>(softSpan()) * 3 * static_cast<size_t>(w_));
             const int R = sharpenReach(*plan_.sharpen);
-            const int first = from + static_cast<int>(band) * kBandRows, end = std::min(to, first + kBandRows);
+            const int first = from + static_cast<int>(band) * bandRows, end = std::min(to, first + bandRows);
             int made = std::max(0, first - R) - 1;  // the last row in the ring
             for (int y = first; y < end; ++y) {
                 for (const int last = std::min(h_ - 1, y + R); made < last;) {
