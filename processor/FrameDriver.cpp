@@ -202,7 +202,8 @@ private:
                                [this](int y, const float* soft) { maskPassRow(y, soft); });
             keyed = next;
             const int refined = refiner.advance(keyed);
-            forEachRowWithSoft(mainReadsDetail, finished, refined, [this](int y, const float* soft) { mainRow(y, soft); });
+            forEachRowWithSoft(mainReadsDetail, finished, refined,
+                               [this](int y, const float* soft) { mainRow(y, soft); });
             finished = refined;
         }
         return FrameStatus::Rendered;
@@ -276,7 +277,8 @@ private:
             // The end pixels repeated beyond the edges.
             for (int k = 1; k <= R; ++k) {
                 std::copy_n(&light[static_cast<size_t>(R) * 3], 3, &light[static_cast<size_t>(R - k) * 3]);
-                std::copy_n(&light[static_cast<size_t>(w_ - 1 + R) * 3], 3, &light[static_cast<size_t>(w_ - 1 + R + k) * 3]);
+                std::copy_n(&light[static_cast<size_t>(w_ - 1 + R) * 3], 3,
+                            &light[static_cast<size_t>(w_ - 1 + R + k) * 3]);
             }
         } else {
             const auto& table = byteLightTable();
@@ -310,7 +312,8 @@ private:
             lightOfRun(src, count, light);
         } else {
             const auto& table = byteLightTable();
-            for (int i = 0; i < count; ++i) light.set(i, {table[src[4 * i + F::red]], table[src[4 * i + F::green]], table[src[4 * i + F::blue]]});
+            for (int i = 0; i < count; ++i)
+                light.set(i, {table[src[4 * i + F::red]], table[src[4 * i + F::green]], table[src[4 * i + F::blue]]});
         }
         for (int i = 0; i < count; ++i)
             for (int ch = 0; ch < 3; ++ch) {

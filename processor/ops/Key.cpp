@@ -72,7 +72,8 @@ struct MaskRefiner::Box {
           ring(static_cast<size_t>(ringRows) * static_cast<size_t>(width)), sums(static_cast<size_t>(width), 0.0f) {}
 
     const float* across(const MaskView& mask, int y) const {
-        return ring.data() + static_cast<size_t>(std::clamp(y, 0, mask.height - 1) % ringRows) * static_cast<size_t>(mask.width);
+        const int row = std::clamp(y, 0, mask.height - 1) % ringRows;
+        return ring.data() + static_cast<size_t>(row) * static_cast<size_t>(mask.width);
     }
 
     // Rows above `ready` hold what the box reads; leaves every row whose rows across are all there.

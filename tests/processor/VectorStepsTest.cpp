@@ -212,7 +212,8 @@ TEST(VectorSteps, ColoursNoWeightKeysComeThroughTheStepsAfterTheKeyWithTheScalar
                 for (int ch = 0; ch < 3; ++ch)
                     ASSERT_TRUE(sameBits(expected[i][ch], vector[ch][i]))
                         << "round " << round << " on " << unitName << ", pixel " << i << ", channel " << ch
-                        << ": input " << colours[ch][i] << ", scalar " << expected[i][ch] << ", vector " << vector[ch][i];
+                        << ": input " << colours[ch][i] << ", scalar " << expected[i][ch] << ", vector "
+                        << vector[ch][i];
         });
         if (HasFatalFailure()) return;
     }
