@@ -230,8 +230,8 @@ private:
         return ring + static_cast<size_t>(y % softSpan()) * 3 * static_cast<size_t>(w_);
     }
 
-    // body(y, soft) for every row from first to end, soft being the ring of blurred rows around y when withSoft,
-    // else null.
+    // body(y, soft) for every row from `from` up to `to`, soft being the ring of blurred rows around y when
+    // withSoft, else null.
     template <class Body>
     void forEachRowWithSoft(bool withSoft, int from, int to, Body body) {
         if (to <= from) return;
@@ -241,7 +241,7 @@ private:
             return;
         }
         // Bands of fewer rows where whole ones would leave threads idle (a refined key's step of rows), down to a
-        // few rows, below which the blurred rows each band makes above its first would cost more than the threads gain.
+        // few rows, below which the blurred rows each band makes above its first cost more than the threads gain.
         const int bandRows = std::clamp((to - from) / kEnoughBands, kFewestBandRows, kBandRows);
         const int bands = (to - from + bandRows - 1) / bandRows;
         platform::parallelFor(static_cast<size_t>(bands), [&](size_t band) {
