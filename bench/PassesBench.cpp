@@ -11,13 +11,13 @@ namespace {
 
 void MaskRefinement4K(benchmark::State& state) {
     const int width = 3840, height = 2160;
-    std::vector<float> mask(static_cast<size_t>(width) * height), scratch(mask.size());
+    std::vector<float> mask(static_cast<size_t>(width) * height);
     const MaskRefinement refinement{1, 0.6f * 0.3f, static_cast<int>(state.range(0))};
     for (auto _ : state) {
         state.PauseTiming();
         for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>((i * 7919) % 1009) / 1009.0f;
         state.ResumeTiming();
-        refineMask(refinement, MaskView{mask.data(), width, height}, scratch.data());
+        refineMask(refinement, MaskView{mask.data(), width, height});
         benchmark::DoNotOptimize(mask.data());
     }
 }

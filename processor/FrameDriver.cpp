@@ -39,8 +39,8 @@ constexpr float kByteToUnit = 1.0f / 255.0f;
 inline float toUnit(uint8_t v) { return static_cast<float>(v) * kByteToUnit; }
 inline float toUnit(float v) { return v; }
 
-// A sample's value in light. An 8-bit sample reads a table filled once with the same expression, so the
-// bits are those of computing it.
+// An 8-bit sample's value in light, from a table filled once with the same expression, so that the
+// bits are those of computing it (float samples go through the vector unit's transfer, with the same bits).
 inline const std::array<float, 256>& byteLightTable() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> values;
@@ -49,8 +49,6 @@ inline const std::array<float, 256>& byteLightTable() {
     }();
     return table;
 }
-inline float sampleLight(const std::array<float, 256>& table, uint8_t v) { return table[v]; }
-inline float sampleLight(const std::array<float, 256>&, float v) { return vigLin(v); }
 
 // 8-bit values leave through the rounding rule; a NaN leaves as 0. Float values leave unchanged.
 inline void store(uint8_t& sample, float value) { sample = videoByte(value); }
@@ -165,25 +163,19 @@ public:
 
     FrameStatus run() {
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
-        if ((plan_.maskPass &&
-             (!mask_.allocate(w, h, 1) || !scratch_.allocate(w, h, 1) || !stageA_.allocate(wholeRuns(w), h, 3))) ||
-            (plan_.vignette && !columns_.allocate(paddedWidth(), 1, 1)))
+        if ((plan_.maskPass && !mask_.allocate(w, h, 1)) || (plan_.vignette && !columns_.allocate(paddedWidth(), 1, 1)))
             return FrameStatus::OutOfMemory;
 
-        if (plan_.maskPass) {
-            forEachRowWithSoft(plan_.sharpen != nullptr, [this](int y, const float* soft) { maskPassRow(y, soft); });
-            refineMask(plan_.refinement, MaskView{mask_.get(), w_, h_}, scratch_.get());
-        }
         if (plan_.vignette)
             for (int x = 0; x < paddedWidth(); ++x)
                 columns_.get()[x] = vigColumnPosition(*plan_.vignette, static_cast<float>(x));
+        if (plan_.maskPass) return refinedKeyRows();
         if (colours_ != nullptr)
             forEachRow(h_, [this](int y) { cachedRow(y); });
         else if (vignetteColours_ != nullptr)
             forEachRow(h_, [this](int y) { cachedVignetteRow(y); });
         else
-            forEachRowWithSoft(plan_.sharpen != nullptr && (!plan_.maskPass || hslReadsDetail(*plan_.hsl)),
-                               [this](int y, const float* soft) { mainRow(y, soft); });
+            forEachRowWithSoft(plan_.sharpen != nullptr, 0, h_, [this](int y, const float* soft) { mainRow(y, soft); });
         return FrameStatus::Rendered;
     }
 
@@ -193,11 +185,36 @@ private:
 
     size_t at(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x); }
 
+    // A frame whose key is refined goes down in steps of rows: the mask pass makes a step's colours and weights,
+    // the refinement leaves every row whose neighbours below within its reach are there, and the main pass
+    // finishes those rows. The colours the mask pass keeps wait in a ring of rows, so no buffer holds the
+    // whole frame's colours.
+    static constexpr int kKeyStepRows = 256;
+    FrameStatus refinedKeyRows() {
+        MaskRefiner refiner(plan_.refinement, MaskView{mask_.get(), w_, h_});
+        stageARows_ = std::min(h_, kKeyStepRows + refiner.lag());
+        if (!stageA_.allocate(wholeRuns(static_cast<size_t>(w_)), static_cast<size_t>(stageARows_), 3))
+            return FrameStatus::OutOfMemory;
+        const bool mainReadsDetail = plan_.sharpen != nullptr && hslReadsDetail(*plan_.hsl);
+        for (int keyed = 0, finished = 0; finished < h_;) {
+            const int next = std::min(h_, keyed + kKeyStepRows);
+            forEachRowWithSoft(plan_.sharpen != nullptr, keyed, next,
+                               [this](int y, const float* soft) { maskPassRow(y, soft); });
+            keyed = next;
+            const int refined = refiner.advance(keyed);
+            forEachRowWithSoft(mainReadsDetail, finished, refined,
+                               [this](int y, const float* soft) { mainRow(y, soft); });
+            finished = refined;
+        }
+        return FrameStatus::Rendered;
+    }
+
     // A row's width rounded up to whole runs of pixels.
     static size_t wholeRuns(size_t width) { return (width + kPixelRun - 1) / kPixelRun * kPixelRun; }
-    // The colours the mask pass keeps of the run that starts at column first, as the run's planes.
+    // The colours the mask pass keeps of the run that starts at column first, as the run's planes; row y in
+    // place y % stageARows_.
     float* storedRun(int first, int y) const {
-        const size_t row = static_cast<size_t>(y) * wholeRuns(static_cast<size_t>(w_));
+        const size_t row = static_cast<size_t>(y % stageARows_) * wholeRuns(static_cast<size_t>(w_));
         return stageA_.get() + (row + static_cast<size_t>(first)) * 3;
     }
 
@@ -205,25 +222,33 @@ private:
     // r % (2R + 1)): a pass takes the frame in bands of rows, and each band makes the rows it reads as it
     // goes, so that they stay in the processor's cache and no buffer holds the whole frame's.
     static constexpr int kBandRows = 32;
+    static constexpr int kFewestBandRows = 8;
+    static constexpr int kEnoughBands = 32;
     int softSpan() const { return 2 * sharpenReach(*plan_.sharpen) + 1; }
     template <class Value>
     Value* softRow(Value* ring, int y) const {
         return ring + static_cast<size_t>(y % softSpan()) * 3 * static_cast<size_t>(w_);
     }
 
-    // body(y, soft) for every row, soft being the ring of blurred rows around y when withSoft, else null.
+    // body(y, soft) for every row from `from` up to `to`, soft being the ring of blurred rows around y when
+    // withSoft, else null.
     template <class Body>
-    void forEachRowWithSoft(bool withSoft, Body body) {
+    void forEachRowWithSoft(bool withSoft, int from, int to, Body body) {
+        if (to <= from) return;
         if (!withSoft) {
-            forEachRow(h_, [&body](int y) { body(y, nullptr); });
+            platform::parallelFor(static_cast<size_t>(to - from),
+                                  [&body, from](size_t row) { body(from + static_cast<int>(row), nullptr); });
             return;
         }
-        const int bands = (h_ + kBandRows - 1) / kBandRows;
+        // Bands of fewer rows where whole ones would leave threads idle (a refined key's step of rows), down to a
+        // few rows, below which the blurred rows each band makes above its first cost more than the threads gain.
+        const int bandRows = std::clamp((to - from) / kEnoughBands, kFewestBandRows, kBandRows);
+        const int bands = (to - from + bandRows - 1) / bandRows;
         platform::parallelFor(static_cast<size_t>(bands), [&](size_t band) {
             thread_local std::vector<float> ring;  // each thread's, kept between bands and frames
             ring.resize(static_cast<size_t>(softSpan()) * 3 * static_cast<size_t>(w_));
             const int R = sharpenReach(*plan_.sharpen);
-            const int first = static_cast<int>(band) * kBandRows, end = std::min(h_, first + kBandRows);
+            const int first = from + static_cast<int>(band) * bandRows, end = std::min(to, first + bandRows);
             int made = std::max(0, first - R) - 1;  // the last row in the ring
             for (int y = first; y < end; ++y) {
                 for (const int last = std::min(h_ - 1, y + R); made < last;) {
@@ -241,13 +266,29 @@ private:
         thread_local std::vector<float> light;  // each thread's, kept between rows and frames
         light.resize(static_cast<size_t>(w_ + 2 * R) * 3);
         const typename F::Sample* src = inputRow<F>(in_, y);
-        const auto& table = byteLightTable();
-        for (int x = -R; x < w_ + R; ++x) {
-            const typename F::Sample* pixel = src + 4 * std::clamp(x, 0, w_ - 1);
-            float* p = &light[static_cast<size_t>(x + R) * 3];
-            p[0] = sampleLight(table, pixel[F::red]);
-            p[1] = sampleLight(table, pixel[F::green]);
-            p[2] = sampleLight(table, pixel[F::blue]);
+        if constexpr (std::is_same_v<typename F::Sample, float>) {
+            ColourPlanes runLight;
+            for (int first = 0; first < w_; first += kPixelRun) {
+                const int count = std::min(kPixelRun, w_ - first);
+                lightOfRun(src + 4 * first, count, runLight);
+                for (int i = 0; i < count; ++i)
+                    for (int ch = 0; ch < 3; ++ch) light[static_cast<size_t>(first + i + R) * 3 + ch] = runLight[ch][i];
+            }
+            // The end pixels repeated beyond the edges.
+            for (int k = 1; k <= R; ++k) {
+                std::copy_n(&light[static_cast<size_t>(R) * 3], 3, &light[static_cast<size_t>(R - k) * 3]);
+                std::copy_n(&light[static_cast<size_t>(w_ - 1 + R) * 3], 3,
+                            &light[static_cast<size_t>(w_ - 1 + R + k) * 3]);
+            }
+        } else {
+            const auto& table = byteLightTable();
+            for (int x = -R; x < w_ + R; ++x) {
+                const typename F::Sample* pixel = src + 4 * std::clamp(x, 0, w_ - 1);
+                float* p = &light[static_cast<size_t>(x + R) * 3];
+                p[0] = table[pixel[F::red]];
+                p[1] = table[pixel[F::green]];
+                p[2] = table[pixel[F::blue]];
+            }
         }
         blurAcross(*plan_.sharpen, light.data() + 3 * R, 3 * w_, soft);
     }
@@ -266,14 +307,26 @@ private:
         float sum[3 * kPixelRun] = {};
         blurDown(*plan_.sharpen, rows, 3 * count, sum);
         const typename F::Sample* src = inputRow<F>(in_, y) + 4 * first;
-        const auto& table = byteLightTable();
-        for (int i = 0; i < count; ++i) {
-            const int channel[3] = {F::red, F::green, F::blue};
+        ColourPlanes light;
+        if constexpr (std::is_same_v<typename F::Sample, float>) {
+            lightOfRun(src, count, light);
+        } else {
+            const auto& table = byteLightTable();
+            for (int i = 0; i < count; ++i)
+                light.set(i, {table[src[4 * i + F::red]], table[src[4 * i + F::green]], table[src[4 * i + F::blue]]});
+        }
+        for (int i = 0; i < count; ++i)
             for (int ch = 0; ch < 3; ++ch) {
-                const float v = sum[3 * i + ch] - sampleLight(table, src[4 * i + channel[ch]]);
+                const float v = sum[3 * i + ch] - light[ch][i];
                 d[ch][i] = std::isnan(v) ? 0.0f : v;
             }
-        }
+    }
+
+    // The light of a run of float pixels, on the vector unit (vigLin's bits, channel by channel).
+    static void lightOfRun(const typename F::Sample* pixels, int count, ColourPlanes& light) {
+        ColourPlanes c = {};  // lanes past count hold no pixel
+        for (int i = 0; i < count; ++i) readPixel<F>(pixels + 4 * i, c, i);
+        lightsVector(c, count, light);
     }
 
     // A run of pixels read into planes and through the colour steps, on the vector unit. 8-bit pixels bring
@@ -481,7 +534,8 @@ private:
     const FrameBuffer& in_;
     const FrameBuffer& out_;
     int w_, h_;
-    FloatBuffer mask_, scratch_, stageA_, columns_;
+    FloatBuffer mask_, stageA_, columns_;
+    int stageARows_ = 0;  // rows of colours the mask pass keeps at once
     // For 8-bit frames with tone on: where tone sends each byte value as a colour's largest or smallest channel.
     std::array<float, 256> toneEnds_{};
 };

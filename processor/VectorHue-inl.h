@@ -67,8 +67,8 @@ HWY_INLINE VF ReadHue(const float* table, int n, VF v, bool wrap) {
         a = hn::Mul(Clamp01NaNToZero(v), size);
     }
     const VI i = hn::Min(Truncate(a), hn::Set(di, n - 1));
-    const VF below = hn::GatherIndex(d, table, i);
-    const VF above = hn::GatherIndex(d, table + 1, i);
+    VF below, above;
+    GatherNeighbours(table, i, below, above);
     return hn::Add(below, hn::Mul(hn::Sub(above, below), hn::Sub(a, hn::ConvertTo(d, i))));
 }
 

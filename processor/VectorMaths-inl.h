@@ -59,6 +59,25 @@ HWY_INLINE VF Smooth01(VF t) {
 // The whole part toward zero, as the scalar cast; callers keep the value inside an index range first.
 HWY_INLINE VI Truncate(VF v) { return hn::ConvertTo(DI(), v); }
 
+// table[i] and table[i + 1] of each lane. On AVX-512 each half of the vector reads both as
+// one 64-bit value a lane, which the processor fetches faster than two gathers of single floats.
+HWY_INLINE void GatherNeighbours(const float* table, VI i, VF& first, VF& second) {
+    const DF d;
+#if HWY_TARGET <= HWY_AVX3
+    const hn::Repartition<int64_t, DF> d64;
+    const hn::Half<DI> dh;
+    const VI bytes = hn::ShiftLeft<2>(i);
+    const int64_t* pairs = reinterpret_cast<const int64_t*>(table);
+    const VF lower = hn::BitCast(d, hn::GatherOffset(d64, pairs, hn::PromoteTo(d64, hn::LowerHalf(dh, bytes))));
+    const VF upper = hn::BitCast(d, hn::GatherOffset(d64, pairs, hn::PromoteTo(d64, hn::UpperHalf(dh, bytes))));
+    first = hn::ConcatEven(d, upper, lower);
+    second = hn::ConcatOdd(d, upper, lower);
+#else
+    first = hn::GatherIndex(d, table, i);
+    second = hn::GatherIndex(d, table + 1, i);
+#endif
+}
+
 // readTable: linear read of a table of n intervals over 0..1, the end intervals extended.
 HWY_INLINE VF ReadTable(const float* table, int n, VF v) {
     const DF d;
@@ -67,8 +86,8 @@ HWY_INLINE VF ReadTable(const float* table, int n, VF v) {
     const VF last = hn::Set(d, static_cast<float>(n - 1));
     // a in (0, n - 1): its whole part; at or past n - 1: n - 1; otherwise (NaN too) 0.
     const VI i = hn::IfThenElseZero(hn::RebindMask(di, hn::Gt(a, hn::Zero(d))), Truncate(hn::IfThenElse(hn::Lt(a, last), a, last)));
-    const VF below = hn::GatherIndex(d, table, i);
-    const VF above = hn::GatherIndex(d, table + 1, i);
+    VF below, above;
+    GatherNeighbours(table, i, below, above);
     return hn::Add(below, hn::Mul(hn::Sub(above, below), hn::Sub(a, hn::ConvertTo(d, i))));
 }
 

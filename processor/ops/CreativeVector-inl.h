@@ -57,14 +57,16 @@ struct GainRatioVectors {
 // readVibrance at each lane's cell, given as the index of its (gain, ratio) pair in the grid's floats; the
 // cells keep one row and one column short of the grid's edge, so the neighbours read are inside it.
 HWY_INLINE GainRatioVectors ReadVibrance(const VibranceGrid& grid, VI cell, VF fu, VF fv) {
-    const DF d;
     const float* pairs = grid[0][0].data();
     constexpr int kRow = kVibranceGridSize * 2;
-    const auto at = [&](int offset) { return hn::GatherIndex(d, pairs + offset, cell); };
-    const VF gain0 = Lerp(at(0), at(2), fv);
-    const VF ratio0 = Lerp(at(1), at(3), fv);
-    const VF gain1 = Lerp(at(kRow), at(kRow + 2), fv);
-    const VF ratio1 = Lerp(at(kRow + 1), at(kRow + 3), fv);
+    // Each (gain, ratio) pair read at once.
+    VF gain[4], ratio[4];
+    const int offsets[4] = {0, 2, kRow, kRow + 2};
+    for (int k = 0; k < 4; ++k) GatherNeighbours(pairs + offsets[k], cell, gain[k], ratio[k]);
+    const VF gain0 = Lerp(gain[0], gain[1], fv);
+    const VF ratio0 = Lerp(ratio[0], ratio[1], fv);
+    const VF gain1 = Lerp(gain[2], gain[3], fv);
+    const VF ratio1 = Lerp(ratio[2], ratio[3], fv);
     return {Lerp(gain0, gain1, fu), Lerp(ratio0, ratio1, fu)};
 }
 

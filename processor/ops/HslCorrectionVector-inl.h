@@ -14,6 +14,8 @@
 #include "processor/ops/BasicVector-inl.h"
 #include "processor/ops/HslCorrection.h"
 
+#include <cstdint>
+
 HWY_BEFORE_NAMESPACE();
 namespace tolvar::HWY_NAMESPACE {
 
@@ -70,13 +72,32 @@ HWY_INLINE void SharpenLight(float amount, VF& r, VF& g, VF& b, VF dr, VF dg, VF
     b = ToVideo(lb);
 }
 
-// hslCorrectionRun: the corrected colours blended into c by the key weights m.
+// Values the blend at weight 0 gives back bit for bit, whatever number the correction makes of them: every
+// number but -0 (which the blend may turn into +0), here within a bound that keeps the correction's own
+// values finite.
+constexpr float kUnkeyedBound = 2.0f;
+HWY_INLINE MF KeptAtWeightZero(VF v) {
+    const DF d;
+    const DI di;
+    const MF negativeZero = hn::RebindMask(d, hn::Eq(hn::BitCast(di, v), hn::Set(di, INT32_MIN)));
+    return hn::AndNot(negativeZero, hn::Le(hn::Abs(v), hn::Set(d, kUnkeyedBound)));
+}
+
+// hslCorrectionRun: the corrected colours blended into c by the key weights m. A vector of colours that no
+// weight keys is left as it is: the blend would give it back unchanged.
 HWY_INLINE void HslCorrectionRun(const HslSettings& s, ColourPlanes& c, const float* m, const ColourPlanes& detail,
                                  int count) {
     const DF d;
     const bool gain = s.hslGain[0] != 1 || s.hslGain[1] != 1 || s.hslGain[2] != 1;
     ForEachVector(count, [&](int first) {
         const VF r0 = LoadChannel(c, 0, first), g0 = LoadChannel(c, 1, first), b0 = LoadChannel(c, 2, first);
+        const VF weight = hn::LoadU(d, m + first);
+        if (hn::AllTrue(d, hn::Eq(weight, hn::Zero(d)))) {
+            MF kept = hn::And(KeptAtWeightZero(r0), hn::And(KeptAtWeightZero(g0), KeptAtWeightZero(b0)));
+            if (s.hslSharpen != 0)  // the detail the sharpen reads stays a number too
+                for (int ch = 0; ch < 3; ++ch) kept = hn::And(kept, KeptAtWeightZero(LoadChannel(detail, ch, first)));
+            if (hn::AllTrue(d, kept)) return;
+        }
         VF x[3] = {hn::Add(r0, hn::Set(d, s.hslAdd[0])), hn::Add(g0, hn::Set(d, s.hslAdd[1])),
                    hn::Add(b0, hn::Set(d, s.hslAdd[2]))};
         if (s.hsl3)
@@ -94,7 +115,6 @@ HWY_INLINE void HslCorrectionRun(const HslSettings& s, ColourPlanes& c, const fl
             x[1] = ToVideo(lg);
             x[2] = ToVideo(lb);
         }
-        const VF weight = hn::LoadU(d, m + first);
         StoreChannel(Lerp(r0, x[0], weight), c, 0, first);
         StoreChannel(Lerp(g0, x[1], weight), c, 1, first);
         StoreChannel(Lerp(b0, x[2], weight), c, 2, first);

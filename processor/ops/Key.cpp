@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tolvar {
@@ -27,51 +28,114 @@ float circleDistance(float d) { return d - std::floor(d); }
 // The box blur's running sums are serial along their line, so they go side by side: kBoxLanes rows at once
 // across (each row's sum in a lane of its own), and strips of kStripWidth columns down, read row by row.
 constexpr int kStripWidth = 256;
+// Each application of the box goes down the frame in steps of at most this many rows: the rows across that a
+// step's sums down read are made just before it, in a ring, so no buffer holds the whole frame's.
+constexpr int kBoxStepRows = 64;
 
-void boxAcross(const MaskView& from, float* to, int radius) {
+// The box across for rows first..last of the mask into the ring, in groups of up to kBoxLanes rows that do not
+// cross the ring's end.
+void boxAcross(const MaskView& from, float* ring, int ringRows, int first, int last, int radius) {
+    std::vector<std::pair<int, int>> groups;  // first row, rows
+    for (int y = first; y <= last;) {
+        const int rows = std::min({kBoxLanes, last + 1 - y, ringRows - y % ringRows});
+        groups.emplace_back(y, rows);
+        y += rows;
+    }
     const int width = from.width;
-    const size_t groups = (static_cast<size_t>(from.height) + kBoxLanes - 1) / kBoxLanes;
-    platform::parallelFor(groups, [&](size_t group) {
+    platform::parallelFor(groups.size(), [&](size_t group) {
         // Kept by each thread between groups and frames, so they are allocated once.
         thread_local std::vector<float> padded, results;
         const int span = width + 2 * radius + 1;  // samples -radius .. width + radius, edges repeated
         padded.resize(static_cast<size_t>(span) * kBoxLanes);
         results.resize(static_cast<size_t>(width) * kBoxLanes);
-        const int firstRow = static_cast<int>(group) * kBoxLanes;
-        boxAcrossRows(from.row(firstRow), to + static_cast<size_t>(firstRow) * static_cast<size_t>(width), width,
-                      std::min(kBoxLanes, from.height - firstRow), width, radius, padded.data(), results.data());
+        const auto [y, rows] = groups[group];
+        boxAcrossRows(from.row(y), ring + static_cast<size_t>(y % ringRows) * static_cast<size_t>(width), width, rows,
+                      width, radius, padded.data(), results.data());
     });
 }
 
-void boxDown(const float* from, const MaskView& to, int radius, EdgeWindow edge) {
-    const size_t strips = (static_cast<size_t>(to.width) + kStripWidth - 1) / kStripWidth;
-    platform::parallelFor(strips, [&](size_t strip) {
-        const int first = static_cast<int>(strip) * kStripWidth;
-        const int columns = std::min(first + kStripWidth, to.width) - first;
-        // Row by row across the strip: one running sum per column.
-        float sums[kStripWidth];
-        const float count = static_cast<float>(2 * radius + 1);
-        const auto row = [&](int y) {
-            return from + static_cast<size_t>(std::clamp(y, 0, to.height - 1)) * static_cast<size_t>(to.width) +
-                   first;
-        };
-        std::fill(sums, sums + columns, 0.0f);
-        for (int k = -radius; k <= radius; ++k) {
-            const float* in = row(k);
-            for (int x = 0; x < columns; ++x) sums[x] += in[x];
+}  // namespace
+
+// One application of the box, across then down, in place on the mask, a step of rows at a time; the edge step,
+// when given, on what it leaves. Each column's sums down run as they would over the whole frame.
+struct MaskRefiner::Box {
+    int radius;
+    EdgeWindow edge;
+    int ringRows;
+    std::vector<float> ring;  // rows across, row y in place y % ringRows
+    std::vector<float> sums;  // one running sum per column
+    int made = -1;            // the last row across in the ring
+    int done = 0;             // rows the box has left in the mask
+
+    Box(int r, EdgeWindow e, int width)
+        : radius(r), edge(e), ringRows(kBoxStepRows + 2 * r + 1),
+          ring(static_cast<size_t>(ringRows) * static_cast<size_t>(width)), sums(static_cast<size_t>(width), 0.0f) {}
+
+    const float* across(const MaskView& mask, int y) const {
+        const int row = std::clamp(y, 0, mask.height - 1) % ringRows;
+        return ring.data() + static_cast<size_t>(row) * static_cast<size_t>(mask.width);
+    }
+
+    // Rows above `ready` hold what the box reads; leaves every row whose rows across are all there.
+    void advance(const MaskView& mask, int ready) {
+        const int target = ready >= mask.height ? mask.height : std::max(done, ready - radius - 1);
+        while (done < target) {
+            const int end = std::min(target, done + kBoxStepRows);
+            // The step reads rows done - radius .. end + radius, within the ring's rows.
+            const int last = std::min(mask.height - 1, end + radius);
+            boxAcross(mask, ring.data(), ringRows, made + 1, last, radius);
+            made = std::max(made, last);
+            const float count = static_cast<float>(2 * radius + 1);
+            const size_t strips = (static_cast<size_t>(mask.width) + kStripWidth - 1) / kStripWidth;
+            platform::parallelFor(strips, [&](size_t strip) {
+                const int first = static_cast<int>(strip) * kStripWidth;
+                const int columns = std::min(first + kStripWidth, mask.width) - first;
+                float* columnSums = sums.data() + first;
+                if (done == 0)
+                    for (int k = -radius; k <= radius; ++k) {
+                        const float* in = across(mask, k) + first;
+                        for (int x = 0; x < columns; ++x) columnSums[x] += in[x];
+                    }
+                for (int y = done; y < end; ++y)
+                    boxDownRow(columnSums, across(mask, y + radius + 1) + first, across(mask, y - radius) + first,
+                               mask.row(y) + first, columns, count, edge);
+            });
+            done = end;
         }
-        for (int y = 0; y < to.height; ++y)
-            boxDownRow(sums, row(y + radius + 1), row(y - radius), to.row(y) + first, columns, count, edge);
-    });
+    }
+};
+
+MaskRefiner::MaskRefiner(const MaskRefinement& refinement, const MaskView& mask) : mask_(mask) {
+    // Each blur is the box applied twice; the edge step rides on the last denoise blur's final application.
+    const auto blur = [&](int radius, EdgeWindow edge) {
+        boxes_.emplace_back(radius, EdgeWindow{}, mask.width);
+        boxes_.emplace_back(radius, edge, mask.width);
+    };
+    if (refinement.denoisePasses >= 1) {
+        const EdgeWindow edge{true, 0.5f * refinement.denoiseEdge, 1 - 0.5f * refinement.denoiseEdge};
+        for (int pass = 0; pass < refinement.denoisePasses; ++pass)
+            blur(1, pass + 1 == refinement.denoisePasses ? edge : EdgeWindow{});
+    }
+    if (refinement.blurRadius > 0) blur(refinement.blurRadius, {});
 }
 
-// The box applied twice; the edge step, when given, on the values the second application leaves.
-void boxTwice(const MaskView& mask, float* scratch, int radius, EdgeWindow edge) {
-    boxAcross(mask, scratch, radius);
-    boxDown(scratch, mask, radius, {});
-    boxAcross(mask, scratch, radius);
-    boxDown(scratch, mask, radius, edge);
+MaskRefiner::~MaskRefiner() = default;
+
+int MaskRefiner::advance(int ready) {
+    for (Box& box : boxes_) {
+        box.advance(mask_, ready);
+        ready = box.done;
+    }
+    return ready;
 }
+
+int MaskRefiner::lag() const {
+    int rows = 0;
+    for (const Box& box : boxes_) rows += box.radius + 1;
+    return rows;
+}
+
+namespace {
 
 // Weight of one range (1 saturation, 2 luma) for a value: 1 inside, fading to 0 over the softness outside.
 float keyRange(const KeySettings& s, float v, int range) {
@@ -108,18 +172,10 @@ float keyOf(const KeySettings& s, const Rgb& c) {
     return s.invert ? 1 - m : m;
 }
 
-void boxBlur(const MaskView& mask, float* scratch, int radius) {
-    if (radius > 0) boxTwice(mask, scratch, radius, {});
-}
+void boxBlur(const MaskView& mask, int radius) { MaskRefiner({0, 0, radius}, mask).advance(mask.height); }
 
-void refineMask(const MaskRefinement& refinement, const MaskView& mask, float* scratch) {
-    if (refinement.denoisePasses >= 1) {
-        // The edge step rides on the last denoise blur's final pass.
-        const EdgeWindow edge{true, 0.5f * refinement.denoiseEdge, 1 - 0.5f * refinement.denoiseEdge};
-        for (int pass = 0; pass < refinement.denoisePasses; ++pass)
-            boxTwice(mask, scratch, 1, pass + 1 == refinement.denoisePasses ? edge : EdgeWindow{});
-    }
-    boxBlur(mask, scratch, refinement.blurRadius);
+void refineMask(const MaskRefinement& refinement, const MaskView& mask) {
+    MaskRefiner(refinement, mask).advance(mask.height);
 }
 
 bool fillKey(const ControlValues& values, double frameScale, KeySettings& s) {

@@ -5,6 +5,7 @@
 #include "processor/PixelFunctions.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace tolvar {
 
@@ -56,12 +57,32 @@ struct MaskView {
     float* row(int y) const { return values + static_cast<size_t>(y) * static_cast<size_t>(width); }
 };
 
-// Box filter of radius R applied twice (across, then down), in place on the mask through a scratch buffer of
-// the same size; nothing when R <= 0.
-void boxBlur(const MaskView& mask, float* scratch, int radius);
+// Box filter of radius R applied twice (across, then down), in place on the mask; nothing when R <= 0.
+void boxBlur(const MaskView& mask, int radius);
 
 // Denoise blurs, the edge step (m = smooth01((m - lo) / (hi - lo)) on the denoised mask) and the key blur, in
 // that order, each over the whole frame.
-void refineMask(const MaskRefinement& refinement, const MaskView& mask, float* scratch);
+void refineMask(const MaskRefinement& refinement, const MaskView& mask);
+
+// The same refinement going down the frame as the mask pass fills it: rows handed over from the top come back
+// refined, each as soon as the rows below it within the refinement's reach are there, with refineMask's bits.
+// Each blur holds only a few rows of its own beside the mask.
+class MaskRefiner {
+public:
+    MaskRefiner(const MaskRefinement& refinement, const MaskView& mask);
+    ~MaskRefiner();
+    MaskRefiner(const MaskRefiner&) = delete;
+    MaskRefiner& operator=(const MaskRefiner&) = delete;
+    // Rows above `ready` hold the mask pass's weights; returns the row above which the mask is refined (the
+    // frame's height once ready is).
+    int advance(int ready);
+    // How many rows the refined ones trail the ready ones by, at most, before the bottom of the frame.
+    int lag() const;
+
+private:
+    struct Box;
+    MaskView mask_;
+    std::vector<Box> boxes_;
+};
 
 }  // namespace tolvar

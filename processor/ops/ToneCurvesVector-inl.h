@@ -57,8 +57,8 @@ HWY_INLINE void WheelsRun(const WheelsSettings& s, ColourPlanes& c, int count) {
             const MF inside = hn::And(hn::Ge(a, hn::Zero(d)), hn::Lt(a, end));
             const VI i = Truncate(hn::IfThenElseZero(inside, a));
             const float* table = s.wheelTable[ch].data();
-            const VF below = hn::GatherIndex(d, table, i);
-            const VF above = hn::GatherIndex(d, table + 1, i);
+            VF below, above;
+            GatherNeighbours(table, i, below, above);
             const VF read = hn::Add(below, hn::Mul(hn::Sub(above, below), hn::Sub(a, hn::ConvertTo(d, i))));
             StoreChannel(FinishOutside(inside, x, read,
                                        [&](float v) { return wheelSlow(s.lift[ch], s.gammaPow[ch], s.gainW[ch], v); }),

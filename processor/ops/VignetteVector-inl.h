@@ -26,8 +26,11 @@ HWY_INLINE void VignetteDistances(const VignetteSettings& s, const float* au, fl
         const VF u = hn::LoadU(d, au + first);
         const VI i = hn::Min(Truncate(u), hn::Set(di, kVigGridColumnN - 1));
         const VF fu = hn::Sub(u, hn::ConvertTo(d, i));
-        const VF a = Lerp(hn::GatherIndex(d, above, i), hn::GatherIndex(d, above + 1, i), fu);
-        const VF b = Lerp(hn::GatherIndex(d, below, i), hn::GatherIndex(d, below + 1, i), fu);
+        VF aboveLeft, aboveRight, belowLeft, belowRight;
+        GatherNeighbours(above, i, aboveLeft, aboveRight);
+        GatherNeighbours(below, i, belowLeft, belowRight);
+        const VF a = Lerp(aboveLeft, aboveRight, fu);
+        const VF b = Lerp(belowLeft, belowRight, fu);
         hn::StoreU(Lerp(a, b, fv), d, vs + first);
     });
 }

@@ -48,7 +48,9 @@ TEST(FrameDriver, FullPipelineIsTheStagesPixelByPixel) {
         for (PixelLayout layout : {PixelLayout::Argb8, PixelLayout::Bgra8, PixelLayout::Bgra32f}) {
             testgrades::Controls grade = withoutMaskPass;
             if (refined) grade.insert(grade.end(), {{"Key Denoise", 60}, {"Key Blur", 2}});
-            const int width = kPixelRun + 9, height = 75;  // more than one run across, several bands of rows down
+            // More than one run across, several bands of rows down; a refined key goes down in steps of 256 rows
+            // with its colours in a ring, so that frame is taller than two steps.
+            const int width = kPixelRun + 9, height = refined ? 600 : 75;
             const auto s = settingsFor(grade, width, height);
             ASSERT_TRUE(s->sharpen.detail && s->vignette.vignette && s->hsl.hsl);
             ASSERT_EQ(planFrame(*s, true).maskPass, refined);

@@ -92,7 +92,7 @@ inline std::vector<std::byte> renderedByTheStages(const ProcessorSettings& s, co
         return d;
     };
     std::vector<Rgb> stageAColours(static_cast<size_t>(w) * h);
-    std::vector<float> mask(static_cast<size_t>(w) * h), scratch(mask.size());
+    std::vector<float> mask(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Rgb c = colour(x, y);
@@ -101,7 +101,7 @@ inline std::vector<std::byte> renderedByTheStages(const ProcessorSettings& s, co
             mask[y * w + x] = std::isnan(m) ? 0.0f : m;
         }
     const FramePlan plan = planFrame(s, true);
-    if (plan.maskPass) refineMask(plan.refinement, MaskView{mask.data(), w, h}, scratch.data());
+    if (plan.maskPass) refineMask(plan.refinement, MaskView{mask.data(), w, h});
 
     std::vector<std::byte> out(in.bytes.size());
     for (int y = 0; y < h; ++y)

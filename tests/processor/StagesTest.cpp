@@ -124,7 +124,7 @@ TEST(Key, WrappingHueRangeAndGreyPixels) {
 
 TEST(Key, BoxBlurMatchesAPlainClampedBoxAppliedTwice) {
     const int width = 150, height = 23;  // three vertical strips, the last narrower
-    std::vector<float> values(width * height), scratch(width * height);
+    std::vector<float> values(width * height);
     for (int i = 0; i < width * height; ++i) values[i] = static_cast<float>((i * 7919) % 101) / 100.0f;
     std::vector<float> expected = values;
     const int R = 4;
@@ -145,14 +145,13 @@ TEST(Key, BoxBlurMatchesAPlainClampedBoxAppliedTwice) {
     };
     box(expected);
     box(expected);
-    boxBlur(MaskView{values.data(), width, height}, scratch.data(), R);
+    boxBlur(MaskView{values.data(), width, height}, R);
     for (int i = 0; i < width * height; ++i) ASSERT_NEAR(values[i], expected[i], 1e-5) << i;
 
     std::vector<float> single = {0.25f, 0.75f};  // one pixel wide: each row keeps its own value across
-    std::vector<float> singleScratch(2);
-    boxBlur(MaskView{single.data(), 1, 1}, singleScratch.data(), 5);
+    boxBlur(MaskView{single.data(), 1, 1}, 5);
     EXPECT_EQ(single[0], 0.25f);
-    boxBlur(MaskView{single.data(), 1, 2}, singleScratch.data(), 0);
+    boxBlur(MaskView{single.data(), 1, 2}, 0);
     EXPECT_EQ(single[1], 0.75f);
 }
 
@@ -187,33 +186,58 @@ void runningBox(std::vector<float>& v, int width, int height, int R) {
 
 TEST(Key, BoxBlurDividesItsRunningSumsBitForBit) {
     const int width = 70, height = 9;
-    std::vector<float> values(width * height), scratch(width * height);
+    std::vector<float> values(width * height);
     for (int i = 0; i < width * height; ++i) values[i] = static_cast<float>((i * 7919) % 997) / 991.0f;
     for (int R : {1, 3}) {
         std::vector<float> expected = values;
         runningBox(expected, width, height, R);
         runningBox(expected, width, height, R);
         std::vector<float> blurred = values;
-        boxBlur(MaskView{blurred.data(), width, height}, scratch.data(), R);
+        boxBlur(MaskView{blurred.data(), width, height}, R);
         EXPECT_EQ(std::memcmp(blurred.data(), expected.data(), blurred.size() * sizeof(float)), 0) << R;
     }
 }
 
 TEST(Key, BoxBlurKeepsItsBitsAtEveryFrameShape) {
-    // Rows go through the blur sixteen at a time and columns down in strips of 256: frames that end inside a
-    // group or a strip, a single row or column, and a radius wider than the frame.
+    // Rows go through the blur sixteen at a time, down in bands of 64 with the rows across in a ring, and columns
+    // down in strips of 256: frames that end inside a group, a band or a strip, a single row or column, a radius
+    // wider than the frame, and frames of several bands whose ring wraps inside a group of rows.
     const struct {
         int width, height, R;
-    } cases[] = {{1, 1, 5}, {1, 37, 2}, {41, 1, 3}, {300, 17, 1}, {263, 33, 6}, {19, 21, 40}};
+    } cases[] = {{1, 1, 5}, {1, 37, 2}, {41, 1, 3}, {300, 17, 1}, {263, 33, 6}, {19, 21, 40},
+                 {300, 200, 1}, {37, 257, 9}, {23, 190, 70}, {5, 129, 64}};
     for (const auto& [width, height, R] : cases) {
-        std::vector<float> values(width * height), scratch(width * height);
+        std::vector<float> values(width * height);
         for (int i = 0; i < width * height; ++i) values[i] = static_cast<float>((i * 7919) % 997) / 991.0f;
         std::vector<float> expected = values;
         runningBox(expected, width, height, R);
         runningBox(expected, width, height, R);
-        boxBlur(MaskView{values.data(), width, height}, scratch.data(), R);
+        boxBlur(MaskView{values.data(), width, height}, R);
         EXPECT_EQ(std::memcmp(values.data(), expected.data(), values.size() * sizeof(float)), 0)
             << width << "x" << height << " R " << R;
+    }
+}
+
+TEST(Key, TheRefinementGoingDownTheFrameLeavesRefineMasksBitsRowByRow) {
+    auto s = settingsFor({{"Key Denoise", 100}, {"Key Blur", 7}});
+    const MaskRefinement refinement = maskRefinement(s->key);
+    const int width = 45, height = 301;
+    std::vector<float> raw(width * height);
+    for (int i = 0; i < width * height; ++i) raw[i] = static_cast<float>((i * 7919) % 997) / 991.0f;
+    std::vector<float> expected = raw;
+    refineMask(refinement, MaskView{expected.data(), width, height});
+    for (int step : {1, 5, 64, 200}) {
+        std::vector<float> values(raw.size(), -1.0f);  // rows not yet handed over hold no weight
+        MaskRefiner refiner(refinement, MaskView{values.data(), width, height});
+        for (int ready = 0; ready < height;) {
+            const int next = std::min(height, ready + step);
+            std::copy(raw.begin() + ready * width, raw.begin() + next * width, values.begin() + ready * width);
+            ready = next;
+            const int refined = refiner.advance(ready);
+            ASSERT_GE(refined, ready == height ? height : ready - refiner.lag()) << "step " << step;
+            ASSERT_EQ(std::memcmp(values.data(), expected.data(), refined * width * sizeof(float)), 0)
+                << "step " << step << ", rows above " << refined;
+        }
     }
 }
 
@@ -224,7 +248,7 @@ TEST(Key, DenoiseBlursThenRestoresTheEdgeThenKeyBlurSoftens) {
     ASSERT_EQ(s->key.keyDenoisePasses, 3);
     ASSERT_EQ(s->key.keyBlurRadius, 2);
     const int width = 40, height = 12;
-    std::vector<float> values(width * height), scratch(width * height);
+    std::vector<float> values(width * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) values[y * width + x] = x < 20 ? 0.9f : ((x * 13 + y * 7) % 5) * 0.05f;
     std::vector<float> expected = values;
@@ -232,7 +256,7 @@ TEST(Key, DenoiseBlursThenRestoresTheEdgeThenKeyBlurSoftens) {
     for (float& m : expected) m = smooth01((m - 0.3f) / (0.7f - 0.3f));
     runningBox(expected, width, height, 2);
     runningBox(expected, width, height, 2);
-    refineMask(maskRefinement(s->key), MaskView{values.data(), width, height}, scratch.data());
+    refineMask(maskRefinement(s->key), MaskView{values.data(), width, height});
     EXPECT_EQ(std::memcmp(values.data(), expected.data(), values.size() * sizeof(float)), 0);
     EXPECT_GT(values[5 * width + 2], 0.99f);   // the keyed side stays full
     EXPECT_LT(values[5 * width + 37], 0.01f);  // weak noise goes to 0

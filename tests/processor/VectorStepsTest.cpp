@@ -177,6 +177,49 @@ TEST(VectorSteps, KeyAndStepsAfterItGiveTheScalarColours) {
     std::printf("key and after: %ld of %ld values bit for bit\n", tally.identical, tally.values);
 }
 
+TEST(VectorSteps, ColoursNoWeightKeysComeThroughTheStepsAfterTheKeyWithTheScalarBits) {
+    // Weights of 0 blend none of the HSL correction in: the vector form gives the scalar bits even where the
+    // correction raises to a power, whether it works a vector out or leaves it alone (which it may not do
+    // with a -0, which the blend can turn into +0).
+    std::mt19937 random(35);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f), distance(-0.3f, 0.3f);
+    std::vector<const testgrades::Section*> every;
+    for (const testgrades::Section& section : testgrades::sections()) every.push_back(&section);
+    int graded = 0;
+    for (int round = 0; round < 40; ++round) {
+        testgrades::Controls grade = testgrades::randomGrade(random, every, false);
+        grade.emplace_back("HSL On", 1);
+        auto settings = testgrades::settingsFor(grade);
+        const FramePlan plan = planFrame(*settings, true);
+        if (!plan.hsl) continue;
+        ++graded;
+        const int count = kPixelRun / 2;
+        ColourPlanes colours, details;
+        drawDetails(random, details);
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < 3; ++ch) colours[ch][i] = unit(random);
+        if (round % 2 == 0) colours[1][count / 2 + 3] = -0.0f;
+        alignas(64) float m[kPixelRun] = {}, vs[kPixelRun];
+        for (float& v : vs) v = distance(random);
+        Rgb expected[kPixelRun], detailColours[kPixelRun];
+        fromPlanes(colours, count, expected);
+        fromPlanes(details, count, detailColours);
+        runFinishSteps(plan, expected, m, vs, detailColours, count);
+        onEveryVectorUnit([&](const std::string& unitName) {
+            ColourPlanes vector = colours;
+            runFinishStepsVector(plan, vector, m, vs, details, count);
+            for (int i = 0; i < count; ++i)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_TRUE(sameBits(expected[i][ch], vector[ch][i]))
+                        << "round " << round << " on " << unitName << ", pixel " << i << ", channel " << ch
+                        << ": input " << colours[ch][i] << ", scalar " << expected[i][ch] << ", vector "
+                        << vector[ch][i];
+        });
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(graded, 20);
+}
+
 TEST(VectorSteps, EachSectionAloneGivesTheScalarColours) {
     std::mt19937 random(20261217);
     Tally tally;
