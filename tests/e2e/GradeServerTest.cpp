@@ -912,7 +912,7 @@ TEST(GradeServer, APartAtFullResolutionAndTheReadoutHoldTheWholeFramesPixels) {
         EXPECT_EQ(client.Get(server.path(refused))->status, 400) << refused;
 }
 
-// Flat 100 % colours: 99 columns of blue and one of cyan. Both show inside the vectorscope, never on its edge,
+// Flat 100 % colours: 99 columns of blue and one of cyan. Both show inside the vectorscope as dots, never on its edge,
 // and the few cyan pixels' green bin stands well up on the histogram's log scale beside the blue's many.
 TEST(GradeServer, TheScopesShowFullColoursInsideTheVectorscopeAndFewPixelsOnTheHistogram) {
     constexpr int kWidth = 100, kHeight = 10;
@@ -934,7 +934,7 @@ TEST(GradeServer, TheScopesShowFullColoursInsideTheVectorscopeAndFewPixelsOnTheH
                 ++lit;
                 nearEdge += row < 5 || row > 250 || column < 5 || column > 250;
             }
-    EXPECT_EQ(lit, 2) << "blue and cyan, each one cell";
+    EXPECT_GE(lit, 2 * 9) << "blue and cyan, each a dot of 3 x 3 cells or more, not a speck";
     EXPECT_EQ(nearEdge, 0);
     const size_t greenBins = 5 * kPlot + 256;
     EXPECT_EQ(at(greenBins + 0), 255) << "the blue columns' green";
