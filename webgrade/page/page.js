@@ -65,7 +65,8 @@ function wire() {
       if (!toggle.checked) document.getElementById('scope' + name + 'Still').hidden = true;
       localStorage.setItem('tolvar.scope.' + name, toggle.checked ? '1' : '0');
       showDock();
-      if (toggle.checked) requestPreview('graded');
+      // The scopes shown share the dock's room: the waveforms' columns follow.
+      if (scopesShown()) requestPreview('graded');
     });
   }
   for (const vectorscope of document.querySelectorAll('#scopes canvas[data-scope="Vectorscope"]')) {
@@ -91,7 +92,11 @@ function wire() {
     event.preventDefault();
     const startY = event.clientY, startHeight = dock.offsetHeight;
     const move = (moved) => localStorage.setItem('tolvar.scopesHeight', String(dockHeight(startHeight + startY - moved.clientY)));
-    const stop = () => { window.removeEventListener('mousemove', move); window.removeEventListener('mouseup', stop); };
+    const stop = () => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', stop);
+      requestPreview('graded');  // scopes of the new height, their columns as wide as it makes them
+    };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', stop);
   });

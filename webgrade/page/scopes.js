@@ -148,20 +148,22 @@ function scopeOwner(context, wide, owner) {
 function drawScopeSet(set, which, owner) {
   const { bytes, columns, clipped, pixels } = set;
   const plot = (k) => bytes.subarray(k * columns * kScope, (k + 1) * columns * kScope);
-  const sized = (canvas, width, height) => {
-    if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
+  // A waveform's columns are the screen's pixels across the room it has, its levels stretched to the dock's height.
+  const sized = (canvas, width) => {
+    if (canvas.width !== width || canvas.height !== kScope) { canvas.width = width; canvas.height = kScope; }
+    canvas.style.width = width / (window.devicePixelRatio || 1) + 'px';
     return canvas.getContext('2d');
   };
   const waveform = scopeCanvases('Waveform')[which];
   if (!waveform.hidden) {
-    const context = sized(waveform, columns, kScope);
+    const context = sized(waveform, columns);
     plotInto(context, plot(0), 0, columns, [230, 230, 230]);
     levelLines(context, 0, columns);
     scopeOwner(context, columns, owner);
   }
   const parade = scopeCanvases('Parade')[which];
   if (!parade.hidden) {
-    const context = sized(parade, 3 * columns, kScope);
+    const context = sized(parade, 3 * columns);
     [[255, 70, 70], [70, 255, 70], [90, 140, 255]].forEach((colour, k) => {
       plotInto(context, plot(1 + k), k * columns, columns, colour);
       levelLines(context, k * columns, columns);
