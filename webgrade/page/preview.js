@@ -91,6 +91,8 @@ async function fetchPreview(which) {
                       strips: (response.headers.get('X-Strips') || '').split(',').map((strip) => strip.split(':').map(Number)),
                       renderMs: response.headers.get('X-Render-Ms') };
     busy(1);
+    // Decoded at once, beside the picture before it; drawn in turn.
+    picture.bitmaps = decodeStrips(picture);
     stream.showing = (stream.showing || Promise.resolve())
       .then(() => showPreview(which, picture))
       .catch((error) => complain('preview: ' + error.message))
@@ -102,21 +104,27 @@ async function fetchPreview(which) {
   }
 }
 
+// Each strip decoded off the page's thread, side by side, its bytes as sent: an untagged PNG is drawn without a
+// colour conversion.
+function decodeStrips(picture) {
+  let at = 0;
+  const strips = picture.strips.map(([bytes]) => {
+    const png = picture.body.slice(at, at + bytes, 'image/png');
+    at += bytes;
+    return png;
+  });
+  if (at !== picture.pictureBytes) return Promise.reject(new Error('the picture came incomplete'));
+  return Promise.all(strips.map((png) => createImageBitmap(png, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' })));
+}
+
 async function showPreview(which, picture) {
   const stream = previews[which];
-  if (picture.number < stream.arrived) return;
+  if (picture.number < stream.arrived) {
+    picture.bitmaps.then((bitmaps) => bitmaps.forEach((bitmap) => bitmap.close()), () => {});
+    return;
+  }
   const { width, height, pictureBytes, body } = picture;
-  // Each strip decoded off the page's thread, side by side, its bytes as sent: an untagged PNG is drawn without a
-  // colour conversion.
-  let at = 0;
-  const strips = picture.strips.map(([bytes, rows]) => {
-    const strip = { png: body.slice(at, at + bytes, 'image/png'), rows };
-    at += bytes;
-    return strip;
-  });
-  if (at !== pictureBytes) throw new Error('the picture came incomplete');
-  const bitmaps = await Promise.all(strips.map((strip) =>
-    createImageBitmap(strip.png, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' })));
+  const bitmaps = await picture.bitmaps;
   if (picture.scopes) {
     const bytes = new Uint8Array(await body.slice(pictureBytes).arrayBuffer());
     const frameBytes = scopesBytes(picture.scopes.columns);
@@ -130,7 +138,7 @@ async function showPreview(which, picture) {
   let top = 0;
   bitmaps.forEach((bitmap, k) => {
     context.drawImage(bitmap, 0, top);
-    top += strips[k].rows;
+    top += picture.strips[k][1];
     bitmap.close();
   });
   delete canvas.dataset.refused;
