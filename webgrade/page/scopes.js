@@ -86,18 +86,22 @@ function scopesOf() { return document.getElementById('scopesOf').value; }
 // As many waveform columns as the dock has room for, so that a wide dock shows the picture's columns apart:
 // the vectorscope takes a square and the histogram twice that, the waveform one share and the parade three
 // of what is left, for the frame and, in a comparison, the still.
-const kScopeGap = 6, kScopePadding = 12;  // CSS pixels, as the dock's style has them
-function scopeColumns() {
+const kScopeGap = 6, kScopePadding = 12, kScopeBorders = 2;  // CSS pixels, as the dock's style has them
+function waveformRoom() {
   const dock = document.getElementById('scopes');
   const shown = (name) => !document.getElementById('scope' + name).hidden;
   const sets = companion.comparing ? 2 : 1;
-  const tall = Math.max(1, dock.clientHeight - kScopePadding);
+  const tall = Math.max(1, dock.clientHeight - kScopePadding - kScopeBorders);
   const plots = scopeNames.filter(shown).length * sets;
-  const fixed = sets * ((shown('Vectorscope') ? tall : 0) + (shown('Histogram') ? 2 * tall : 0)) + kScopeGap * Math.max(0, plots - 1);
+  const fixed = sets * ((shown('Vectorscope') ? tall : 0) + (shown('Histogram') ? 2 * tall : 0)) +
+    kScopeGap * Math.max(0, plots - 1) + kScopeBorders * plots;
   const shares = sets * ((shown('Waveform') ? 1 : 0) + (shown('Parade') ? 3 : 0));
-  if (shares === 0) return kFewestColumns;
-  const across = (dock.clientWidth - kScopePadding - fixed) / shares * (window.devicePixelRatio || 1);
-  return Math.max(kFewestColumns, Math.min(kMostColumns, Math.round(across)));
+  // A narrow dock leaves each waveform a square at least, and the scopes shrink together to fit.
+  return shares === 0 ? 0 : Math.max(tall, (dock.clientWidth - kScopePadding - fixed) / shares);
+}
+function scopeColumns() {
+  const across = Math.round(waveformRoom() * (window.devicePixelRatio || 1));
+  return Math.max(kFewestColumns, Math.min(kMostColumns, across));
 }
 
 // One plot of intensities, `wide` x kScope, into a canvas at (left, 0), in the colour [r, g, b].
@@ -148,22 +152,24 @@ function scopeOwner(context, wide, owner) {
 function drawScopeSet(set, which, owner) {
   const { bytes, columns, clipped, pixels } = set;
   const plot = (k) => bytes.subarray(k * columns * kScope, (k + 1) * columns * kScope);
-  // A waveform's columns are the screen's pixels across the room it has, its levels stretched to the dock's height.
-  const sized = (canvas, width) => {
+  // A waveform stands across the room it has (its columns the screen's pixels there, or squeezed into a narrow
+  // room), its levels stretched to the dock's height.
+  const room = waveformRoom();
+  const sized = (canvas, width, shares) => {
     if (canvas.width !== width || canvas.height !== kScope) { canvas.width = width; canvas.height = kScope; }
-    canvas.style.width = width / (window.devicePixelRatio || 1) + 'px';
+    canvas.style.width = room * shares + 'px';
     return canvas.getContext('2d');
   };
   const waveform = scopeCanvases('Waveform')[which];
   if (!waveform.hidden) {
-    const context = sized(waveform, columns);
+    const context = sized(waveform, columns, 1);
     plotInto(context, plot(0), 0, columns, [230, 230, 230]);
     levelLines(context, 0, columns);
     scopeOwner(context, columns, owner);
   }
   const parade = scopeCanvases('Parade')[which];
   if (!parade.hidden) {
-    const context = sized(parade, 3 * columns);
+    const context = sized(parade, 3 * columns, 3);
     [[255, 70, 70], [70, 255, 70], [90, 140, 255]].forEach((colour, k) => {
       plotInto(context, plot(1 + k), k * columns, columns, colour);
       levelLines(context, k * columns, columns);
