@@ -8,8 +8,9 @@
 
 namespace webgrade {
 
-// A few threads are enough for a picture the size of a screen; more would only wait on memory.
-constexpr int kMostBands = 8;
+// A 4K screen's picture (6.5 megapixels) is encoded in a fraction of a frame's time at 24 a second on a dozen
+// threads or so; a small one in one band.
+constexpr int kMostBands = 14;
 constexpr int kFewestRowsABand = 32;
 
 // How many bands `rows` rows are worked in: one for a small picture.

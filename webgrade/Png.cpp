@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace {
 constexpr int kLightCompression = 1;  // the picture crosses the loopback, where speed counts more than size
 constexpr int kRawDeflate = -15;      // a window of 2^15 bytes, no header: the bands are joined under one
 constexpr unsigned char kFilterUp = 2;
+// A preview goes in twice as many strips as other pictures have bands: the browser decodes more of them side by
+// side (a 4K window's drag showed 14 pictures a second against 12).
+constexpr int kStripsABand = 2;
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 void appendBigEndian(std::string& out, uint32_t value) {
@@ -117,7 +121,8 @@ std::string encodePng(int width, int height, int channels, const uint8_t* pixels
 
 std::vector<PngStrip> encodePngStrips(int width, int height, int channels, const uint8_t* pixels, size_t stride,
                                       int pixelBytes) {
-    std::vector<PngStrip> strips(static_cast<size_t>(bandsFor(height)));
+    const int count = std::clamp(height / kFewestRowsABand, 1, kStripsABand * bandsFor(height));
+    std::vector<PngStrip> strips(static_cast<size_t>(count));
     inBands(height, static_cast<int>(strips.size()), [&](int strip, int firstRow, int endRow) {
         const std::string rows = filteredRows(width, firstRow, endRow, channels, pixelBytes, pixels, stride, true);
         strips[static_cast<size_t>(strip)] = {endRow - firstRow, pngOf(width, endRow - firstRow, channels, {deflateBand(rows, true)})};

@@ -3,11 +3,16 @@
 #pragma once
 
 #include "cli/Picture.h"
+#include "hostsim/HostRender.h"
+#include "webgrade/Resample.h"
 
 #include <string>
 
 namespace webgrade {
 
 std::string rgbaOf(const tolvarcli::Picture& picture);
+// The part of a host's frame as rendered, from its own channel order, in bands on several threads: a large
+// preview goes straight from the render's frame to the page's bytes, with no picture between.
+std::string rgbaOf(const hostsim::World& world, const Region& part);
 
 }  // namespace webgrade

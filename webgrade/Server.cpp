@@ -276,6 +276,11 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     const std::string zoomText = request.has_param("vectorZoom") ? request.get_param_value("vectorZoom") : "1";
     if (zoomText != "1" && zoomText != "2" && zoomText != "4") return refuse(response, 400, "the vectorscope's zoom is 1, 2 or 4");
     const int vectorZoom = zoomText[0] - '0';
+    const auto columns = request.has_param("columns") ? wholeParam(request, "columns", kFewestScopeColumns, kMostScopeColumns)
+                                                      : std::optional<int>(kFewestScopeColumns);
+    if (!columns) return refuse(response, 400, "the scopes' columns are a whole number from 256 to 2048");
+    const std::string of = request.has_param("scopesOf") ? request.get_param_value("scopesOf") : "view";
+    if (of != "view" && of != "frame") return refuse(response, 400, "the scopes are of the view or of the frame");
     // A part of the picture, x, y, width and height in its pixels, in place of the whole.
     std::optional<Region> crop;
     if (request.has_param("cropWidth") || request.has_param("cropHeight") || request.has_param("x") || request.has_param("y")) {
@@ -290,9 +295,20 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     // The graded picture and the picture before the grade are asked for apart; neither supersedes the other.
     const std::string stream = page + (graded ? "/graded" : "/before");
     const uint64_t ticket = newest_.ticket(stream);
+    // The scopes measure the frame, never the comparison view drawn into it; the still's own follow them.
+    const Comparing comparing = [&] {
+        const std::lock_guard lock(companionMutex_);
+        return comparing_;
+    }();
+    const bool compared = comparing.number != 0;
+    const ScopesOf measuring = !scopes                ? ScopesOf::None
+                               : of == "frame" && crop ? ScopesOf::Frame
+                               : compared              ? ScopesOf::ShownAlone
+                                                       : ScopesOf::Shown;
     std::optional<PreviewPicture> picture;
     try {
-        picture = session_.preview(*width, *height, *frame, graded, [&] { return !newest_.superseded(stream, ticket); }, crop);
+        picture = session_.preview(*width, *height, *frame, graded, [&] { return !newest_.superseded(stream, ticket); }, crop,
+                                   measuring);
     } catch (const FrameRefused& refused) {
         return refuse(response, 422, refused.what());
     }
@@ -325,13 +341,26 @@ void Server::answerPreview(const httplib::Request& request, httplib::Response& r
     response.set_header("X-Encode-Ms", milliseconds);
     if (scopes) {
         const auto start = std::chrono::steady_clock::now();
+        const bool alone = !picture->scopeRgba.empty();
+        const auto* measured = alone ? reinterpret_cast<const uint8_t*>(picture->scopeRgba.data()) : rgba;
+        const int measuredWidth = alone ? picture->scopeWidth : picture->width;
+        const int measuredHeight = alone ? picture->scopeHeight : picture->height;
+        // No more columns than the picture measured has, so that none stands empty.
+        const int scopeColumns = std::clamp(measuredWidth, kFewestScopeColumns, *columns);
         Clipping clipping;
-        body += scopesOf(rgba, picture->width, picture->height, vectorZoom, &clipping);
-        // The pixels clipped, red, green and blue at 0 then at 255, for the histogram's counts.
-        std::string clipped;
-        for (const auto* counts : {clipping.black, clipping.white})
-            for (int k = 0; k < 3; ++k) clipped += (clipped.empty() ? "" : ",") + std::to_string(counts[k]);
-        response.set_header("X-Clipped", clipped);
+        body += scopesOf(measured, measuredWidth, measuredHeight, scopeColumns, vectorZoom, &clipping);
+        response.set_header("X-Scope-Columns", std::to_string(scopeColumns));
+        response.set_header("X-Scope-Pixels", std::to_string(static_cast<long long>(measuredWidth) * measuredHeight));
+        response.set_header("X-Clipped", clippedText(clipping));
+        if (compared) {
+            if (const auto still = stillScopes(comparing.number, scopeColumns, vectorZoom)) {
+                body += still->bytes;
+                response.set_header("X-Still-Scopes", std::to_string(comparing.number));
+                response.set_header("X-Still-Columns", std::to_string(still->columns));
+                response.set_header("X-Still-Pixels", std::to_string(still->pixels));
+                response.set_header("X-Still-Clipped", still->clipped);
+            }
+        }
         std::snprintf(milliseconds, sizeof milliseconds, "%.1f",
                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         response.set_header("X-Scopes-Ms", milliseconds);

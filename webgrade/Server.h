@@ -89,6 +89,14 @@ private:
     void answerSnapshots(const httplib::Request& request, httplib::Response& response);
     void answerSnapshotPicture(const httplib::Request& request, httplib::Response& response);
     void answerFaces(const httplib::Request& request, httplib::Response& response);
+    // The scopes of still `number` with at most `columns` columns and the vectorscope at `vectorZoom`, measured
+    // once for each version of its file; nothing when there is no such still.
+    struct StillScopes {
+        std::string bytes, clipped;
+        int columns = 0;
+        long long pixels = 0;
+    };
+    std::optional<StillScopes> stillScopes(long long number, int columns, int vectorZoom);
 
     Session& session_;
     Outputs outputs_;
@@ -106,6 +114,14 @@ private:
     std::mutex companionMutex_;  // the stills and the comparison file change one request at a time
     Comparing comparing_;
     long long lastSnapshot_ = 0;  // the snapshot set the page shows; 0 before the first
+    struct KeptStillScopes {
+        long long number = 0;
+        int columns = 0, vectorZoom = 0;
+        std::optional<tolvarcli::FileStamp> stamp;
+        StillScopes scopes;
+    };
+    std::mutex stillScopesMutex_;
+    std::optional<KeptStillScopes> keptStillScopes_;  // the last still's scopes measured
 };
 
 }  // namespace webgrade

@@ -8,6 +8,7 @@
 #include "webgrade/Answers.h"
 #include "webgrade/Png.h"
 #include "webgrade/Resample.h"
+#include "webgrade/Scopes.h"
 #include "webgrade/Stills.h"
 
 #include <nlohmann/json.hpp>
@@ -219,6 +220,27 @@ void Server::answerSnapshotPicture(const httplib::Request& request, httplib::Res
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return refuse(response, 404, "there is no such snapshot picture");
     response.set_content(fileText(path), "image/png");
+}
+
+std::optional<Server::StillScopes> Server::stillScopes(long long number, int columns, int vectorZoom) {
+    const std::string path = (fs::path(outputs_.cacheFolder) / ("reference-" + std::to_string(number) + ".ppm")).string();
+    const auto stamp = tolvarcli::stampOf(path);
+    if (!stamp) return std::nullopt;
+    const std::lock_guard lock(stillScopesMutex_);
+    const auto& kept = keptStillScopes_;
+    if (kept && kept->number == number && kept->columns == columns && kept->vectorZoom == vectorZoom && kept->stamp == stamp)
+        return kept->scopes;
+    std::string error;
+    const auto still = tolvarcli::readPicture(path, error);
+    if (!still || !still->eightBit()) return std::nullopt;
+    StillScopes scopes;
+    scopes.columns = std::clamp(still->width, kFewestScopeColumns, columns);
+    Clipping clipping;
+    scopes.bytes = scopesOf(still->bytes.data(), still->width, still->height, scopes.columns, vectorZoom, &clipping);
+    scopes.clipped = clippedText(clipping);
+    scopes.pixels = static_cast<long long>(still->width) * still->height;
+    keptStillScopes_ = KeptStillScopes{number, columns, vectorZoom, stamp, scopes};
+    return scopes;
 }
 
 void Server::answerFaces(const httplib::Request& request, httplib::Response& response) {

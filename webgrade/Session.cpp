@@ -18,6 +18,9 @@ namespace {
 using tolvarcli::Picture;
 
 constexpr size_t kKeptSizes = 4;  // two pages, each with a size of its own while it zooms
+// The scopes of the whole frame, while a part of it is shown, measure it reduced to this many pixels across:
+// the columns of a wide waveform, in a render that keeps up with a slider.
+constexpr int kScopedFrameSide = 1920;
 constexpr double kLargestInstanceKey = 1000000000;  // the "Snapshot" control's range
 
 // A whole number the companion's files can name, unlikely to be another instance's.
@@ -84,7 +87,8 @@ std::string cutRgba(const std::string& rgba, const Region& outer, const Region& 
 }  // namespace
 
 std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long frame, bool graded,
-                                               const std::function<bool()>& stillWanted, std::optional<Region> crop) {
+                                               const std::function<bool()>& stillWanted, std::optional<Region> crop,
+                                               ScopesOf scopesOf) {
     const int fullWidth = frames_.width(), fullHeight = frames_.height();
     const Region region = crop.value_or(Region{0, 0, fullWidth, fullHeight});
     const double scale = std::min({1.0, static_cast<double>(maxWidth) / region.width,
@@ -117,26 +121,42 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
         return out;
     }
     // Rendered as a host renders a reduced-resolution preview of a part of the layer: the layer keeps its size,
-    // the downsample factors say how much smaller the frames are and the origin where the part lies.
-    if (!scaled.output) {
-        scaled.output.emplace(tolvarcli::kindFor(host_.app(), *source), renderedWidth, renderedHeight);
-        scaled.graded = scaled.picture;
-    }
-    hostsim::RenderCall call;
-    call.time = static_cast<A_long>(frame);  // as tolvar render numbers the frames it renders
-    call.layerWidth = fullWidth;
-    call.layerHeight = fullHeight;
-    call.downsampleX = {renderedWidth, static_cast<A_u_long>(rendered.width)};
-    call.downsampleY = {renderedHeight, static_cast<A_u_long>(rendered.height)};
-    call.originX = static_cast<A_long>(std::lround(rendered.x * static_cast<double>(renderedWidth) / rendered.width));
-    call.originY = static_cast<A_long>(std::lround(rendered.y * static_cast<double>(renderedHeight) / rendered.height));
+    // the downsample factors say how much smaller the frames are and the origin where the part lies. Key 0 is
+    // no instance of the companion's, so it has no comparison view drawn into it.
+    const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), *source);
+    const auto renderLocked = [&](Scaled& into, const Region& part, int partWidth, int partHeight, double key) {
+        if (!into.output) into.output.emplace(kind, partWidth, partHeight);
+        hostsim::RenderCall call;
+        call.time = static_cast<A_long>(frame);  // as tolvar render numbers the frames it renders
+        call.layerWidth = fullWidth;
+        call.layerHeight = fullHeight;
+        call.downsampleX = {partWidth, static_cast<A_u_long>(part.width)};
+        call.downsampleY = {partHeight, static_cast<A_u_long>(part.height)};
+        call.originX = static_cast<A_long>(std::lround(part.x * static_cast<double>(partWidth) / part.width));
+        call.originY = static_cast<A_long>(std::lround(part.y * static_cast<double>(partHeight) / part.height));
+        if (const PF_Err result = renderKeyedLocked(*into.world, *into.output, call, key); result != PF_Err_NONE)
+            throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
+    };
     const auto start = std::chrono::steady_clock::now();
-    const PF_Err result = renderKeyedLocked(*scaled.world, *scaled.output, call, instanceKeyLocked());
+    renderLocked(scaled, rendered, renderedWidth, renderedHeight, instanceKeyLocked());
     out.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (result != PF_Err_NONE)
-        throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
-    tolvarcli::copyBack(*scaled.output, scaled.graded);
-    out.rgba = shownBytes(scaled.graded);
+    out.rgba = rgbaOf(*scaled.output, shownHere);
+    if (scopesOf == ScopesOf::ShownAlone) {
+        renderLocked(scaled, rendered, renderedWidth, renderedHeight, 0);
+        out.scopeRgba = rgbaOf(*scaled.output, shownHere);
+        out.scopeWidth = width;
+        out.scopeHeight = height;
+    } else if (scopesOf == ScopesOf::Frame) {
+        const Region whole{0, 0, fullWidth, fullHeight};
+        const double reduced = std::min(1.0, static_cast<double>(kScopedFrameSide) / std::max(fullWidth, fullHeight));
+        const int scopedWidth = std::max(1, static_cast<int>(std::lround(fullWidth * reduced)));
+        const int scopedHeight = std::max(1, static_cast<int>(std::lround(fullHeight * reduced)));
+        Scaled& scoped = scaledLocked(lock, frame, *source, whole, scopedWidth, scopedHeight);
+        renderLocked(scoped, whole, scopedWidth, scopedHeight, 0);
+        out.scopeRgba = rgbaOf(*scoped.output, Region{0, 0, scopedWidth, scopedHeight});
+        out.scopeWidth = scopedWidth;
+        out.scopeHeight = scopedHeight;
+    }
     return out;
 }
 

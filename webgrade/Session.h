@@ -25,9 +25,19 @@ namespace webgrade {
 // The width, in panel units, at which the page shows the effect's custom controls.
 constexpr int kPanelWidth = 320;
 
+// What the scopes beside a graded preview measure.
+enum class ScopesOf {
+    None,
+    Shown,       // the picture sent
+    ShownAlone,  // the part sent, rendered again without the comparison view the effect draws into it
+    Frame,       // the whole frame, reduced, without the comparison view
+};
+
 struct PreviewPicture {
     std::string rgba;  // 8-bit RGBA rows, top row first, as a canvas's ImageData holds them
     int width = 0, height = 0;
+    std::string scopeRgba;  // what the scopes measure, when it is not `rgba`
+    int scopeWidth = 0, scopeHeight = 0;
     bool alpha = false;  // the picture has an alpha of its own; else every alpha is opaque
     double milliseconds = 0;  // the effect's render alone; 0 for the picture before the grade
 };
@@ -134,8 +144,10 @@ public:
     // FrameRefused for a frame that cannot be shown.
     // `crop` shows that region of the frame in place of the whole; a region at full resolution has the very
     // pixels the whole frame rendered at its size has there.
+    // `scopesOf` says what the scopes will measure, when that is another picture than the one sent.
     std::optional<PreviewPicture> preview(int maxWidth, int maxHeight, long frame, bool graded,
-                                          const std::function<bool()>& stillWanted, std::optional<Region> crop = {});
+                                          const std::function<bool()>& stillWanted, std::optional<Region> crop = {},
+                                          ScopesOf scopesOf = ScopesOf::None);
     // Pixel (x, y) of the full frame before and after the grade. Throws FrameRefused.
     PixelValues pixel(long frame, int x, int y);
 
@@ -186,7 +198,6 @@ private:
         tolvarcli::Picture picture;
         std::optional<hostsim::World> world;
         std::optional<hostsim::World> output;
-        tolvarcli::Picture graded;
     };
     std::list<Scaled> scaled_;
     Scaled& scaledLocked(std::unique_lock<std::mutex>& lock, long frame, const tolvarcli::Picture& source,

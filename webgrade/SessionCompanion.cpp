@@ -5,8 +5,11 @@
 #include "cli/CompanionExchange.h"
 #include "cli/PictureWorld.h"
 #include "webgrade/Png.h"
+#include "webgrade/Resample.h"
 #include "webgrade/Rgba.h"
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -20,6 +23,11 @@ namespace {
 constexpr const char* kInstanceKey = "Snapshot";
 constexpr const char* kFaceToken = "page";
 constexpr auto kFacePatience = std::chrono::seconds(60);  // a large picture takes a while to search
+// The face finder is handed the frame fitted within this many pixels across: its boxes are fractions of the
+// picture it searches, so they hold for the whole frame, and a face too small to find at this size is a few
+// dozen pixels of a camera's picture, too few to key from. A 24-megapixel frame is searched in a fraction of
+// the time.
+constexpr int kFaceSearchSide = 1600;
 
 }  // namespace
 
@@ -99,9 +107,13 @@ std::vector<FaceBox> Session::findFaces(const fs::path& folder, long frame) {
         faceHost_->start();
     }
     const fs::path picture = folder / "face-picture-page.png";
-    const std::string rgba = rgbaOf(*source);
-    tolvarcli::writeWhole(picture, encodePng(source->width, source->height, 4,
-                                             reinterpret_cast<const uint8_t*>(rgba.data()), source->width * 4u));
+    const double scale = std::min(1.0, static_cast<double>(kFaceSearchSide) / std::max(source->width, source->height));
+    const tolvarcli::Picture searched =
+        fitted(*source, std::max(1, static_cast<int>(std::lround(source->width * scale))),
+               std::max(1, static_cast<int>(std::lround(source->height * scale))));
+    const std::string rgba = rgbaOf(searched);
+    tolvarcli::writeWhole(picture, encodePng(searched.width, searched.height, 4,
+                                             reinterpret_cast<const uint8_t*>(rgba.data()), searched.width * 4u));
     const auto answer = tolvarcli::askForFaces(folder, kFaceToken, picture.string(), kFacePatience);
     std::error_code ignored;
     fs::remove(picture, ignored);

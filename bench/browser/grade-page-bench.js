@@ -1,9 +1,10 @@
 // tolvar grade's page as a colourist meets it: Debian's chromium driven by playwright-core through the page on
-// a 24-megapixel photograph (6000x4000) in a 1920x1200 window, with the scopes off and on, fitted and at 1:1,
-// and fitted in a 3840x2160 window.
+// a 24-megapixel photograph (6000x4000) in a 1920x1200 window, with the scopes off and on, with a still beside
+// the frame (Compare on), fitted and at 1:1, and fitted in a 3840x2160 window.
 // For each: the median time from a slider's input to its picture on screen (20 moves, each waited for), and
 // the pictures shown during a 3-second drag at 60 inputs a second, with the time from the last input to the
-// last picture. Not part of make test:
+// last picture. Then the median of three of each of the slow tasks, click to answer: grab still, snapshots,
+// Find faces and Export. Not part of make test:
 //   node bench/browser/grade-page-bench.js build/cli/tolvar
 'use strict';
 
@@ -101,6 +102,19 @@ async function setScopes(page, on) {
   }
 }
 
+// The median time of three clicks on `button`, each until the page has its answer and has settled.
+async function timeTask(page, label, button) {
+  const times = [];
+  for (let k = 0; k < 3; k++) {
+    const start = Date.now();
+    await page.locator(button).click();
+    await page.waitForFunction(() => document.getElementById('progress').dataset.idle === '1');
+    await support.settled(page);
+    times.push(Date.now() - start);
+  }
+  console.log(`${label.padEnd(22)} median ${median(times)} ms (${times.join(', ')} ms)`);
+}
+
 async function main() {
   const tool = path.resolve(process.argv[2] || 'build/cli/tolvar');
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvar-page-bench-'));
@@ -126,6 +140,19 @@ async function main() {
     await page.locator('#fit').click();
     await page.waitForTimeout(300);
     await measure(page, '4K window, fit');
+    // Last, as a still in the gallery takes room from the view.
+    await page.setViewportSize(kWindow);
+    await page.waitForTimeout(300);
+    await page.locator('#grabStill').click();
+    await page.waitForSelector('#stills figure[data-still="1"]');
+    await page.locator('#stills figure[data-still="1"] img').click();
+    await page.waitForSelector('#stills figure.compared');
+    await measure(page, 'fit, Compare on');
+    await page.locator('#compareOff').click();
+    await page.waitForSelector('#stills figure.compared', { state: 'detached' });
+    for (const [label, button] of [['grab still', '#grabStill'], ['snapshots', '#takeSnapshots'],
+                                   ['Find faces', '#findFaces'], ['Export', '#export']])
+      await timeTask(page, label, button);
   } finally {
     if (context) await context.close();
     if (server) await support.stopGrade(server);

@@ -177,6 +177,33 @@ test('Compare shows a still beside the frame in the effect\'s comparison view, i
   assert.ok(await shownPixels() === alone, 'the frame alone again');
 });
 
+// The histogram's clipping counts the page shows, once the preview asked for after `since` is drawn.
+const histogramAfter = async (since) => {
+  await support.previewAfter(page, since);
+  await settled();
+  return page.locator('#scopeHistogram').getAttribute('data-clipped');
+};
+
+test('in a comparison the scopes measure the frame alone, never the black bars around it, and the still\'s stand beside them', { skip }, async () => {
+  const shown = () => page.evaluate(() => Number(after.dataset.revision));
+  const first = await shown();
+  await page.locator('input[data-scope="Histogram"]').check();
+  const alone = await histogramAfter(first);
+  await page.locator('#compareMode').selectOption('0');
+  const since = await shown();
+  await page.locator('#stills figure[data-still="1"] img').click();
+  await page.waitForSelector('#stills figure.compared[data-still="1"]');
+  // Side by side, the picture sent has black rows above and below both pictures: none of them counts.
+  assert.strictEqual(await histogramAfter(since), alone, 'the frame\'s clipping, as without the comparison');
+  assert.strictEqual(await page.locator('#scopeHistogramStill').isVisible(), true, 'the still\'s histogram beside it');
+  assert.notStrictEqual(await page.locator('#scopeHistogramStill').getAttribute('data-clipped'), null);
+  await page.locator('#compareOff').click();
+  await page.waitForSelector('#stills figure.compared', { state: 'detached' });
+  await settled();
+  assert.strictEqual(await page.locator('#scopeHistogramStill').isVisible(), false, 'no still, no twin');
+  await page.locator('input[data-scope="Histogram"]').uncheck();
+});
+
 test('Snapshots shows the effect\'s snapshot set of the frame, its look preview through the chosen LUT', { skip }, async () => {
   await page.locator('#lookPreview').selectOption('1');
   await page.locator('#takeSnapshots').click();
@@ -236,4 +263,26 @@ test('without --companion the page\'s stills stay in its own folder, and the use
   } finally {
     assert.strictEqual(await support.stopGrade(other.child), 0);
   }
+});
+
+test('work that takes a while shows in the bar while it runs: grab still, snapshots, Find faces, Export', { skip }, async () => {
+  // What the bar's progress showed, whenever it changed.
+  await page.evaluate(() => {
+    window.progressSeen = [];
+    new MutationObserver(() => {
+      const bar = document.getElementById('progress');
+      if (!bar.dataset.idle) window.progressSeen.push(document.getElementById('progressText').textContent);
+    }).observe(document.getElementById('progress'), { attributes: true, childList: true, subtree: true, characterData: true });
+  });
+  const cases = [['#grabStill', /^grabbing a still \d+\.\d s$/], ['#takeSnapshots', /^taking snapshots /],
+                 ['#findFaces', /^looking for faces /], ['#export', /^exporting /]];
+  for (const [button, label] of cases) {
+    await page.evaluate(() => { window.progressSeen = []; });
+    await page.locator(button).click();
+    await page.waitForFunction(() => document.getElementById('progress').dataset.idle === '1' && window.progressSeen.length > 0);
+    await settled();
+    const seen = await page.evaluate(() => window.progressSeen);
+    assert.ok(seen.some((text) => label.test(text)), button + ': ' + JSON.stringify(seen));
+  }
+  await page.locator('#view .faceBox').first().waitFor();
 });

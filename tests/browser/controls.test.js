@@ -226,6 +226,37 @@ test('a colourist\'s keys: zoom, fit, 1:1, Before, the split and the key\'s matt
   }
 });
 
+test('the custom controls take the keyboard: the arrows nudge the wheel, curve point or key handle last clicked, as one step to undo', async () => {
+  await support.openGroup(page, 'Color Wheels & Match');
+  await support.openGroup(page, 'Curves');
+  await support.openGroup(page, 'RGB Curves');
+  await support.openGroup(page, 'HSL Secondary');
+  assert.deepStrictEqual(await page.locator('#panel .custom canvas').evaluateAll((all) => all.filter((c) => c.tabIndex !== 0).map((c) => c.dataset.key)), []);
+  await page.locator('#reset').click();  // the curve without the points of the tests before
+  await settled();
+  const cases = [
+    ['Color Wheels', 0.5, 0.235, 'ArrowRight', /^Midtones Wheel X=/m],
+    ['RGB Curve', 0.5, 0.5, 'ArrowUp', /Curve|Points|In \d|Out \d/],
+    ['HSL Key', 0.5, 0.2, 'ArrowLeft', /^Key [HSL] /m],
+  ];
+  for (const [key, u, v, arrow, nudged] of cases) {
+    const hand = await dragOn(page, key, u, v, 0, 0);
+    await hand.down();
+    await hand.up();
+    await settled();
+    const taken = await gradeText();
+    for (let k = 0; k < 5; k++) await page.keyboard.press(arrow);
+    await page.waitForTimeout(600);  // the nudges rest, and the gesture ends
+    await settled();
+    const after = await gradeText();
+    assert.notStrictEqual(after, taken, key + ': the arrows moved it');
+    assert.match(after, nudged, key);
+    await page.locator('#undo').click();
+    await settled();
+    assert.strictEqual(await gradeText(), taken, key + ': one Undo takes back the nudges');
+  }
+});
+
 test('Shift-click on the picture adds its colour to the key, Alt-click removes it', async () => {
   await page.locator('#reset').click();
   await page.locator('#fit').click();

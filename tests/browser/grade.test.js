@@ -123,6 +123,7 @@ test('the scopes show with every preview, each toggled, and follow the grade', a
   assert.strictEqual(await canvasDigest('scopeHistogram'), histogram, 'and comes back with Undo');
   await page.locator('input[data-scope="Parade"]').uncheck();
   assert.strictEqual(await page.locator('#scopeParade').isHidden(), true);
+  await settled();  // the scopes left take the room of the one gone
   if (process.env.TOLVAR_GRADE_SCREENSHOT) await page.screenshot({ path: process.env.TOLVAR_GRADE_SCREENSHOT });
   for (const name of ['Waveform', 'Vectorscope', 'Histogram']) await page.locator(`input[data-scope="${name}"]`).uncheck();
 });

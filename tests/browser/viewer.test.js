@@ -159,6 +159,33 @@ test('the scopes dock under the picture: in a small window with all four on, non
   assert.strictEqual(await page.locator('#scopes').isHidden(), true, 'no dock without a scope');
 });
 
+test('a wide dock gives the waveform more than 256 columns; zoomed in, the scopes measure the view or the whole frame', async () => {
+  await page.setViewportSize({ width: 1600, height: 900 });
+  await page.locator('#fit').click();
+  await page.locator('input[data-scope="Waveform"]').check();
+  await settled();
+  const columns = await page.locator('#scopeWaveform').evaluate((canvas) => canvas.width);
+  assert.ok(columns > 256, 'the waveform has ' + columns + ' columns');
+  // At 1:1 the picture sent is the part in view; the scopes measure it, or asked, the whole frame reduced.
+  const measured = async (of) => {
+    const answer = page.waitForResponse((response) => response.url().includes('api/preview') && response.url().includes('scopesOf=' + of));
+    await page.locator('#scopesOf').selectOption(of);
+    const headers = (await answer).headers();
+    await settled();
+    return [Number(headers['x-scope-pixels']), Number(headers['x-width']) * Number(headers['x-height'])];
+  };
+  await page.locator('#actualSize').click();
+  await settled();
+  const [view, sent] = await measured('view');
+  assert.strictEqual(view, sent, 'the view: the picture sent');
+  const [frame] = await measured('frame');
+  assert.strictEqual(frame, 1920 * 1280, 'the whole frame, reduced');
+  await page.locator('#scopesOf').selectOption('view');
+  await page.locator('input[data-scope="Waveform"]').uncheck();
+  await page.locator('#fit').click();
+  await settled();
+});
+
 test('a reduced preview says Sharpen is shown approximately; 1:1, or no Sharpen, says nothing', async () => {
   await page.setViewportSize({ width: 1280, height: 800 });
   await support.openGroup(page, 'Creative');

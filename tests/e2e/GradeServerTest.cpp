@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <linux/sockios.h>
@@ -912,7 +913,7 @@ TEST(GradeServer, APartAtFullResolutionAndTheReadoutHoldTheWholeFramesPixels) {
         EXPECT_EQ(client.Get(server.path(refused))->status, 400) << refused;
 }
 
-// Flat 100 % colours: 99 columns of blue and one of cyan. Both show inside the vectorscope, never on its edge,
+// Flat 100 % colours: 99 columns of blue and one of cyan. Both show inside the vectorscope as dots, never on its edge,
 // and the few cyan pixels' green bin stands well up on the histogram's log scale beside the blue's many.
 TEST(GradeServer, TheScopesShowFullColoursInsideTheVectorscopeAndFewPixelsOnTheHistogram) {
     constexpr int kWidth = 100, kHeight = 10;
@@ -934,7 +935,7 @@ TEST(GradeServer, TheScopesShowFullColoursInsideTheVectorscopeAndFewPixelsOnTheH
                 ++lit;
                 nearEdge += row < 5 || row > 250 || column < 5 || column > 250;
             }
-    EXPECT_EQ(lit, 2) << "blue and cyan, each one cell";
+    EXPECT_GE(lit, 2 * 9) << "blue and cyan, each a dot of 3 x 3 cells or more, not a speck";
     EXPECT_EQ(nearEdge, 0);
     const size_t greenBins = 5 * kPlot + 256;
     EXPECT_EQ(at(greenBins + 0), 255) << "the blue columns' green";
@@ -948,6 +949,39 @@ TEST(GradeServer, TheScopesShowFullColoursInsideTheVectorscopeAndFewPixelsOnTheH
                             zoomed->body.begin() + static_cast<long>(zoomedScopes + 5 * kPlot), [](char c) { return c != 0; }),
               0);
     EXPECT_EQ(server.client().Get(server.path("api/preview?width=9&height=9&page=s&scopes=1&vectorZoom=3"))->status, 400);
+}
+
+// Find faces hands the face finder the frame reduced to at most 1600 pixels across: its boxes are fractions of
+// the picture, so the face's box on the picture enlarged four times is its box on the picture itself.
+TEST(GradeServer, FindFacesOnALargePictureGivesTheBoxOfTheFace) {
+    const fs::path astronaut = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+    const testpng::Decoded small = testpng::decodePng(astronaut);
+    if (!small.ok) GTEST_SKIP() << astronaut << " is missing (scripts/setup installs python3-skimage)";
+    constexpr int kTimes = 4;
+    const int width = small.width * kTimes, height = small.height * kTimes;
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ppm.append(reinterpret_cast<const char*>(&small.rgb[(static_cast<size_t>(y / kTimes) * small.width + x / kTimes) * 3]), 3);
+    const fs::path large = e2e::testHome() / "astronaut-large.ppm";
+    e2e::writeFile(large, ppm);
+    // The largest box found: the finder may take a texture of the larger picture for a small face too.
+    const auto largestFace = [](const fs::path& picture) {
+        GradeServer server({picture.string()});
+        auto answer = server.client().Post(server.path("api/faces"));
+        EXPECT_TRUE(answer && answer->status == 200);
+        const auto faces = nlohmann::json::parse(answer ? answer->body : "{}").value("faces", nlohmann::json::array());
+        nlohmann::json largest;
+        for (const auto& face : faces)
+            if (largest.is_null() || face["width"].get<double>() > largest["width"].get<double>()) largest = face;
+        return largest;
+    };
+    const auto face = largestFace(astronaut), enlarged = largestFace(large);
+    ASSERT_FALSE(face.is_null());
+    ASSERT_FALSE(enlarged.is_null());
+    // Within the finder's own steps, each scale it searches 10 % above the last.
+    for (const char* field : {"x", "y", "width", "height"})
+        EXPECT_NEAR(enlarged[field].get<double>(), face[field].get<double>(), 0.025) << field;
 }
 
 TEST(GradeServer, APickOnThePictureTakesTheColourOfThePictureAsItCame) {

@@ -208,8 +208,7 @@ function wireCompanion() {
   }
   document.getElementById('grabStill').addEventListener('click', () => {
     const name = document.getElementById('stillName');
-    say('grabbing a still...');
-    call('api/stills/grab', { ...frameParams(), name: name.value })
+    inProgress('grabbing a still', call('api/stills/grab', { ...frameParams(), name: name.value }))
       .then((answer) => { name.value = ''; showStills(answer); say('still grabbed'); })
       .catch((error) => complain('grab still: ' + error.message));
   });
@@ -220,11 +219,10 @@ function wireCompanion() {
   document.getElementById('takeSnapshots').addEventListener('click', () => {
     const params = frameParams();
     if (luts.value !== '') params.look = luts.value;
-    call('api/snapshots', params).then(showSnapshots).catch((error) => complain('snapshots: ' + error.message));
+    inProgress('taking snapshots', call('api/snapshots', params)).then(showSnapshots).catch((error) => complain('snapshots: ' + error.message));
   });
   document.getElementById('findFaces').addEventListener('click', () => {
-    say('looking for faces...');
-    call('api/faces', frameParams()).then((answer) => {
+    inProgress('looking for faces', call('api/faces', frameParams())).then((answer) => {
       companion.faces = answer.faces;
       companion.chosenFace = answer.faces.length === 1 ? 0 : -1;
       placeFaces();

@@ -8,7 +8,8 @@ function customRow(control) {
   title.textContent = control.name;
   const canvas = document.createElement('canvas');
   canvas.dataset.key = control.key;
-  canvas.setAttribute('aria-label', control.name);
+  canvas.tabIndex = 0;  // the keyboard reaches it: the arrows nudge what the mouse last took hold of there
+  canvas.setAttribute('aria-label', control.name + ': the arrow keys nudge the wheel, point or handle last clicked (Shift: ten times as far)');
   div.append(title, canvas);
   const widget = { row: div, canvas, height: 0, look: null, drawnLook: null, redraw: null };
   attachGestures(control, widget);
@@ -57,6 +58,10 @@ async function fetchCustom(control, widget) {
   }
 }
 
+const kNudges = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+const kFarNudge = 10;    // panel units a press with Shift
+const kNudgeRest = 400;  // milliseconds without a press that end a run of nudges
+
 // Mouse gestures go to the effect's own handling as a host sends them: the click with its count and the
 // Command/Control key, the drags while the effect asks for them, and the release.
 function attachGestures(control, widget) {
@@ -95,16 +100,49 @@ function attachGestures(control, widget) {
     widget.canvas.dataset.gesture = 'busy';
     pump();
   };
-  const move = (event) => post('drag', pointOf(event));
+  // Where the wheel's marker, the curve's point or the key bar's handle last taken with the mouse now lies.
+  let inHand = null;
+  const move = (event) => { inHand = pointOf(event); post('drag', inHand); };
   const up = (event) => {
     window.removeEventListener('mousemove', move);
     window.removeEventListener('mouseup', up);
-    post('up', pointOf(event));
+    inHand = pointOf(event);
+    post('up', inHand);
   };
+  // The arrow keys nudge it as a drag of the mouse would move it, through the effect's own handling: taken
+  // where it lies, moved a panel unit a press (ten with Shift), let go once the keys rest; a run of presses is
+  // one gesture, so one step to undo.
+  let nudging = false, restTimer = 0;
+  const letGo = () => {
+    clearTimeout(restTimer);
+    if (!nudging) return;
+    nudging = false;
+    post('up', inHand);
+  };
+  canvas.addEventListener('keydown', (event) => {
+    const step = kNudges[event.key];
+    if (!step || !inHand || event.ctrlKey || event.metaKey || event.altKey) return;
+    event.preventDefault();
+    clearTimeout(restTimer);
+    if (!nudging) {
+      nudging = true;
+      post('down', inHand, { clicks: 1, command: 0 });
+    }
+    const by = event.shiftKey ? kFarNudge : 1;
+    inHand = { x: inHand.x + step[0] * by, y: inHand.y + step[1] * by };
+    post('drag', inHand);
+  });
+  canvas.addEventListener('keyup', (event) => {
+    if (kNudges[event.key]) { clearTimeout(restTimer); restTimer = setTimeout(letGo, kNudgeRest); }
+  });
+  canvas.addEventListener('blur', letGo);
   canvas.addEventListener('mousedown', (event) => {
     if (event.button !== 0) return;
     event.preventDefault();
+    letGo();
+    canvas.focus({ preventScroll: true });
     const point = pointOf(event);
+    inHand = point;
     const extra = { clicks: Math.max(1, Math.min(3, event.detail || 1)), command: event.ctrlKey || event.metaKey ? 1 : 0 };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', up);

@@ -62,14 +62,23 @@ function wire() {
     document.getElementById('scope' + name).hidden = !toggle.checked;
     toggle.addEventListener('change', () => {
       document.getElementById('scope' + name).hidden = !toggle.checked;
+      if (!toggle.checked) document.getElementById('scope' + name + 'Still').hidden = true;
       localStorage.setItem('tolvar.scope.' + name, toggle.checked ? '1' : '0');
       showDock();
-  const vectorscope = document.getElementById('scopeVectorscope');
-  vectorscope.dataset.zoom = String(vectorZoom);
-  vectorscope.addEventListener('click', nextVectorZoom);
-      if (toggle.checked) requestPreview('graded');
+      // The scopes shown share the dock's room: the waveforms' columns follow.
+      if (scopesShown()) requestPreview('graded');
     });
   }
+  for (const vectorscope of document.querySelectorAll('#scopes canvas[data-scope="Vectorscope"]')) {
+    vectorscope.dataset.zoom = String(vectorZoom);
+    vectorscope.addEventListener('click', nextVectorZoom);
+  }
+  const measured = document.getElementById('scopesOf');
+  measured.value = localStorage.getItem('tolvar.scopesOf') === 'frame' ? 'frame' : 'view';
+  measured.addEventListener('change', () => {
+    localStorage.setItem('tolvar.scopesOf', measured.value);
+    requestPreview('graded');
+  });
   showDock();
   // The dock's height follows the line above it, within the viewer, and is remembered.
   const dockHeight = (height) => {
@@ -83,7 +92,11 @@ function wire() {
     event.preventDefault();
     const startY = event.clientY, startHeight = dock.offsetHeight;
     const move = (moved) => localStorage.setItem('tolvar.scopesHeight', String(dockHeight(startHeight + startY - moved.clientY)));
-    const stop = () => { window.removeEventListener('mousemove', move); window.removeEventListener('mouseup', stop); };
+    const stop = () => {
+      window.removeEventListener('mousemove', move);
+      window.removeEventListener('mouseup', stop);
+      requestPreview('graded');  // scopes of the new height, their columns as wide as it makes them
+    };
     window.addEventListener('mousemove', move);
     window.addEventListener('mouseup', stop);
   });
@@ -180,11 +193,10 @@ function wire() {
       say('export cancelled: Show Mask is on');
       return;
     }
-    say('exporting...');
-    action('api/export', (answer) => {
+    inProgress('exporting', action('api/export', (answer) => {
       say('exported ' + answer.picture + (answer.note ? ' (' + answer.note + ')' : ''));
       return loadValues();
-    })();
+    })());
   });
   // Changes not saved are not lost without a word.
   window.addEventListener('beforeunload', (event) => {

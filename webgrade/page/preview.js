@@ -10,6 +10,7 @@ const previews = {
 const kOtherPagesPoll = 2000;  // milliseconds
 
 const kLargestPreviewSide = 4096;  // a zoomed preview larger than this is drawn magnified
+const kSlowPreview = 250;          // milliseconds before a preview's wait shows in the bar
 const kBorder = 1 / 8;             // of the view, rendered around a part shown so that a short pan finds it there
 
 // The picture's part a preview shows, in its pixels, and the preview's size. The whole picture at the size
@@ -54,11 +55,13 @@ async function fetchPreview(which) {
   const whole = plan.region.width === state.picture.width && plan.region.height === state.picture.height;
   if (!whole) Object.assign(params, { x: plan.region.x, y: plan.region.y, cropWidth: plan.region.width, cropHeight: plan.region.height });
   const withScopes = which === 'graded' && scopesShown();
-  if (withScopes) Object.assign(params, { scopes: 1, vectorZoom });
+  if (withScopes) Object.assign(params, { scopes: 1, vectorZoom, columns: scopeColumns(), scopesOf: scopesOf() });
   if (state.frame !== null) params.frame = state.frame;
   busy(1);
   try {
-    const response = await fetch('api/preview?' + new URLSearchParams(params), { cache: 'no-store' });
+    const asking = fetch('api/preview?' + new URLSearchParams(params), { cache: 'no-store' });
+    // The comparison view costs the effect more than the frame alone: a slow one says what it waits for.
+    const response = await (which === 'graded' && companion.comparing ? inProgress('comparison view', asking, kSlowPreview) : asking);
     if (!response.ok) {
       // A frame the tool cannot show (unreadable, or not the sequence's size) says why, in place of the picture.
       let why = response.statusText;
@@ -72,15 +75,24 @@ async function fetchPreview(which) {
     const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
     const pictureBytes = Number(response.headers.get('X-Picture-Bytes'));
     const body = await response.blob();
-    if (body.size !== pictureBytes + (withScopes ? kScopesBytes : 0)) throw new Error('the picture came incomplete');
+    const header = (name) => Number(response.headers.get(name));
+    const clippedOf = (name) => (response.headers.get(name) || '').split(',').map(Number);
+    // The frame's scopes follow the picture, and in a comparison the still's follow them.
+    const scopes = withScopes ? { columns: header('X-Scope-Columns'), clipped: clippedOf('X-Clipped'), pixels: header('X-Scope-Pixels') } : null;
+    const still = withScopes && response.headers.has('X-Still-Scopes')
+      ? { number: header('X-Still-Scopes'), columns: header('X-Still-Columns'), clipped: clippedOf('X-Still-Clipped'), pixels: header('X-Still-Pixels') }
+      : null;
+    const scopeBytes = (scopes ? scopesBytes(scopes.columns) : 0) + (still ? scopesBytes(still.columns) : 0);
+    if (body.size !== pictureBytes + scopeBytes) throw new Error('the picture came incomplete');
     // The next picture is asked for while this one is decoded and drawn; they are shown in turn, and one that
     // a newer has overtaken on its way is not drawn at all.
     stream.arrived = number;
-    const picture = { number, input, width, height, pictureBytes, withScopes, body, region: plan.region,
-                      clipped: (response.headers.get('X-Clipped') || '').split(',').map(Number),
+    const picture = { number, input, width, height, pictureBytes, scopes, still, body, region: plan.region,
                       strips: (response.headers.get('X-Strips') || '').split(',').map((strip) => strip.split(':').map(Number)),
                       renderMs: response.headers.get('X-Render-Ms') };
     busy(1);
+    // Decoded at once, beside the picture before it; drawn in turn.
+    picture.bitmaps = decodeStrips(picture);
     stream.showing = (stream.showing || Promise.resolve())
       .then(() => showPreview(which, picture))
       .catch((error) => complain('preview: ' + error.message))
@@ -92,22 +104,33 @@ async function fetchPreview(which) {
   }
 }
 
+// Each strip decoded off the page's thread, side by side, its bytes as sent: an untagged PNG is drawn without a
+// colour conversion.
+function decodeStrips(picture) {
+  let at = 0;
+  const strips = picture.strips.map(([bytes]) => {
+    const png = picture.body.slice(at, at + bytes, 'image/png');
+    at += bytes;
+    return png;
+  });
+  if (at !== picture.pictureBytes) return Promise.reject(new Error('the picture came incomplete'));
+  return Promise.all(strips.map((png) => createImageBitmap(png, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' })));
+}
+
 async function showPreview(which, picture) {
   const stream = previews[which];
-  if (picture.number < stream.arrived) return;
+  if (picture.number < stream.arrived) {
+    picture.bitmaps.then((bitmaps) => bitmaps.forEach((bitmap) => bitmap.close()), () => {});
+    return;
+  }
   const { width, height, pictureBytes, body } = picture;
-  // Each strip decoded off the page's thread, side by side, its bytes as sent: an untagged PNG is drawn without a
-  // colour conversion.
-  let at = 0;
-  const strips = picture.strips.map(([bytes, rows]) => {
-    const strip = { png: body.slice(at, at + bytes, 'image/png'), rows };
-    at += bytes;
-    return strip;
-  });
-  if (at !== pictureBytes) throw new Error('the picture came incomplete');
-  const bitmaps = await Promise.all(strips.map((strip) =>
-    createImageBitmap(strip.png, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' })));
-  if (picture.withScopes) drawScopes(new Uint8Array(await body.slice(pictureBytes).arrayBuffer()), picture.clipped, width * height);
+  const bitmaps = await picture.bitmaps;
+  if (picture.scopes) {
+    const bytes = new Uint8Array(await body.slice(pictureBytes).arrayBuffer());
+    const frameBytes = scopesBytes(picture.scopes.columns);
+    drawScopes({ ...picture.scopes, bytes: bytes.subarray(0, frameBytes) },
+               picture.still && { ...picture.still, bytes: bytes.subarray(frameBytes) });
+  }
   const canvas = stream.canvas;
   if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
   const context = canvas.getContext('2d');
@@ -115,7 +138,7 @@ async function showPreview(which, picture) {
   let top = 0;
   bitmaps.forEach((bitmap, k) => {
     context.drawImage(bitmap, 0, top);
-    top += strips[k].rows;
+    top += picture.strips[k][1];
     bitmap.close();
   });
   delete canvas.dataset.refused;

@@ -77,3 +77,27 @@ function newestWins(send, most = 1) {
 // The first input whose picture the page has not shown yet (performance.now()), for the figure in the bar.
 let inputAt = null;
 function noteInput() { if (inputAt === null) inputAt = performance.now(); }
+
+// Work that takes a while (a still, snapshots, faces, an export, a comparison view) shows in the bar while it
+// runs: what it is and the seconds so far. `after` milliseconds pass before it shows (work repeated at every
+// move shows only when it is slow).
+const tasks = new Map();
+let tasksBegun = 0, progressTimer = 0;
+function inProgress(label, work, after = 0) {
+  const id = ++tasksBegun;
+  tasks.set(id, { label, since: performance.now(), after });
+  showProgress();
+  return Promise.resolve(work).finally(() => { tasks.delete(id); showProgress(); });
+}
+
+function showProgress() {
+  clearTimeout(progressTimer);
+  const now = performance.now();
+  const shown = [...tasks.values()].filter((task) => now - task.since >= task.after);
+  const bar = document.getElementById('progress');
+  if (shown.length === 0) bar.dataset.idle = '1';
+  else delete bar.dataset.idle;
+  document.getElementById('progressText').textContent =
+    shown.map((task) => task.label + ' ' + ((now - task.since) / 1000).toFixed(1) + ' s').join(' · ');
+  if (tasks.size > 0) progressTimer = setTimeout(showProgress, 100);
+}

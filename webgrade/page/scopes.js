@@ -1,25 +1,26 @@
 // The scopes the tool sends with a graded picture, drawn.
 'use strict';
 
-// As the tool packs them: five 256x256 plots (luma waveform, red, green and blue parade, vectorscope), then
-// four 256-bin histograms (red, green, blue, luma).
+// As the tool packs them: four plots of `columns` x 256 (luma waveform, red, green and blue parade), the
+// vectorscope's 256x256, then four 256-bin histograms (red, green, blue, luma).
 const kScope = 256;
-const kScopesBytes = 5 * kScope * kScope + 4 * kScope;
+const kFewestColumns = 256, kMostColumns = 2048;
+function scopesBytes(columns) { return 4 * columns * kScope + kScope * kScope + 4 * kScope; }
 const kSkinToneDegrees = 123;  // the skin tone line, counter-clockwise from +Cb
 const kVectorReach = 0.45;     // as the tool plots it: a colour difference of 0.5 this far from the centre, in plots
 const kLumaR = 0.2126, kLumaB = 0.0722;  // Rec. 709
 const kLegal = [16, 235];      // video levels, 8-bit codes
 const kTargets = [['R', [1, 0, 0]], ['Yl', [1, 1, 0]], ['G', [0, 1, 0]], ['Cy', [0, 1, 1]], ['B', [0, 0, 1]], ['Mg', [1, 0, 1]]];
 
-// Levels of a waveform or parade at (left, 0), kScope wide: 0 to 100 % every quarter, and the legal range.
-function levelLines(context, left) {
+// Levels of a waveform or parade at (left, 0), `wide` across: 0 to 100 % every quarter, and the legal range.
+function levelLines(context, left, wide) {
   context.save();
   context.font = '9px sans-serif';
   context.lineWidth = 1;
   for (const percent of [0, 25, 50, 75, 100]) {
     const y = Math.round((1 - percent / 100) * (kScope - 1)) + 0.5;
     context.strokeStyle = 'rgba(255, 255, 255, 0.22)';
-    context.beginPath(); context.moveTo(left, y); context.lineTo(left + kScope, y); context.stroke();
+    context.beginPath(); context.moveTo(left, y); context.lineTo(left + wide, y); context.stroke();
     context.fillStyle = 'rgba(255, 255, 255, 0.6)';
     context.fillText(percent + '%', left + 2, Math.min(kScope - 2, Math.max(9, y - 2)));
   }
@@ -27,9 +28,9 @@ function levelLines(context, left) {
   for (const code of kLegal) {
     const y = Math.round((1 - code / 255) * (kScope - 1)) + 0.5;
     context.strokeStyle = 'rgba(255, 120, 80, 0.5)';
-    context.beginPath(); context.moveTo(left, y); context.lineTo(left + kScope, y); context.stroke();
+    context.beginPath(); context.moveTo(left, y); context.lineTo(left + wide, y); context.stroke();
     context.fillStyle = 'rgba(255, 150, 110, 0.8)';
-    context.fillText(String(code), left + kScope - 20, y - 2);
+    context.fillText(String(code), left + wide - 20, y - 2);
   }
   context.restore();
 }
@@ -40,7 +41,7 @@ let vectorZoom = kVectorZooms.includes(Number(localStorage.getItem('tolvar.vecto
 function nextVectorZoom() {
   vectorZoom = kVectorZooms[(kVectorZooms.indexOf(vectorZoom) + 1) % kVectorZooms.length];
   localStorage.setItem('tolvar.vectorZoom', String(vectorZoom));
-  document.getElementById('scopeVectorscope').dataset.zoom = String(vectorZoom);
+  for (const canvas of document.querySelectorAll('#scopes canvas[data-scope="Vectorscope"]')) canvas.dataset.zoom = String(vectorZoom);
   requestPreview('graded');
 }
 
@@ -74,10 +75,38 @@ const scopeNames = ['Waveform', 'Parade', 'Vectorscope', 'Histogram'];
 
 function scopesShown() { return scopeNames.some((name) => !document.getElementById('scope' + name).hidden); }
 
-// One plot of intensities into a canvas at (left, 0), in the colour [r, g, b].
-function plotInto(context, bytes, plot, left, colour) {
-  const image = context.createImageData(kScope, kScope);
-  const cells = bytes.subarray(plot * kScope * kScope, (plot + 1) * kScope * kScope);
+// Each scope has a twin for the still of a comparison, beside it; the scopes measure the frame alone.
+function scopeCanvases(name) {
+  return [document.getElementById('scope' + name), document.getElementById('scope' + name + 'Still')];
+}
+
+// What the scopes measure while a part of the picture is shown: that part ('view') or the whole frame.
+function scopesOf() { return document.getElementById('scopesOf').value; }
+
+// As many waveform columns as the dock has room for, so that a wide dock shows the picture's columns apart:
+// the vectorscope takes a square and the histogram twice that, the waveform one share and the parade three
+// of what is left, for the frame and, in a comparison, the still.
+const kScopeGap = 6, kScopePadding = 12, kScopeBorders = 2;  // CSS pixels, as the dock's style has them
+function waveformRoom() {
+  const dock = document.getElementById('scopes');
+  const shown = (name) => !document.getElementById('scope' + name).hidden;
+  const sets = companion.comparing ? 2 : 1;
+  const tall = Math.max(1, dock.clientHeight - kScopePadding - kScopeBorders);
+  const plots = scopeNames.filter(shown).length * sets;
+  const fixed = sets * ((shown('Vectorscope') ? tall : 0) + (shown('Histogram') ? 2 * tall : 0)) +
+    kScopeGap * Math.max(0, plots - 1) + kScopeBorders * plots;
+  const shares = sets * ((shown('Waveform') ? 1 : 0) + (shown('Parade') ? 3 : 0));
+  // A narrow dock leaves each waveform a square at least, and the scopes shrink together to fit.
+  return shares === 0 ? 0 : Math.max(tall, (dock.clientWidth - kScopePadding - fixed) / shares);
+}
+function scopeColumns() {
+  const across = Math.round(waveformRoom() * (window.devicePixelRatio || 1));
+  return Math.max(kFewestColumns, Math.min(kMostColumns, across));
+}
+
+// One plot of intensities, `wide` x kScope, into a canvas at (left, 0), in the colour [r, g, b].
+function plotInto(context, cells, left, wide, colour) {
+  const image = context.createImageData(wide, kScope);
   const data = image.data;
   const [r, g, b] = colour.map((c) => c / 255);
   for (let i = 0, to = 0; i < cells.length; i++, to += 4) {
@@ -105,25 +134,52 @@ function clippingNote(context, clipped, pixels) {
   context.restore();
 }
 
-function drawScopes(bytes, clipped = [], pixels = 0) {
-  const waveform = document.getElementById('scopeWaveform');
+// Whose scope a plot is, in its top right corner, while the frame's and a still's stand side by side.
+function scopeOwner(context, wide, owner) {
+  if (!owner) return;
+  context.save();
+  context.font = '10px sans-serif';
+  context.textAlign = 'right';
+  context.fillStyle = 'rgba(0, 0, 0, 0.6)';
+  context.fillRect(wide - context.measureText(owner).width - 8, 0, context.measureText(owner).width + 8, 14);
+  context.fillStyle = 'rgba(255, 255, 255, 0.9)';
+  context.fillText(owner, wide - 4, 10);
+  context.restore();
+}
+
+// One set of scopes (`set.bytes`, measured with `set.columns` columns) into the canvases at `which` (0: the
+// frame's, 1: the still's), named `owner` in a comparison.
+function drawScopeSet(set, which, owner) {
+  const { bytes, columns, clipped, pixels } = set;
+  const plot = (k) => bytes.subarray(k * columns * kScope, (k + 1) * columns * kScope);
+  // A waveform stands across the room it has (its columns the screen's pixels there, or squeezed into a narrow
+  // room), its levels stretched to the dock's height.
+  const room = waveformRoom();
+  const sized = (canvas, width, shares) => {
+    if (canvas.width !== width || canvas.height !== kScope) { canvas.width = width; canvas.height = kScope; }
+    canvas.style.width = room * shares + 'px';
+    return canvas.getContext('2d');
+  };
+  const waveform = scopeCanvases('Waveform')[which];
   if (!waveform.hidden) {
-    const context = waveform.getContext('2d');
-    plotInto(context, bytes, 0, 0, [230, 230, 230]);
-    levelLines(context, 0);
+    const context = sized(waveform, columns, 1);
+    plotInto(context, plot(0), 0, columns, [230, 230, 230]);
+    levelLines(context, 0, columns);
+    scopeOwner(context, columns, owner);
   }
-  const parade = document.getElementById('scopeParade');
+  const parade = scopeCanvases('Parade')[which];
   if (!parade.hidden) {
-    const context = parade.getContext('2d');
+    const context = sized(parade, 3 * columns, 3);
     [[255, 70, 70], [70, 255, 70], [90, 140, 255]].forEach((colour, k) => {
-      plotInto(context, bytes, 1 + k, k * kScope, colour);
-      levelLines(context, k * kScope);
+      plotInto(context, plot(1 + k), k * columns, columns, colour);
+      levelLines(context, k * columns, columns);
     });
+    scopeOwner(context, 3 * columns, owner);
   }
-  const vectorscope = document.getElementById('scopeVectorscope');
+  const vectorscope = scopeCanvases('Vectorscope')[which];
   if (!vectorscope.hidden) {
     const context = vectorscope.getContext('2d');
-    plotInto(context, bytes, 4, 0, [120, 255, 140]);
+    plotInto(context, bytes.subarray(4 * columns * kScope, 4 * columns * kScope + kScope * kScope), 0, kScope, [120, 255, 140]);
     const c = kScope / 2;
     context.strokeStyle = 'rgba(255, 255, 255, 0.35)';
     context.beginPath();
@@ -143,13 +199,14 @@ function drawScopes(bytes, clipped = [], pixels = 0) {
       context.font = '10px sans-serif';
       context.fillText(vectorZoom + 'x', 4, kScope - 6);
     }
+    scopeOwner(context, kScope, owner);
   }
-  const histogram = document.getElementById('scopeHistogram');
+  const histogram = scopeCanvases('Histogram')[which];
   if (!histogram.hidden) {
     // Luma filled, the channels as lines over it, so that none hides another.
     const context = histogram.getContext('2d');
     const h = histogram.height;
-    const bins = bytes.subarray(5 * kScope * kScope);
+    const bins = bytes.subarray(4 * columns * kScope + kScope * kScope);
     const heightOf = (k, x) => bins[k * kScope + x] * (h - 1) / 255;
     context.fillStyle = '#000';
     context.fillRect(0, 0, histogram.width, h);
@@ -162,6 +219,17 @@ function drawScopes(bytes, clipped = [], pixels = 0) {
       context.stroke();
     });
     clippingNote(context, clipped, pixels);
+    scopeOwner(context, kScope, owner);
     histogram.dataset.clipped = clipped.join(',');
   }
+}
+
+// The frame's scopes, and in a comparison the still's beside them (`still`, or null).
+function drawScopes(frame, still) {
+  for (const name of scopeNames) {
+    const [own, twin] = scopeCanvases(name);
+    twin.hidden = own.hidden || !still;
+  }
+  drawScopeSet(frame, 0, still ? 'frame' : '');
+  if (still) drawScopeSet(still, 1, 'still ' + still.number);
 }
