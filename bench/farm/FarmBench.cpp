@@ -4,6 +4,7 @@
 // ("fps"); the Slurm cases also the time from the submission to the first frame on disk ("to_first_frame_s")
 // and from the last frame on disk to the job's end in Slurm ("last_frame_to_done_s"). "--chunk 1/1" run here,
 // without Slurm, gives the same two figures for the tool alone, so the difference is Slurm's own.
+#include "bench/BenchFolder.h"
 #include "bench/BenchGrades.h"
 #include "tests/support/OneNodeCluster.h"
 
@@ -25,18 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 48;
 
-struct Workspace {
-    fs::path folder = fs::temp_directory_path() / ("tolvar-farm-bench-" + std::to_string(::getpid()));
-    Workspace() { fs::create_directories(folder); }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    std::string at(const std::string& name) const { return (folder / name).string(); }
-};
-
-Workspace& workspace() {
-    static Workspace made;
+benchfolder::Workspace& workspace() {
+    static benchfolder::Workspace made("tolvar-farm-bench");
     return made;
 }
 

@@ -6,6 +6,7 @@
 // (EXR), as frames per second ("fps", "peer_fps", "x_peer_fps", above 1 when the tool is faster), and
 // against the tool's own copy of the sequence ("grade_over_copy"). The pictures are the frame benchmarks'
 // photograph-like picture with fresh grain in every frame.
+#include "bench/BenchFolder.h"
 #include "bench/BenchGrades.h"
 #include "bench/PhotoLikePicture.h"
 
@@ -34,19 +35,8 @@ namespace fs = std::filesystem;
 
 constexpr int kSequenceFrames = 24;
 
-// The files of the benchmarks, in a folder of their own that is removed when the program ends.
-struct Workspace {
-    fs::path folder = fs::temp_directory_path() / ("tolvar-road-bench-" + std::to_string(::getpid()));
-    Workspace() { fs::create_directories(folder); }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    std::string at(const std::string& name) const { return (folder / name).string(); }
-};
-
-Workspace& workspace() {
-    static Workspace made;
+benchfolder::Workspace& workspace() {
+    static benchfolder::Workspace made("tolvar-road-bench");
     return made;
 }
 
