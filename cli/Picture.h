@@ -1,5 +1,8 @@
-// Pictures on disk for tolvar render, read and written with OpenImageIO: RGBA in memory, 8-bit or float.
+// Pictures on disk for tolvar render, read and written with OpenImageIO: RGBA in memory, 8-bit or float, or
+// straight in the frame a host hands the effect.
 #pragma once
+
+#include "hostsim/HostRender.h"
 
 #include <OpenImageIO/oiioversion.h>
 
@@ -28,6 +31,9 @@ struct Picture {
     bool severalPictures = false;         // a multi-page file: only the first picture is read (never an EXR's parts)
     std::vector<uint8_t> bytes;           // RGBA per pixel when type is UInt8
     std::vector<float> floats;            // RGBA per pixel otherwise
+    // The colour and alpha in a host's frame instead of bytes or floats (both then empty), for a picture read
+    // straight into the frame it renders in; an 8-bit picture in a float frame holds its values over 255.
+    std::optional<hostsim::World> frame;
     // What the file holds beside colour and alpha, handed on to an output format that holds it: the file's own
     // description (data and display windows, metadata such as orientation, colour space, ICC profile), and its
     // other channels by name, their values as float pixel by pixel.
@@ -49,6 +55,10 @@ void setLargestPicture(const std::string& pixels);
 // we render (no colour channels, deep data, several planes).
 std::optional<Picture> probePicture(const std::string& path, std::string& error);
 std::optional<Picture> readPicture(const std::string& path, std::string& error);
+// The same, its colour and alpha read straight into a frame of the kind `frameFor` chooses from the header
+// (nothing: into bytes or floats), which spares a copy of the whole picture on each side of the render.
+using FrameFor = std::function<std::optional<hostsim::PixelKind>(const Picture& header)>;
+std::optional<Picture> readPicture(const std::string& path, std::string& error, const FrameFor& frameFor);
 // True when a picture can be written under this name: a writer is known for its extension.
 bool canWritePicture(const std::string& path);
 

@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <set>
 #include <new>
@@ -130,13 +129,13 @@ void renderPicture(const Options& options, RenderHosts& hosts, RenderPathLog& pa
         report.kinds.insert(PixelKind::Bgra32f);
         return;
     }
-    const PixelKind kind = frameKindOf(options, app, picture);
+    const PixelKind kind = picture.frame ? picture.frame->kind() : frameKindOf(options, app, picture);
     hostsim::Host& host = hosts.get(hostOf(kind));
-    // The output frame's memory is made ready while the picture fills the input frame: a large frame's first
-    // touch of its memory costs as much as the copy.
-    auto outputMade = std::async(std::launch::async, [&] { return hostsim::World(kind, picture.width, picture.height); });
-    hostsim::World input = worldOf(picture, kind);
-    hostsim::World output = outputMade.get();
+    // A picture read straight into its frame renders from there, and is written from the frame rendered into.
+    std::optional<hostsim::World> filled;
+    if (!picture.frame) filled.emplace(worldOf(picture, kind));
+    hostsim::World& input = picture.frame ? *picture.frame : *filled;
+    hostsim::World output(kind, picture.width, picture.height);
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(time);
     if (options.onCard) ::unsetenv("TOLVAR_GPU_RUN_MS");  // the card switch sets it for each frame the card rendered
@@ -146,7 +145,8 @@ void renderPicture(const Options& options, RenderHosts& hosts, RenderPathLog& pa
     if (result != PF_Err_NONE) fail("the effect refused the frame (error " + std::to_string(result) + ")");
     ++report.paths[pathLog.next()];
     if (options.onCard && std::getenv("TOLVAR_GPU_RUN_MS") != nullptr) ++report.onCard;
-    copyBack(output, picture);
+    if (picture.frame) picture.frame = std::move(output);
+    else copyBack(output, picture);
     report.kinds.insert(kind);
 }
 
@@ -247,10 +247,15 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
     if (hosts.throughFilter()) hosts.filterHost();
     else
         for (const HostApp needed : hostsNeeded) hosts.get(needed);
+    // Pictures are read straight into the frames they render in, but for the card's filter, which takes them
+    // as they are.
+    const FrameFor intoFrame = hosts.throughFilter() ? FrameFor{} : [&](const Picture& header) {
+        return std::optional<PixelKind>(frameKindOf(options, app, header));
+    };
     const Picture lastPicture = runFramesOverlapped(first, last, {
         .read = [&](long frame) {
             std::string error;
-            auto picture = readPicture(in.at(frame), error);
+            auto picture = readPicture(in.at(frame), error, intoFrame);
             if (!picture) fail(error);
             return std::move(*picture);
         },
