@@ -595,7 +595,8 @@ bool canWritePicture(const std::string& path) {
 }
 
 OutputBatch::~OutputBatch() {
-    for (const Pending& file : pending_) ::unlink(file.temporary.c_str());
+    for (const Pending& file : pending_)
+        if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
 }
 
 namespace {
@@ -665,14 +666,27 @@ bool OutputBatch::writeWith(const std::string& path, const Picture& shape, const
     std::error_code ignored;
     std::string why = fs::is_directory(path, ignored) ? "it is a folder" : "";
     if (why.empty()) {
-        pending_.push_back({temporaryNameBeside(path), path});  // removed by the destructor should anything throw
+        const std::string temporary = temporaryNameBeside(path);
+        std::list<Pending>::iterator place;
+        {
+            // Noted first, so that the destructor removes it should anything throw.
+            const std::lock_guard hold(lock_);
+            if (const auto reserved = reserved_.find(path); reserved != reserved_.end()) {
+                place = reserved->second;
+                place->temporary = temporary;
+                reserved_.erase(reserved);
+            } else {
+                place = pending_.insert(pending_.end(), {temporary, path});
+            }
+        }
         try {
-            if (writeTemporary(path, pending_.back().temporary, shape, pixels, why)) return true;
+            if (writeTemporary(path, temporary, shape, pixels, why)) return true;
         } catch (const std::bad_alloc&) {
             why = notEnoughMemory(shape.width, shape.height);
         }
-        ::unlink(pending_.back().temporary.c_str());
-        pending_.pop_back();
+        ::unlink(temporary.c_str());
+        const std::lock_guard hold(lock_);
+        pending_.erase(place);
     }
     error = "cannot write " + path + ": " + why;
     return false;
@@ -701,18 +715,27 @@ bool OutputBatch::writeBands(const std::string& path, int width, int height, con
     }, error);
 }
 
+void OutputBatch::reserve(const std::vector<std::string>& paths) {
+    const std::lock_guard hold(lock_);
+    for (const std::string& path : paths)
+        if (!reserved_.contains(path)) reserved_.emplace(path, pending_.insert(pending_.end(), {"", path}));
+}
+
 bool OutputBatch::commit(std::string& error) {
-    for (size_t i = 0; i < pending_.size(); ++i) {
+    for (const auto& [path, place] : reserved_) pending_.erase(place);
+    reserved_.clear();
+    std::vector<std::string> moved;
+    for (auto file = pending_.begin(); file != pending_.end(); file = pending_.erase(file)) {
         std::error_code problem;
-        fs::rename(pending_[i].temporary, pending_[i].path, problem);
+        fs::rename(file->temporary, file->path, problem);
         if (problem) {
-            error = "cannot write " + pending_[i].path + ": " + problem.message();
-            if (i > 0) error += "; already written: " + pending_[0].path + (i > 1 ? " .. " + pending_[i - 1].path : "");
-            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+            error = "cannot write " + file->path + ": " + problem.message();
+            if (!moved.empty())
+                error += "; already written: " + moved.front() + (moved.size() > 1 ? " .. " + moved.back() : "");
             return false;
         }
+        moved.push_back(file->path);
     }
-    pending_.clear();
     return true;
 }
 

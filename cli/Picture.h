@@ -8,9 +8,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 OIIO_NAMESPACE_BEGIN
@@ -73,12 +76,16 @@ public:
     OutputBatch(const OutputBatch&) = delete;
     OutputBatch& operator=(const OutputBatch&) = delete;
 
+    // Several threads may write at once; commit comes once they are through.
     bool write(const std::string& path, const Picture& picture, std::string& error);
+    // Keeps these files' places in the order of moving into place, whatever order they are written in.
+    void reserve(const std::vector<std::string>& paths);
     // An 8-bit RGB picture handed over a band of rows at a time, top to bottom, so that only one band is ever
     // in memory: `nextBand` fills `rows` with the next rows, packed, and answers how many they are.
     using NextBand = std::function<int(std::vector<uint8_t>& rows)>;
     bool writeBands(const std::string& path, int width, int height, const NextBand& nextBand, std::string& error);
-    // Moves every file into place in the order written; on a failure the message names those already moved.
+    // Moves every file into place in the order reserved, then written; on a failure the message names those
+    // already moved.
     bool commit(std::string& error);
 
     // Hands an open writer the pixels, in the channels it writes (3, or 4 with alpha), then `others` channels
@@ -89,9 +96,11 @@ private:
     bool writeWith(const std::string& path, const Picture& shape, const PixelWriter& pixels, std::string& error);
 
     struct Pending {
-        std::string temporary, path;
+        std::string temporary, path;  // no temporary: reserved, not yet written
     };
-    std::vector<Pending> pending_;
+    std::mutex lock_;
+    std::list<Pending> pending_;
+    std::unordered_map<std::string, std::list<Pending>::iterator> reserved_;  // not yet written
 };
 
 }  // namespace tolvarcli

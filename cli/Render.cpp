@@ -242,6 +242,7 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
     const bool progress = !options.quiet && total > 1 && ::isatty(STDERR_FILENO);
     FrameReport report;
     OutputBatch batch;
+    batch.reserve(std::vector<std::string>(outputs.begin(), outputs.end()));  // frames are written two at a time
     // Starting a host, and the card switch at every frame, write the environment, which the picture libraries
     // read on the other steps' threads: the hosts start before the steps overlap, and under --gpu they take turns.
     if (hosts.throughFilter()) hosts.filterHost();

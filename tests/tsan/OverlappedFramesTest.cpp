@@ -1,5 +1,6 @@
-// A sequence's frames read, rendered and written at once: in frame order, at most the bound held, and a
-// failure reported as a run of one step at a time would meet it, with nothing left running.
+// A sequence's frames read, rendered and written at once (two of them written side by side): each step taking
+// the frames in order, at most the bound held, and a failure reported as a run of one step at a time would
+// meet it, with nothing left running.
 #include "cli/OverlappedFrames.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -21,13 +23,18 @@ using tolvarcli::Picture;
 // What the steps were asked to do, step by step, from any thread.
 struct Log {
     std::mutex lock;
-    std::vector<long> read, rendered, written;
-    std::atomic<int> held{0}, mostHeld{0};
+    std::vector<long> read, rendered, writing, written;
+    std::atomic<int> held{0}, mostHeld{0}, writingNow{0}, mostWriting{0};
     void note(std::vector<long>& step, long frame) {
         const std::lock_guard hold(lock);
         step.push_back(frame);
     }
 };
+
+void raise(std::atomic<int>& most, int now) {
+    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+}
 
 // Steps that note what they do and fail where asked (0: never); `pause` slows one step.
 FrameSteps notedSteps(Log& log, long readFails, long renderFails, long writeFails, const std::string& slow = "") {
@@ -40,9 +47,7 @@ FrameSteps notedSteps(Log& log, long readFails, long renderFails, long writeFail
             pause("read", frame);
             if (frame == readFails) throw std::runtime_error("read " + std::to_string(frame));
             log.note(log.read, frame);
-            const int now = ++log.held;
-            for (int most = log.mostHeld; now > most && !log.mostHeld.compare_exchange_weak(most, now);) {
-            }
+            raise(log.mostHeld, ++log.held);
             Picture picture;
             picture.width = static_cast<int>(frame);
             return picture;
@@ -55,7 +60,10 @@ FrameSteps notedSteps(Log& log, long readFails, long renderFails, long writeFail
             log.note(log.rendered, frame);
         },
         .write = [&log, writeFails, pause](long frame, const Picture& picture) {
+            log.note(log.writing, frame);
+            raise(log.mostWriting, ++log.writingNow);
             pause("write", frame);
+            --log.writingNow;
             EXPECT_EQ(picture.height, frame) << "written before it was rendered";
             if (frame == writeFails) throw std::runtime_error("write " + std::to_string(frame));
             log.note(log.written, frame);
@@ -81,11 +89,15 @@ TEST(OverlappedFrames, EveryStepTakesTheFramesInOrderAndAtMostTheBoundAreHeld) {
             EXPECT_EQ(last.width, 14) << where;
             EXPECT_EQ(log.read, frames(3, 14)) << where;
             EXPECT_EQ(log.rendered, frames(3, 14)) << where;
+            EXPECT_EQ(log.writing, frames(3, 14)) << where;
+            std::sort(log.written.begin(), log.written.end());  // two writes may end in either order
             EXPECT_EQ(log.written, frames(3, 14)) << where;
             EXPECT_LE(log.mostHeld, bound) << where;
-            // Behind a slow writer the reader runs ahead as far as it may: the steps do overlap.
+            // Behind slow writes the reader runs ahead as far as it may, and two frames are written at once: the
+            // steps do overlap.
             if (slow == "write") {
                 EXPECT_EQ(log.mostHeld, bound) << where;
+                EXPECT_EQ(log.mostWriting, std::min(bound, 2)) << where;
             }
         }
     }
@@ -95,7 +107,7 @@ TEST(OverlappedFrames, TheFailureReportedIsTheFirstThatOneStepAtATimeMeets) {
     const struct {
         long readFails, renderFails, writeFails;
         const char* reported;
-        long lastWritten;  // the frames before it are all written, none after
+        long lastWritten;  // the frames before it are all written
     } cases[] = {
         {1, 0, 0, "read 1", 0},         {0, 0, 8, "write 8", 7},        {4, 0, 2, "write 2", 1},
         {0, 3, 2, "write 2", 1},        {0, 2, 3, "render 2", 1},       {3, 2, 0, "render 2", 1},
@@ -114,11 +126,31 @@ TEST(OverlappedFrames, TheFailureReportedIsTheFirstThatOneStepAtATimeMeets) {
             // Nothing runs once the run has answered.
             std::unique_lock hold(log.lock);
             const size_t read = log.read.size(), written = log.written.size();
-            EXPECT_EQ(log.written, frames(1, c.lastWritten)) << name;
+            // The other writer may have written a frame after a failed one, which no file shows.
+            std::vector<long> before;
+            std::copy_if(log.written.begin(), log.written.end(), std::back_inserter(before),
+                         [&](long frame) { return frame <= c.lastWritten; });
+            std::sort(before.begin(), before.end());
+            EXPECT_EQ(before, frames(1, c.lastWritten)) << name;
             hold.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             hold.lock();
             EXPECT_EQ(log.read.size(), read) << name;
             EXPECT_EQ(log.written.size(), written) << name;
         }
+}
+
+TEST(OverlappedFrames, OfTwoFailedWritesTheEarlierFrameIsReportedThoughItFailsLater) {
+    Log log;
+    FrameSteps steps = notedSteps(log, 0, 0, 0);
+    steps.write = [](long frame, const Picture&) {
+        if (frame == 3) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (frame >= 3) throw std::runtime_error("write " + std::to_string(frame));
+    };
+    try {
+        tolvarcli::runFramesOverlapped(1, 8, steps);
+        ADD_FAILURE() << "the run succeeded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "write 3");
+    }
 }
