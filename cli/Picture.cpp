@@ -1,6 +1,7 @@
 #include "cli/Picture.h"
 #include "cli/NamedFile.h"
 #include "cli/NumberText.h"
+#include "cli/PngDeflate.h"
 #include "cli/WholeFile.h"
 #include "maths/Samples.h"
 
@@ -607,6 +608,8 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
                     const OutputBatch::PixelWriter& pixels, std::string& why) {
     std::optional<CheckedFileOutput> file;  // outlives the writer, which may write into it as it goes
     std::optional<MemoryFile> memory;
+    std::vector<unsigned char> storedPng;
+    std::optional<OIIO::Filesystem::IOVecOutput> pngInMemory;
     auto output = ImageOutput::create(path);
     if (!output) {
         OIIO::geterror();
@@ -625,7 +628,11 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
         return false;
     }
     file.emplace(temporary, descriptor);
-    if (!(output->supports("ioproxy") && output->set_ioproxy(&*file))) memory.emplace();
+    // libpng compresses a picture on one thread: it stores the picture data, into memory, and the data is
+    // compressed afterwards on several.
+    const bool png = format == "png";
+    if (png) pngInMemory.emplace(storedPng);
+    if (!(output->supports("ioproxy") && output->set_ioproxy(png ? static_cast<OIIO::Filesystem::IOProxy*>(&*pngInMemory) : &*file))) memory.emplace();
     const std::string target = memory ? memory->name() : temporary;
     const auto failWith = [&](const std::string& reason) {
         output.reset();  // some writers (HEIF) write their file once more as they are destroyed
@@ -647,11 +654,17 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
     layout.attribute("tiff:write_exif", 0);
     // The HEIF writer takes AV1 from the name's extension, which the memory file's name does not have.
     if (format == "heif" && OIIO::Strutil::iends_with(path, ".avif")) layout.attribute("compression", "avif");
+    if (png) layout.attribute("png:compressionLevel", 0);
     if (!output->open(target, layout)) return failWith(output->geterror());
     const bool written = pixels(*output, channels, others);
     const bool closed = output->close();
     if (!written || !closed || output->has_error()) return failWith(firstLine(output->geterror(), "the writer failed"));
     if (memory && !memory->copyTo(*file)) return failWith(std::string("the file in memory: ") + std::strerror(errno));
+    if (png) {
+        const auto compressed = compressedPng({reinterpret_cast<const char*>(storedPng.data()), storedPng.size()});
+        if (!compressed) return failWith("the PNG writer left no picture data to compress");
+        file->pwrite(compressed->data(), compressed->size(), 0);
+    }
     if (!file->finish(why)) {
         ::unlink(temporary.c_str());
         return false;
