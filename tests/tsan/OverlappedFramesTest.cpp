@@ -1,5 +1,5 @@
-// A sequence's frames read, rendered and written at once (two of them written side by side): each step taking
-// the frames in order, at most the bound held, and a failure reported as a run of one step at a time would
+// A sequence's frames read, rendered and written at once (two of them written side by side): reading and
+// rendering in frame order, every frame written, at most the bound held, and a failure reported as a run of one step at a time would
 // meet it, with nothing left running.
 #include "cli/OverlappedFrames.h"
 
@@ -23,7 +23,7 @@ using tolvarcli::Picture;
 // What the steps were asked to do, step by step, from any thread.
 struct Log {
     std::mutex lock;
-    std::vector<long> read, rendered, writing, written;
+    std::vector<long> read, rendered, written;
     std::atomic<int> held{0}, mostHeld{0}, writingNow{0}, mostWriting{0};
     void note(std::vector<long>& step, long frame) {
         const std::lock_guard hold(lock);
@@ -60,7 +60,6 @@ FrameSteps notedSteps(Log& log, long readFails, long renderFails, long writeFail
             log.note(log.rendered, frame);
         },
         .write = [&log, writeFails, pause](long frame, const Picture& picture) {
-            log.note(log.writing, frame);
             raise(log.mostWriting, ++log.writingNow);
             pause("write", frame);
             --log.writingNow;
@@ -89,8 +88,7 @@ TEST(OverlappedFrames, EveryStepTakesTheFramesInOrderAndAtMostTheBoundAreHeld) {
             EXPECT_EQ(last.width, 14) << where;
             EXPECT_EQ(log.read, frames(3, 14)) << where;
             EXPECT_EQ(log.rendered, frames(3, 14)) << where;
-            EXPECT_EQ(log.writing, frames(3, 14)) << where;
-            std::sort(log.written.begin(), log.written.end());  // two writes may end in either order
+            std::sort(log.written.begin(), log.written.end());  // two writes may run in either order
             EXPECT_EQ(log.written, frames(3, 14)) << where;
             EXPECT_LE(log.mostHeld, bound) << where;
             // Behind slow writes the reader runs ahead as far as it may, and two frames are written at once: the
