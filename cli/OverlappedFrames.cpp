@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -27,14 +28,19 @@ struct Handed {
 // How often the caller's waits look for a signal caught meanwhile.
 constexpr std::chrono::milliseconds kSignalLook{20};
 
-// Frames written at once, each by a writer of its own: encoding a frame is most often the slowest step.
+// Frames read at once and frames written at once, each by a thread of its own: decoding and encoding a frame
+// are most often the slowest steps.
+constexpr int kReaders = 2;
 constexpr int kWriters = 2;
 
 // What the steps share, under one lock.
 struct Road {
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<Handed> read, rendered;  // waiting for the render, waiting for a writer
+    std::map<long, Handed> read;         // waiting for the render, which takes them in frame order
+    std::deque<Handed> rendered;         // waiting for a writer
+    long nextRead;                       // the frame the next reader takes
+    bool readFailed = false;
     int held = 0;                        // frames being read or waiting or being written
     std::set<long> writing;              // frames being written, taken in frame order
     long written = 0;
@@ -42,6 +48,8 @@ struct Road {
     // The failed write of the earliest frame; it is the one to report once no earlier frame is being written.
     std::optional<std::pair<long, std::exception_ptr>> writeFailure;
     Picture lastPicture;
+
+    explicit Road(long first) : nextRead(first) {}
 
     // The write failure a run of one step at a time would meet first, once it is known to be the first.
     std::exception_ptr firstWriteFailure() const {
@@ -59,12 +67,18 @@ struct Road {
     }
 };
 
-void readFrames(Road& road, long first, long last, const FrameSteps& steps, int framesInFlight) {
-    for (long frame = first; frame <= last; ++frame) {
+// One of the readers: each takes the next frame to read.
+void readFrames(Road& road, long last, const FrameSteps& steps, int framesInFlight) {
+    for (;;) {
+        long frame;
         {
             std::unique_lock hold(road.lock);
-            road.changed.wait(hold, [&] { return road.stopping || road.held < framesInFlight; });
-            if (road.stopping) return;
+            road.changed.wait(hold, [&] {
+                return road.stopping || road.readFailed || road.nextRead > last || road.held < framesInFlight;
+            });
+            // After a failed read the frames after it are not read: the run ends with that failure.
+            if (road.stopping || road.readFailed || road.nextRead > last) return;
+            frame = road.nextRead++;
             ++road.held;
         }
         Handed handed{frame, {}, nullptr};
@@ -73,13 +87,12 @@ void readFrames(Road& road, long first, long last, const FrameSteps& steps, int 
         } catch (...) {
             handed.failure = std::current_exception();
         }
-        const bool failed = handed.failure != nullptr;
         {
             const std::lock_guard hold(road.lock);
-            road.read.push_back(std::move(handed));
+            if (handed.failure) road.readFailed = true;
+            road.read.emplace(frame, std::move(handed));
         }
         road.changed.notify_all();
-        if (failed) return;
     }
 }
 
@@ -129,9 +142,9 @@ struct StopOnExit {
 }  // namespace
 
 Picture runFramesOverlapped(long first, long last, const FrameSteps& steps, int framesInFlight) {
-    Road road;
-    const std::jthread reader([&] { readFrames(road, first, last, steps, framesInFlight); });
-    std::vector<std::jthread> writers;
+    Road road(first);
+    std::vector<std::jthread> readers, writers;
+    for (int i = 0; i < kReaders; ++i) readers.emplace_back([&] { readFrames(road, last, steps, framesInFlight); });
     for (int i = 0; i < kWriters; ++i) writers.emplace_back([&] { writeFrames(road, last, steps); });
     const StopOnExit stop{road};
 
@@ -139,11 +152,10 @@ Picture runFramesOverlapped(long first, long last, const FrameSteps& steps, int 
         Handed handed;
         {
             std::unique_lock hold(road.lock);
-            road.waitUntil(hold, [&] { return !road.read.empty() || road.firstWriteFailure(); });
+            road.waitUntil(hold, [&] { return road.read.contains(frame) || road.firstWriteFailure(); });
             // An earlier frame's failed write comes before anything of this frame.
             if (const auto failure = road.firstWriteFailure()) std::rethrow_exception(failure);
-            handed = std::move(road.read.front());
-            road.read.pop_front();
+            handed = std::move(road.read.extract(frame).mapped());
         }
         try {
             if (handed.failure) std::rethrow_exception(handed.failure);

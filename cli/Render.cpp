@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <new>
 
@@ -253,6 +254,8 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
     const FrameFor intoFrame = hosts.throughFilter() ? FrameFor{} : [&](const Picture& header) {
         return std::optional<PixelKind>(frameKindOf(options, app, header));
     };
+    std::mutex progressLock;
+    long framesWritten = 0;
     const Picture lastPicture = runFramesOverlapped(first, last, {
         .read = [&](long frame) {
             std::string error;
@@ -265,7 +268,9 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
         },
         .write = [&](long frame, const Picture& picture) {
             writeOrFail(batch, out.at(frame), picture);
-            if (progress) showProgress(frame - first + 1, total, secondsSince(start));
+            if (!progress) return;
+            const std::lock_guard hold(progressLock);  // two frames are written at once
+            showProgress(++framesWritten, total, secondsSince(start));
         },
     }, options.onCard ? 1 : kFramesInFlight);
     commitOrFail(batch);

@@ -1,5 +1,5 @@
-// A sequence's frames read, rendered and written at once (two of them written side by side): reading and
-// rendering in frame order, every frame written, at most the bound held, and a failure reported as a run of one step at a time would
+// A sequence's frames read, rendered and written at once (two of them read or written side by side): every
+// frame read, rendered in frame order and written, at most the bound held, and a failure reported as a run of one step at a time would
 // meet it, with nothing left running.
 #include "cli/OverlappedFrames.h"
 
@@ -24,7 +24,8 @@ using tolvarcli::Picture;
 struct Log {
     std::mutex lock;
     std::vector<long> read, rendered, written;
-    std::atomic<int> held{0}, mostHeld{0}, writingNow{0}, mostWriting{0};
+    std::atomic<int> held{0}, mostHeld{0}, writingNow{0}, mostWriting{0}, readingNow{0},
+        mostReading{0};
     void note(std::vector<long>& step, long frame) {
         const std::lock_guard hold(lock);
         step.push_back(frame);
@@ -44,7 +45,9 @@ FrameSteps notedSteps(Log& log, long readFails, long renderFails, long writeFail
     };
     return {
         .read = [&log, readFails, pause](long frame) {
+            raise(log.mostReading, ++log.readingNow);
             pause("read", frame);
+            --log.readingNow;
             if (frame == readFails) throw std::runtime_error("read " + std::to_string(frame));
             log.note(log.read, frame);
             raise(log.mostHeld, ++log.held);
@@ -86,16 +89,20 @@ TEST(OverlappedFrames, EveryStepTakesTheFramesInOrderAndAtMostTheBoundAreHeld) {
             const Picture last = tolvarcli::runFramesOverlapped(3, 14, notedSteps(log, 0, 0, 0, slow), bound);
             const std::string where = slow + ", " + std::to_string(bound) + " in flight";
             EXPECT_EQ(last.width, 14) << where;
+            std::sort(log.read.begin(), log.read.end());  // two reads may run in either order
             EXPECT_EQ(log.read, frames(3, 14)) << where;
             EXPECT_EQ(log.rendered, frames(3, 14)) << where;
-            std::sort(log.written.begin(), log.written.end());  // two writes may run in either order
+            std::sort(log.written.begin(), log.written.end());
             EXPECT_EQ(log.written, frames(3, 14)) << where;
             EXPECT_LE(log.mostHeld, bound) << where;
-            // Behind slow writes the reader runs ahead as far as it may, and two frames are written at once: the
-            // steps do overlap.
+            // Behind slow writes the readers run ahead as far as they may, and two frames are read or written at
+            // once where that step is slow: the steps do overlap.
             if (slow == "write") {
                 EXPECT_EQ(log.mostHeld, bound) << where;
                 EXPECT_EQ(log.mostWriting, std::min(bound, 2)) << where;
+            }
+            if (slow == "read") {
+                EXPECT_EQ(log.mostReading, std::min(bound, 2)) << where;
             }
         }
     }
