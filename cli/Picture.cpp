@@ -631,7 +631,12 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
     // libpng compresses a picture on one thread: it stores the picture data, into memory, and the data is
     // compressed afterwards on several.
     const bool png = format == "png";
-    if (png) pngInMemory.emplace(storedPng);
+    if (png) {
+        // As large as the stored file will be, so that it is not copied as it grows.
+        const size_t samples = size_t(shape.hasAlpha ? 4 : 3) * (shape.eightBit() ? 1 : 2);
+        storedPng.reserve((size_t(shape.width) * samples + 1) * size_t(shape.height) * 65536 / 65531 + 65536);
+        pngInMemory.emplace(storedPng);
+    }
     if (!(output->supports("ioproxy") && output->set_ioproxy(png ? static_cast<OIIO::Filesystem::IOProxy*>(&*pngInMemory) : &*file))) memory.emplace();
     const std::string target = memory ? memory->name() : temporary;
     const auto failWith = [&](const std::string& reason) {
@@ -660,11 +665,8 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
     const bool closed = output->close();
     if (!written || !closed || output->has_error()) return failWith(firstLine(output->geterror(), "the writer failed"));
     if (memory && !memory->copyTo(*file)) return failWith(std::string("the file in memory: ") + std::strerror(errno));
-    if (png) {
-        const auto compressed = compressedPng({reinterpret_cast<const char*>(storedPng.data()), storedPng.size()});
-        if (!compressed) return failWith("the PNG writer left no picture data to compress");
-        file->pwrite(compressed->data(), compressed->size(), 0);
-    }
+    if (png && !writeCompressedPng(storedPng, [&](std::string_view bytes) { file->write(bytes.data(), bytes.size()); }))
+        return failWith("the PNG writer left no picture data to compress");
     if (!file->finish(why)) {
         ::unlink(temporary.c_str());
         return false;

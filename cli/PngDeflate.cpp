@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,45 +39,48 @@ void appendBigEndian(std::string& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
 }
 
-// The zlib stream of a PNG's IDAT chunks, and where they begin and end in the file.
+// Where a PNG's IDAT chunks lie: each chunk's data, and where the chunks begin and end in the file.
 struct PictureData {
-    std::string stream;
-    size_t begin = 0, end = 0;
+    std::vector<std::string_view> chunks;
+    size_t begin = 0, end = 0, bytes = 0;
 };
 
 std::optional<PictureData> pictureDataOf(std::string_view png) {
     if (png.size() < sizeof kSignature || std::memcmp(png.data(), kSignature, sizeof kSignature) != 0)
         return std::nullopt;
     PictureData data;
-    bool seen = false;
     for (size_t at = sizeof kSignature; at < png.size();) {
         if (png.size() - at < 12) return std::nullopt;
         const auto* chunk = reinterpret_cast<const unsigned char*>(png.data() + at);
         const size_t length = bigEndian(chunk);
         if (png.size() - at - 12 < length) return std::nullopt;
         const bool idat = std::memcmp(chunk + 4, "IDAT", 4) == 0;
-        if (idat && seen && data.end != at) return std::nullopt;  // the data's chunks follow one another
+        if (idat && !data.chunks.empty() && data.end != at) return std::nullopt;  // the data's chunks follow one another
         if (idat) {
-            if (!seen) data.begin = at;
-            seen = true;
-            data.stream.append(png.data() + at + 8, length);
+            if (data.chunks.empty()) data.begin = at;
+            data.chunks.push_back(png.substr(at + 8, length));
+            data.bytes += length;
             data.end = at + 12 + length;
         }
         at += 12 + length;
     }
-    if (!seen) return std::nullopt;
+    if (data.chunks.empty()) return std::nullopt;
     return data;
 }
 
-// The bytes the zlib stream holds; nothing when it is damaged.
-std::optional<std::string> inflated(const std::string& stream) {
+// The bytes the zlib stream in these chunks holds; nothing when it is damaged. Stored blocks hold a little
+// more than their bytes.
+std::optional<std::string> inflated(const PictureData& data) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return std::nullopt;
-    std::string out(stream.size(), '\0');  // stored blocks hold a little more than their bytes
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-    z.avail_in = static_cast<uInt>(stream.size());
+    std::string out(data.bytes, '\0');
     int result = Z_OK;
-    while (result == Z_OK) {
+    for (size_t chunk = 0; result == Z_OK;) {
+        if (z.avail_in == 0 && chunk < data.chunks.size()) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.chunks[chunk].data()));
+            z.avail_in = static_cast<uInt>(data.chunks[chunk].size());
+            ++chunk;
+        }
         if (z.total_out == out.size()) out.resize(out.size() * 2 + 1);
         z.next_out = reinterpret_cast<Bytef*>(out.data() + z.total_out);
         z.avail_out = static_cast<uInt>(out.size() - z.total_out);
@@ -117,8 +123,8 @@ Band deflateBand(const std::string& data, size_t begin, size_t end, bool last) {
     return band;
 }
 
-// The zlib stream of `data`, made in bands on several threads.
-std::optional<std::string> deflatedInBands(const std::string& data) {
+// The zlib stream of `data` in pieces, made in bands on several threads: its header, the bands, its checksum.
+std::optional<std::vector<std::string>> deflatedInBands(const std::string& data) {
     const size_t count = std::max<size_t>(1, (data.size() + kBandBytes - 1) / kBandBytes);
     const auto begin = [&](size_t band) { return std::min(data.size(), band * kBandBytes); };
     std::vector<Band> bands(count);
@@ -133,39 +139,54 @@ std::optional<std::string> deflatedInBands(const std::string& data) {
         for (size_t thread = 1; thread < std::min<size_t>({count, kMostThreads, cores}); ++thread) others.emplace_back(work);
         work();
     }
-    std::string stream(reinterpret_cast<const char*>(kZlibHeader), sizeof kZlibHeader);
+    std::vector<std::string> stream{std::string(reinterpret_cast<const char*>(kZlibHeader), sizeof kZlibHeader)};
     uLong adler = 1;
     for (size_t band = 0; band < count; ++band) {
         if (!bands[band].made) return std::nullopt;
-        stream += bands[band].deflated;
+        stream.push_back(std::move(bands[band].deflated));
         adler = adler32_combine(adler, bands[band].adler, static_cast<z_off_t>(begin(band + 1) - begin(band)));
     }
-    appendBigEndian(stream, static_cast<uint32_t>(adler));
+    stream.emplace_back();
+    appendBigEndian(stream.back(), static_cast<uint32_t>(adler));
     return stream;
 }
 
 }  // namespace
 
-std::optional<std::string> compressedPng(std::string_view stored) {
-    const auto data = pictureDataOf(stored);
-    if (!data) return std::nullopt;
-    const auto rows = inflated(data->stream);
-    if (!rows) return std::nullopt;
+bool writeCompressedPng(std::vector<unsigned char>& stored, const std::function<void(std::string_view)>& write) {
+    const std::string_view file(reinterpret_cast<const char*>(stored.data()), stored.size());
+    const auto data = pictureDataOf(file);
+    if (!data) return false;
+    const auto rows = inflated(*data);
+    if (!rows) return false;
+    const std::string head(file.substr(0, data->begin)), tail(file.substr(data->end));
+    std::vector<unsigned char>().swap(stored);  // the stored file's memory goes before the compressed is made
     const auto stream = deflatedInBands(*rows);
-    if (!stream) return std::nullopt;
-    std::string png(stored.substr(0, data->begin));
-    png.reserve(stored.size());
-    for (size_t at = 0; at < stream->size(); at += kChunkData) {
-        const size_t length = std::min(kChunkData, stream->size() - at);
-        appendBigEndian(png, static_cast<uint32_t>(length));
-        const size_t type = png.size();
-        png.append("IDAT", 4);
-        png.append(*stream, at, length);
-        const auto* chunk = reinterpret_cast<const Bytef*>(png.data() + type);
-        appendBigEndian(png, static_cast<uint32_t>(crc32(0, chunk, static_cast<uInt>(length + 4))));
+    if (!stream) return false;
+    write(head);
+    // The stream's pieces cut into chunks of kChunkData bytes, each with its length, type and checksum.
+    size_t length = 0;
+    for (const std::string& piece : *stream) length += piece.size();
+    std::string chunk;
+    size_t piece = 0, at = 0;
+    for (size_t left = length; left > 0;) {
+        const size_t size = std::min(kChunkData, left);
+        chunk.clear();
+        appendBigEndian(chunk, static_cast<uint32_t>(size));
+        chunk.append("IDAT", 4);
+        while (chunk.size() < 8 + size) {
+            const size_t taken = std::min((*stream)[piece].size() - at, 8 + size - chunk.size());
+            chunk.append((*stream)[piece], at, taken);
+            at += taken;
+            if (at == (*stream)[piece].size()) ++piece, at = 0;
+        }
+        const auto* typed = reinterpret_cast<const Bytef*>(chunk.data() + 4);
+        appendBigEndian(chunk, static_cast<uint32_t>(crc32(0, typed, static_cast<uInt>(size + 4))));
+        write(chunk);
+        left -= size;
     }
-    png.append(stored.substr(data->end));
-    return png;
+    write(tail);
+    return true;
 }
 
 }  // namespace tolvarcli
