@@ -6,9 +6,13 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tolvarcli {
 
@@ -24,19 +28,34 @@ struct Handed {
 // How often the caller's waits look for a signal caught meanwhile.
 constexpr std::chrono::milliseconds kSignalLook{20};
 
-// What the three steps share, under one lock.
+// Frames read at once and frames written at once, each by a thread of its own: decoding and encoding a frame
+// are most often the slowest steps.
+constexpr int kReaders = 2;
+constexpr int kWriters = 2;
+
+// What the steps share, under one lock.
 struct Road {
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<Handed> read, rendered;  // waiting for the render, waiting for the writer
+    std::map<long, Handed> read;         // waiting for the render, which takes them in frame order
+    std::deque<Handed> rendered;         // waiting for a writer
+    long nextRead;                       // the frame the next reader takes
+    bool readFailed = false;
     int held = 0;                        // frames being read or waiting or being written
-    bool writing = false;
+    std::set<long> writing;              // frames being written, taken in frame order
+    long written = 0;
     bool stopping = false;
-    std::exception_ptr writeFailure;
-    long lastWritten;
+    // The failed write of the earliest frame; it is the one to report once no earlier frame is being written.
+    std::optional<std::pair<long, std::exception_ptr>> writeFailure;
     Picture lastPicture;
 
-    explicit Road(long first) : lastWritten(first - 1) {}
+    explicit Road(long first) : nextRead(first) {}
+
+    // The write failure a run of one step at a time would meet first, once it is known to be the first.
+    std::exception_ptr firstWriteFailure() const {
+        if (!writeFailure || (!writing.empty() && *writing.begin() < writeFailure->first)) return nullptr;
+        return writeFailure->second;
+    }
 
     // Waits on the caller's thread until `ready` holds, acting on a signal caught meanwhile.
     template <typename Ready>
@@ -48,12 +67,18 @@ struct Road {
     }
 };
 
-void readFrames(Road& road, long first, long last, const FrameSteps& steps, int framesInFlight) {
-    for (long frame = first; frame <= last; ++frame) {
+// One of the readers: each takes the next frame to read.
+void readFrames(Road& road, long last, const FrameSteps& steps, int framesInFlight) {
+    for (;;) {
+        long frame;
         {
             std::unique_lock hold(road.lock);
-            road.changed.wait(hold, [&] { return road.stopping || road.held < framesInFlight; });
-            if (road.stopping) return;
+            road.changed.wait(hold, [&] {
+                return road.stopping || road.readFailed || road.nextRead > last || road.held < framesInFlight;
+            });
+            // After a failed read the frames after it are not read: the run ends with that failure.
+            if (road.stopping || road.readFailed || road.nextRead > last) return;
+            frame = road.nextRead++;
             ++road.held;
         }
         Handed handed{frame, {}, nullptr};
@@ -62,26 +87,27 @@ void readFrames(Road& road, long first, long last, const FrameSteps& steps, int 
         } catch (...) {
             handed.failure = std::current_exception();
         }
-        const bool failed = handed.failure != nullptr;
         {
             const std::lock_guard hold(road.lock);
-            road.read.push_back(std::move(handed));
+            if (handed.failure) road.readFailed = true;
+            road.read.emplace(frame, std::move(handed));
         }
         road.changed.notify_all();
-        if (failed) return;
     }
 }
 
+// One of the writers: each takes the next rendered frame, so writes start in frame order.
 void writeFrames(Road& road, long last, const FrameSteps& steps) {
     for (;;) {
         Handed handed;
         {
             std::unique_lock hold(road.lock);
-            road.changed.wait(hold, [&] { return road.stopping || !road.rendered.empty(); });
-            if (road.stopping) return;
+            road.changed.wait(hold, [&] { return road.stopping || road.writeFailure || !road.rendered.empty(); });
+            // After a failed write the frames after it are not written: the run ends with that failure.
+            if (road.stopping || road.writeFailure) return;
             handed = std::move(road.rendered.front());
             road.rendered.pop_front();
-            road.writing = true;
+            road.writing.insert(handed.frame);
         }
         try {
             steps.write(handed.frame, handed.picture);
@@ -90,14 +116,14 @@ void writeFrames(Road& road, long last, const FrameSteps& steps) {
         }
         {
             const std::lock_guard hold(road.lock);
-            road.writing = false;
+            road.writing.erase(handed.frame);
             --road.held;
-            if (handed.failure) road.writeFailure = handed.failure;
-            else road.lastWritten = handed.frame;
+            if (!handed.failure) ++road.written;
+            else if (!road.writeFailure || handed.frame < road.writeFailure->first)
+                road.writeFailure.emplace(handed.frame, handed.failure);
             if (handed.frame == last) road.lastPicture = std::move(handed.picture);
         }
         road.changed.notify_all();
-        if (handed.failure) return;
     }
 }
 
@@ -117,19 +143,19 @@ struct StopOnExit {
 
 Picture runFramesOverlapped(long first, long last, const FrameSteps& steps, int framesInFlight) {
     Road road(first);
-    const std::jthread reader([&] { readFrames(road, first, last, steps, framesInFlight); });
-    const std::jthread writer([&] { writeFrames(road, last, steps); });
+    std::vector<std::jthread> readers, writers;
+    for (int i = 0; i < kReaders; ++i) readers.emplace_back([&] { readFrames(road, last, steps, framesInFlight); });
+    for (int i = 0; i < kWriters; ++i) writers.emplace_back([&] { writeFrames(road, last, steps); });
     const StopOnExit stop{road};
 
     for (long frame = first; frame <= last; ++frame) {
         Handed handed;
         {
             std::unique_lock hold(road.lock);
-            road.waitUntil(hold, [&] { return !road.read.empty() || road.writeFailure; });
+            road.waitUntil(hold, [&] { return road.read.contains(frame) || road.firstWriteFailure(); });
             // An earlier frame's failed write comes before anything of this frame.
-            if (road.writeFailure) std::rethrow_exception(road.writeFailure);
-            handed = std::move(road.read.front());
-            road.read.pop_front();
+            if (const auto failure = road.firstWriteFailure()) std::rethrow_exception(failure);
+            handed = std::move(road.read.extract(frame).mapped());
         }
         try {
             if (handed.failure) std::rethrow_exception(handed.failure);
@@ -142,8 +168,10 @@ Picture runFramesOverlapped(long first, long last, const FrameSteps& steps, int 
             // The frames before this one are written first, as one step at a time would have: a failure among
             // them is the one to report.
             std::unique_lock hold(road.lock);
-            road.waitUntil(hold, [&] { return (road.rendered.empty() && !road.writing) || road.writeFailure; });
-            if (road.writeFailure) std::rethrow_exception(road.writeFailure);
+            road.waitUntil(hold, [&] {
+                return (road.rendered.empty() && road.writing.empty()) || road.firstWriteFailure();
+            });
+            if (const auto failure = road.firstWriteFailure()) std::rethrow_exception(failure);
             throw;
         }
         {
@@ -153,8 +181,8 @@ Picture runFramesOverlapped(long first, long last, const FrameSteps& steps, int 
         road.changed.notify_all();
     }
     std::unique_lock hold(road.lock);
-    road.waitUntil(hold, [&] { return road.lastWritten == last || road.writeFailure; });
-    if (road.writeFailure) std::rethrow_exception(road.writeFailure);
+    road.waitUntil(hold, [&] { return road.written == last - first + 1 || road.firstWriteFailure(); });
+    if (const auto failure = road.firstWriteFailure()) std::rethrow_exception(failure);
     return std::move(road.lastPicture);
 }
 

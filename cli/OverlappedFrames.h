@@ -9,12 +9,15 @@
 namespace tolvarcli {
 
 struct FrameSteps {
-    std::function<Picture(long frame)> read;                 // on a thread of its own, in frame order
-    std::function<void(long frame, Picture&)> render;        // on the caller's thread, in frame order
-    std::function<void(long frame, const Picture&)> write;   // on a thread of its own, in frame order
+    // Read and written on threads of their own, two frames at a time, each taken in frame order; rendered on
+    // the caller's thread in frame order.
+    std::function<Picture(long frame)> read;
+    std::function<void(long frame, Picture&)> render;
+    std::function<void(long frame, const Picture&)> write;
 };
 
-// At most this many frames are held at once: one read, one rendering, one written.
+// At most this many frames are held at once, from the start of their read to the end of their write: one
+// read, one rendering, one written, or two of a slow step.
 inline constexpr int kFramesInFlight = 3;
 
 // Runs frames first..last through the steps and answers the last frame's picture, holding at most

@@ -1,7 +1,9 @@
 #include "cli/Picture.h"
 #include "cli/NamedFile.h"
 #include "cli/NumberText.h"
+#include "cli/PngDeflate.h"
 #include "cli/WholeFile.h"
+#include "maths/Samples.h"
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
@@ -23,6 +25,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace tolvarcli {
@@ -214,6 +217,35 @@ void appendPixels(const std::vector<T>& band, int channels, const ChannelRoles& 
     }
 }
 
+// A file's sample as a frame's: 8-bit values enter a float frame over 255.
+template <typename T, typename F>
+F frameSample(T value) {
+    if constexpr (std::is_same_v<F, uint8_t>) return value;
+    else if constexpr (std::is_same_v<T, uint8_t>) return value * (1.0f / 255);
+    else return value;
+}
+
+// A band of the file's pixels from row `top` on into the frame's rows, in its channel order, and its other
+// channels added to others.
+template <typename T, typename F>
+void placePixels(const std::vector<T>& band, int top, int channels, const ChannelRoles& roles, F* firstRow,
+                 size_t rowSamples, tolvar::ChannelOrder order, std::vector<float>& others) {
+    const F opaque = std::is_same_v<F, uint8_t> ? F(255) : F(1);
+    const size_t width = rowSamples / 4, stride = static_cast<size_t>(channels);
+    const size_t rows = band.size() / (width * stride);
+    for (size_t y = 0; y < rows; ++y) {
+        const T* p = &band[y * width * stride];
+        F* q = firstRow + (static_cast<size_t>(top) + y) * rowSamples;
+        for (size_t x = 0; x < width; ++x, p += stride, q += 4) {
+            q[order.red] = frameSample<T, F>(p[0]);
+            q[order.green] = frameSample<T, F>(roles.colour == 3 ? p[1] : p[0]);
+            q[order.blue] = frameSample<T, F>(roles.colour == 3 ? p[2] : p[0]);
+            q[order.alpha] = roles.alpha >= 0 ? frameSample<T, F>(p[roles.alpha]) : opaque;
+            for (const int c : roles.others) others.push_back(asFloat(p[c]));
+        }
+    }
+}
+
 // Pictures are read and written a band of rows at a time, about this many pixels, in whole multiples of `unit`
 // rows: a file's strips, chunks or rows of tiles. A band that ends inside a strip has it decoded twice, and
 // only whole ones are decoded and compressed in parallel.
@@ -226,19 +258,16 @@ int bandRows(int width, int unit) {
     return static_cast<int>((rows + uint64_t(unit) - 1) / uint64_t(unit) * uint64_t(unit));
 }
 
-// The picture a band of rows at a time, so that memory grows only with what the file really holds: a damaged
-// file claiming a large picture fails at its first missing rows.
-template <typename T>
-bool readPixels(ImageInput& input, const ImageSpec& layout, const ChannelRoles& roles, T opaque, TypeDesc type,
-                Picture& picture, std::vector<T>& rgba) {
+// The picture a band of rows at a time, each band as samples of `type` handed to place(band, top), so that
+// memory grows only with what the file really holds: a damaged file claiming a large picture fails at its
+// first missing rows.
+template <typename T, typename Place>
+bool readPixels(ImageInput& input, const ImageSpec& layout, TypeDesc type, Place place) {
     const int channels = layout.nchannels;
     // A tiled file is read in whole rows of tiles: OpenImageIO 2.4 reads the scanlines of a tiled IFF by
     // dividing by zero.
     const bool tiled = layout.tile_width > 0 && layout.tile_height > 0;
     const int rows = std::min(bandRows(layout.width, tiled ? layout.tile_height : kStripRows), layout.height);
-    // Address space only, until the rows arrive.
-    rgba.reserve(pixelsOf(layout.width, layout.height) * 4);
-    picture.others.reserve(pixelsOf(layout.width, layout.height) * roles.others.size());
     std::vector<T> band;
     for (int top = 0; top < layout.height; top += rows) {
         const int bottom = std::min(top + rows, layout.height);
@@ -248,9 +277,37 @@ bool readPixels(ImageInput& input, const ImageSpec& layout, const ChannelRoles& 
                                      layout.z, layout.z + 1, 0, channels, type, band.data())
                   : input.read_scanlines(0, 0, layout.y + top, layout.y + bottom, 0, 0, channels, type, band.data());
         if (!read) return false;
-        appendPixels<T>(band, channels, roles, opaque, rgba, picture.others);
+        place(band, top);
     }
     return true;
+}
+
+// The picture into its own RGBA vector, rgba.
+template <typename T>
+bool readIntoPicture(ImageInput& input, const ImageSpec& layout, const ChannelRoles& roles, T opaque, TypeDesc type,
+                     Picture& picture, std::vector<T>& rgba) {
+    // Address space only, until the rows arrive.
+    rgba.reserve(pixelsOf(layout.width, layout.height) * 4);
+    return readPixels<T>(input, layout, type, [&](const std::vector<T>& band, int) {
+        appendPixels<T>(band, layout.nchannels, roles, opaque, rgba, picture.others);
+    });
+}
+
+// The picture's samples, of `type`, into its frame.
+template <typename T>
+bool readIntoFrame(ImageInput& input, const ImageSpec& layout, const ChannelRoles& roles, TypeDesc type,
+                   Picture& picture) {
+    hostsim::World& frame = *picture.frame;
+    const tolvar::ChannelOrder order = hostsim::World::channelOrder(frame.kind());
+    const auto into = [&](auto* firstRow) {
+        const size_t rowSamples = static_cast<size_t>(frame.rowbytes()) / sizeof(*firstRow);
+        return readPixels<T>(input, layout, type, [&](const std::vector<T>& band, int top) {
+            placePixels(band, top, layout.nchannels, roles, firstRow, rowSamples, order, picture.others);
+        });
+    };
+    if (frame.kind() == hostsim::PixelKind::Bgra32f) return into(frame.pixelFloat(0, 0));
+    if constexpr (std::is_same_v<T, uint8_t>) return into(frame.pixel8(0, 0));
+    throw std::logic_error("only 8-bit pictures go into 8-bit frames");
 }
 
 // The layout of an output picture of `channels` colour channels and `others` other channels: the file's own
@@ -282,12 +339,22 @@ ImageSpec outputLayout(const Picture& shape, const ImageOutput& output, int chan
     return layout;
 }
 
-// The pixels as the writer takes them, a band of rows at a time (all of them for a tiled output), each band
-// packed to exactly the channels written: `channels` of RGBA, then `others` of the other channels. Packed,
-// as some writers mishandle strided 16-bit data; in bands, so that no second copy of the picture is made.
+// Where the writer takes each pixel's colour and alpha from: rows of four samples in `order`.
 template <typename T>
-bool writePacked(ImageOutput& output, const Picture& picture, const std::vector<T>& rgba, TypeDesc type, int channels,
-                 int others) {
+struct SourceRows {
+    const T* first;
+    size_t rowSamples;
+    tolvar::ChannelOrder order;
+};
+
+// The pixels as the writer takes them, a band of rows at a time (all of them for a tiled output), each band
+// packed to exactly the channels written: `channels` of the colour and alpha, each through `convert`, then
+// `others` of the other channels. Packed, as some writers mishandle strided 16-bit data; in bands, so that no
+// second copy of the picture is made. A writer of half floats is handed half floats, converted as it would
+// convert them itself, row by row while the row is at hand.
+template <typename U, typename T, typename Convert>
+bool writePacked(ImageOutput& output, const Picture& picture, SourceRows<T> source, int channels, int others,
+                 Convert convert) {
     const size_t width = static_cast<size_t>(picture.width);
     const size_t pixels = width * static_cast<size_t>(picture.height);
     const size_t stride = size_t(channels + others);
@@ -295,22 +362,59 @@ bool writePacked(ImageOutput& output, const Picture& picture, const std::vector<
     const ImageSpec& layout = output.spec();
     const bool tiled = layout.tile_width > 0;
     const int rows = tiled ? picture.height : bandRows(picture.width, kStripRows);
-    std::vector<T> band;
+    const TypeDesc packed = std::is_same_v<U, uint8_t> ? TypeDesc::UINT8 : TypeDesc::FLOAT;
+    const bool halves = packed == TypeDesc::FLOAT && layout.format == TypeDesc::HALF;
+    const size_t order[4] = {size_t(source.order.red), size_t(source.order.green), size_t(source.order.blue),
+                             size_t(source.order.alpha)};
+    std::vector<U> band;  // one row at a time when it goes on as half floats
+    std::vector<uint16_t> halfBand;  // half floats' bits
     for (int top = 0; top < picture.height; top += rows) {
         const int bottom = std::min(top + rows, picture.height);
-        const size_t first = static_cast<size_t>(top) * width, count = static_cast<size_t>(bottom - top) * width;
-        band.resize(count * stride);
-        for (size_t i = 0; i < count; ++i) {
-            const size_t from = first + i;
-            for (int c = 0; c < channels; ++c) band[i * stride + size_t(c)] = rgba[from * 4 + size_t(c)];
-            for (int c = 0; c < others; ++c)
-                band[i * stride + size_t(channels + c)] = asSample(picture.others[from * kept + size_t(c)], T{});
+        const size_t rowSamples = width * stride, count = static_cast<size_t>(bottom - top);
+        band.resize(halves ? rowSamples : count * rowSamples);
+        if (halves) halfBand.resize(count * rowSamples);
+        for (int y = top; y < bottom; ++y) {
+            U* to = halves ? band.data() : band.data() + static_cast<size_t>(y - top) * rowSamples;
+            const T* row = source.first + static_cast<size_t>(y) * source.rowSamples;
+            const float* other = picture.others.data() + static_cast<size_t>(y) * width * kept;
+            for (size_t x = 0; x < width; ++x, to += stride, row += 4, other += kept) {
+                for (int c = 0; c < channels; ++c) to[c] = convert(row[order[c]]);
+                for (int c = 0; c < others; ++c) to[channels + c] = asSample(other[c], U{});
+            }
+            if (halves)
+                OIIO::convert_pixel_values(TypeDesc::FLOAT, band.data(), TypeDesc::HALF,
+                                           halfBand.data() + static_cast<size_t>(y - top) * rowSamples,
+                                           static_cast<int>(rowSamples));
         }
-        const bool written = tiled ? output.write_image(type, band.data())
-                                   : output.write_scanlines(layout.y + top, layout.y + bottom, layout.z, type, band.data());
+        const TypeDesc type = halves ? TypeDesc::HALF : packed;
+        const void* data = halves ? static_cast<const void*>(halfBand.data()) : band.data();
+        const bool written = tiled ? output.write_image(type, data)
+                                   : output.write_scanlines(layout.y + top, layout.y + bottom, layout.z, type, data);
         if (!written) return false;
     }
     return true;
+}
+
+// The picture's pixels to the writer, from its frame or its own RGBA.
+bool writePicture(ImageOutput& output, const Picture& picture, int channels, int others) {
+    const auto same = [](auto value) { return value; };
+    const size_t rgbaRow = static_cast<size_t>(picture.width) * 4;
+    if (!picture.frame)
+        return picture.eightBit()
+                   ? writePacked<uint8_t>(output, picture, SourceRows<uint8_t>{picture.bytes.data(), rgbaRow, tolvar::kRgbaOrder},
+                                          channels, others, same)
+                   : writePacked<float>(output, picture, SourceRows<float>{picture.floats.data(), rgbaRow, tolvar::kRgbaOrder},
+                                        channels, others, same);
+    const hostsim::World& frame = *picture.frame;
+    const tolvar::ChannelOrder order = hostsim::World::channelOrder(frame.kind());
+    const size_t rowBytes = static_cast<size_t>(frame.rowbytes());
+    if (frame.kind() != hostsim::PixelKind::Bgra32f)
+        return writePacked<uint8_t>(output, picture, SourceRows<uint8_t>{frame.pixel8(0, 0), rowBytes, order}, channels,
+                                    others, same);
+    const SourceRows<float> floats{frame.pixelFloat(0, 0), rowBytes / sizeof(float), order};
+    // An 8-bit picture leaves a float frame through the effect's rounding.
+    return picture.eightBit() ? writePacked<uint8_t>(output, picture, floats, channels, others, tolvar::videoByte)
+                              : writePacked<float>(output, picture, floats, channels, others, same);
 }
 
 // The temporary file as the writer's output: every write is checked and the first failure kept with the
@@ -445,18 +549,29 @@ std::optional<Picture> probePicture(const std::string& path, std::string& error)
     return header;
 }
 
-std::optional<Picture> readPicture(const std::string& path, std::string& error) {
+std::optional<Picture> readPicture(const std::string& path, std::string& error) { return readPicture(path, error, {}); }
+
+std::optional<Picture> readPicture(const std::string& path, std::string& error, const FrameFor& frameFor) {
     Picture picture;
     ImageSpec layout;
     auto input = openInput(path, picture, layout, error);
     if (!input) return std::nullopt;
     const ChannelRoles roles = channelRolesOf(layout);
     for (const int c : roles.others) picture.otherNames.push_back(layout.channel_name(c));
+    const std::optional<hostsim::PixelKind> kind = frameFor ? frameFor(picture) : std::nullopt;
     bool ok;
     try {
-        ok = picture.eightBit()
-                 ? readPixels<uint8_t>(*input, layout, roles, 255, TypeDesc::UINT8, picture, picture.bytes)
-                 : readPixels<float>(*input, layout, roles, 1.0f, TypeDesc::FLOAT, picture, picture.floats);
+        picture.others.reserve(pixelsOf(layout.width, layout.height) * roles.others.size());
+        if (kind) {
+            // Address space only, until the rows arrive.
+            picture.frame.emplace(*kind, layout.width, layout.height);
+            ok = picture.eightBit() ? readIntoFrame<uint8_t>(*input, layout, roles, TypeDesc::UINT8, picture)
+                                    : readIntoFrame<float>(*input, layout, roles, TypeDesc::FLOAT, picture);
+        } else {
+            ok = picture.eightBit()
+                     ? readIntoPicture<uint8_t>(*input, layout, roles, 255, TypeDesc::UINT8, picture, picture.bytes)
+                     : readIntoPicture<float>(*input, layout, roles, 1.0f, TypeDesc::FLOAT, picture, picture.floats);
+        }
         picture.file = std::make_shared<const ImageSpec>(layout);
     } catch (const std::bad_alloc&) {
         error = "cannot read " + path + ": " + notEnoughMemory(layout.width, layout.height);
@@ -481,7 +596,8 @@ bool canWritePicture(const std::string& path) {
 }
 
 OutputBatch::~OutputBatch() {
-    for (const Pending& file : pending_) ::unlink(file.temporary.c_str());
+    for (const Pending& file : pending_)
+        if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
 }
 
 namespace {
@@ -492,6 +608,8 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
                     const OutputBatch::PixelWriter& pixels, std::string& why) {
     std::optional<CheckedFileOutput> file;  // outlives the writer, which may write into it as it goes
     std::optional<MemoryFile> memory;
+    std::vector<unsigned char> storedPng;
+    std::optional<OIIO::Filesystem::IOVecOutput> pngInMemory;
     auto output = ImageOutput::create(path);
     if (!output) {
         OIIO::geterror();
@@ -510,7 +628,16 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
         return false;
     }
     file.emplace(temporary, descriptor);
-    if (!(output->supports("ioproxy") && output->set_ioproxy(&*file))) memory.emplace();
+    // libpng compresses a picture on one thread: it stores the picture data, into memory, and the data is
+    // compressed afterwards on several.
+    const bool png = format == "png";
+    if (png) {
+        // As large as the stored file will be, so that it is not copied as it grows.
+        const size_t samples = size_t(shape.hasAlpha ? 4 : 3) * (shape.eightBit() ? 1 : 2);
+        storedPng.reserve((size_t(shape.width) * samples + 1) * size_t(shape.height) * 65536 / 65531 + 65536);
+        pngInMemory.emplace(storedPng);
+    }
+    if (!(output->supports("ioproxy") && output->set_ioproxy(png ? static_cast<OIIO::Filesystem::IOProxy*>(&*pngInMemory) : &*file))) memory.emplace();
     const std::string target = memory ? memory->name() : temporary;
     const auto failWith = [&](const std::string& reason) {
         output.reset();  // some writers (HEIF) write their file once more as they are destroyed
@@ -532,11 +659,14 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
     layout.attribute("tiff:write_exif", 0);
     // The HEIF writer takes AV1 from the name's extension, which the memory file's name does not have.
     if (format == "heif" && OIIO::Strutil::iends_with(path, ".avif")) layout.attribute("compression", "avif");
+    if (png) layout.attribute("png:compressionLevel", 0);
     if (!output->open(target, layout)) return failWith(output->geterror());
     const bool written = pixels(*output, channels, others);
     const bool closed = output->close();
     if (!written || !closed || output->has_error()) return failWith(firstLine(output->geterror(), "the writer failed"));
     if (memory && !memory->copyTo(*file)) return failWith(std::string("the file in memory: ") + std::strerror(errno));
+    if (png && !writeCompressedPng(storedPng, [&](std::string_view bytes) { file->write(bytes.data(), bytes.size()); }))
+        return failWith("the PNG writer left no picture data to compress");
     if (!file->finish(why)) {
         ::unlink(temporary.c_str());
         return false;
@@ -551,14 +681,27 @@ bool OutputBatch::writeWith(const std::string& path, const Picture& shape, const
     std::error_code ignored;
     std::string why = fs::is_directory(path, ignored) ? "it is a folder" : "";
     if (why.empty()) {
-        pending_.push_back({temporaryNameBeside(path), path});  // removed by the destructor should anything throw
+        const std::string temporary = temporaryNameBeside(path);
+        std::list<Pending>::iterator place;
+        {
+            // Noted first, so that the destructor removes it should anything throw.
+            const std::lock_guard hold(lock_);
+            if (const auto reserved = reserved_.find(path); reserved != reserved_.end()) {
+                place = reserved->second;
+                place->temporary = temporary;
+                reserved_.erase(reserved);
+            } else {
+                place = pending_.insert(pending_.end(), {temporary, path});
+            }
+        }
         try {
-            if (writeTemporary(path, pending_.back().temporary, shape, pixels, why)) return true;
+            if (writeTemporary(path, temporary, shape, pixels, why)) return true;
         } catch (const std::bad_alloc&) {
             why = notEnoughMemory(shape.width, shape.height);
         }
-        ::unlink(pending_.back().temporary.c_str());
-        pending_.pop_back();
+        ::unlink(temporary.c_str());
+        const std::lock_guard hold(lock_);
+        pending_.erase(place);
     }
     error = "cannot write " + path + ": " + why;
     return false;
@@ -566,8 +709,7 @@ bool OutputBatch::writeWith(const std::string& path, const Picture& shape, const
 
 bool OutputBatch::write(const std::string& path, const Picture& picture, std::string& error) {
     return writeWith(path, picture, [&](ImageOutput& output, int channels, int others) {
-        return picture.eightBit() ? writePacked(output, picture, picture.bytes, TypeDesc::UINT8, channels, others)
-                                  : writePacked(output, picture, picture.floats, TypeDesc::FLOAT, channels, others);
+        return writePicture(output, picture, channels, others);
     }, error);
 }
 
@@ -588,18 +730,27 @@ bool OutputBatch::writeBands(const std::string& path, int width, int height, con
     }, error);
 }
 
+void OutputBatch::reserve(const std::vector<std::string>& paths) {
+    const std::lock_guard hold(lock_);
+    for (const std::string& path : paths)
+        if (!reserved_.contains(path)) reserved_.emplace(path, pending_.insert(pending_.end(), {"", path}));
+}
+
 bool OutputBatch::commit(std::string& error) {
-    for (size_t i = 0; i < pending_.size(); ++i) {
+    for (const auto& [path, place] : reserved_) pending_.erase(place);
+    reserved_.clear();
+    std::vector<std::string> moved;
+    for (auto file = pending_.begin(); file != pending_.end(); file = pending_.erase(file)) {
         std::error_code problem;
-        fs::rename(pending_[i].temporary, pending_[i].path, problem);
+        fs::rename(file->temporary, file->path, problem);
         if (problem) {
-            error = "cannot write " + pending_[i].path + ": " + problem.message();
-            if (i > 0) error += "; already written: " + pending_[0].path + (i > 1 ? " .. " + pending_[i - 1].path : "");
-            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+            error = "cannot write " + file->path + ": " + problem.message();
+            if (!moved.empty())
+                error += "; already written: " + moved.front() + (moved.size() > 1 ? " .. " + moved.back() : "");
             return false;
         }
+        moved.push_back(file->path);
     }
-    pending_.clear();
     return true;
 }
 

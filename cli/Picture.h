@@ -1,13 +1,19 @@
-// Pictures on disk for tolvar render, read and written with OpenImageIO: RGBA in memory, 8-bit or float.
+// Pictures on disk for tolvar render, read and written with OpenImageIO: RGBA in memory, 8-bit or float, or
+// straight in the frame a host hands the effect.
 #pragma once
+
+#include "hostsim/HostRender.h"
 
 #include <OpenImageIO/oiioversion.h>
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 OIIO_NAMESPACE_BEGIN
@@ -28,6 +34,9 @@ struct Picture {
     bool severalPictures = false;         // a multi-page file: only the first picture is read (never an EXR's parts)
     std::vector<uint8_t> bytes;           // RGBA per pixel when type is UInt8
     std::vector<float> floats;            // RGBA per pixel otherwise
+    // The colour and alpha in a host's frame instead of bytes or floats (both then empty), for a picture read
+    // straight into the frame it renders in; an 8-bit picture in a float frame holds its values over 255.
+    std::optional<hostsim::World> frame;
     // What the file holds beside colour and alpha, handed on to an output format that holds it: the file's own
     // description (data and display windows, metadata such as orientation, colour space, ICC profile), and its
     // other channels by name, their values as float pixel by pixel.
@@ -49,6 +58,10 @@ void setLargestPicture(const std::string& pixels);
 // we render (no colour channels, deep data, several planes).
 std::optional<Picture> probePicture(const std::string& path, std::string& error);
 std::optional<Picture> readPicture(const std::string& path, std::string& error);
+// The same, its colour and alpha read straight into a frame of the kind `frameFor` chooses from the header
+// (nothing: into bytes or floats), which spares a copy of the whole picture on each side of the render.
+using FrameFor = std::function<std::optional<hostsim::PixelKind>(const Picture& header)>;
+std::optional<Picture> readPicture(const std::string& path, std::string& error, const FrameFor& frameFor);
 // True when a picture can be written under this name: a writer is known for its extension.
 bool canWritePicture(const std::string& path);
 
@@ -63,12 +76,16 @@ public:
     OutputBatch(const OutputBatch&) = delete;
     OutputBatch& operator=(const OutputBatch&) = delete;
 
+    // Several threads may write at once; commit comes once they are through.
     bool write(const std::string& path, const Picture& picture, std::string& error);
+    // Keeps these files' places in the order of moving into place, whatever order they are written in.
+    void reserve(const std::vector<std::string>& paths);
     // An 8-bit RGB picture handed over a band of rows at a time, top to bottom, so that only one band is ever
     // in memory: `nextBand` fills `rows` with the next rows, packed, and answers how many they are.
     using NextBand = std::function<int(std::vector<uint8_t>& rows)>;
     bool writeBands(const std::string& path, int width, int height, const NextBand& nextBand, std::string& error);
-    // Moves every file into place in the order written; on a failure the message names those already moved.
+    // Moves every file into place in the order reserved, then written; on a failure the message names those
+    // already moved.
     bool commit(std::string& error);
 
     // Hands an open writer the pixels, in the channels it writes (3, or 4 with alpha), then `others` channels
@@ -79,9 +96,11 @@ private:
     bool writeWith(const std::string& path, const Picture& shape, const PixelWriter& pixels, std::string& error);
 
     struct Pending {
-        std::string temporary, path;
+        std::string temporary, path;  // no temporary: reserved, not yet written
     };
-    std::vector<Pending> pending_;
+    std::mutex lock_;
+    std::list<Pending> pending_;
+    std::unordered_map<std::string, std::list<Pending>::iterator> reserved_;  // not yet written
 };
 
 }  // namespace tolvarcli

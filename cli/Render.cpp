@@ -33,8 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <new>
 
@@ -132,13 +132,13 @@ void renderPicture(const Options& options, RenderHosts& hosts, RenderPathLog& pa
         report.kinds.insert(PixelKind::Bgra32f);
         return;
     }
-    const PixelKind kind = frameKindOf(options, app, picture);
+    const PixelKind kind = picture.frame ? picture.frame->kind() : frameKindOf(options, app, picture);
     hostsim::Host& host = hosts.get(hostOf(kind));
-    // The output frame's memory is made ready while the picture fills the input frame: a large frame's first
-    // touch of its memory costs as much as the copy.
-    auto outputMade = std::async(std::launch::async, [&] { return hostsim::World(kind, picture.width, picture.height); });
-    hostsim::World input = worldOf(picture, kind);
-    hostsim::World output = outputMade.get();
+    // A picture read straight into its frame renders from there, and is written from the frame rendered into.
+    std::optional<hostsim::World> filled;
+    if (!picture.frame) filled.emplace(worldOf(picture, kind));
+    hostsim::World& input = picture.frame ? *picture.frame : *filled;
+    hostsim::World output(kind, picture.width, picture.height);
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(time);
     if (options.onCard) ::unsetenv("TOLVAR_GPU_RUN_MS");  // the card switch sets it for each frame the card rendered
@@ -148,7 +148,8 @@ void renderPicture(const Options& options, RenderHosts& hosts, RenderPathLog& pa
     if (result != PF_Err_NONE) fail("the effect refused the frame (error " + std::to_string(result) + ")");
     ++report.paths[pathLog.next()];
     if (options.onCard && std::getenv("TOLVAR_GPU_RUN_MS") != nullptr) ++report.onCard;
-    copyBack(output, picture);
+    if (picture.frame) picture.frame = std::move(output);
+    else copyBack(output, picture);
     report.kinds.insert(kind);
 }
 
@@ -286,16 +287,27 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
     const bool progress = !options.quiet && total > 1 && ::isatty(STDERR_FILENO);
     FrameReport report;
     OutputBatch batch;
+    std::vector<std::string> batchOrder;  // frames are written two at a time, and move into place in order
+    if (!options.chunk)
+        for (const FrameToRender& frame : toRender) batchOrder.push_back(out.at(frame.frame));
+    batch.reserve(batchOrder);
     // Starting a host, and the card switch at every frame, write the environment, which the picture libraries
     // read on the other steps' threads: the hosts start before the steps overlap, and under --gpu they take turns.
     if (hosts.throughFilter()) hosts.filterHost();
     else
         for (const HostApp needed : hostsNeeded) hosts.get(needed);
+    // Pictures are read straight into the frames they render in, but for the card's filter, which takes them
+    // as they are.
+    const FrameFor intoFrame = hosts.throughFilter() ? FrameFor{} : [&](const Picture& header) {
+        return std::optional<PixelKind>(frameKindOf(options, app, header));
+    };
+    std::mutex progressLock;
+    long framesWritten = 0;
     // The steps go through the frames to render by their place in that list.
     const Picture lastPicture = runFramesOverlapped(0, total - 1, {
         .read = [&](long place) {
             std::string error;
-            auto picture = readPicture(in.at(toRender[place].frame), error);
+            auto picture = readPicture(in.at(toRender[place].frame), error, intoFrame);
             if (!picture) fail(error);
             return std::move(*picture);
         },
@@ -304,15 +316,21 @@ int renderFiles(const Options& options, RenderHosts& hosts, RenderPathLog& pathL
         },
         .write = [&](long place, const Picture& picture) {
             const std::string path = out.at(toRender[place].frame);
-            writeOrFail(batch, path, picture);
             if (options.chunk) {
                 // A chunk keeps each frame as soon as it is whole, so that a cancelled chunk loses only those
-                // under way; the frame's record follows it into place.
-                commitOrFail(batch);
+                // under way; the frame's record follows it into place. Each frame has a batch of its own, as
+                // two are written at once and a batch moves all it holds.
+                OutputBatch frameBatch;
+                writeOrFail(frameBatch, path, picture);
+                commitOrFail(frameBatch);
                 std::string error;
                 if (!noteWritten(path, job, toRender[place].input, error)) fail(error);
+            } else {
+                writeOrFail(batch, path, picture);
             }
-            if (progress) showProgress(place + 1, total, secondsSince(start));
+            if (!progress) return;
+            const std::lock_guard hold(progressLock);  // two frames are written at once
+            showProgress(++framesWritten, total, secondsSince(start));
         },
     }, options.onCard ? 1 : kFramesInFlight);
     commitOrFail(batch);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace hostsim {
@@ -17,17 +18,36 @@ World::World(PixelKind kind, int width, int height, int rowPaddingBytes)
       width_(width),
       height_(height),
       rowbytes_(static_cast<A_long>(static_cast<size_t>(width) * pixelBytes(kind) + static_cast<size_t>(rowPaddingBytes))),
-      bytes_(static_cast<size_t>(rowbytes_) * static_cast<size_t>(height)) {}
+      size_(static_cast<size_t>(rowbytes_) * static_cast<size_t>(height)),
+      bytes_(size_ == 0 ? nullptr : static_cast<std::byte*>(std::calloc(size_, 1))) {
+    if (size_ != 0 && !bytes_) throw std::bad_alloc();
+}
 
-PF_LayerDef World::layer() { return {bytes_.empty() ? nullptr : bytes_.data(), rowbytes_, width_, height_}; }
+World::World(const World& other)
+    : kind_(other.kind_),
+      width_(other.width_),
+      height_(other.height_),
+      rowbytes_(other.rowbytes_),
+      size_(other.size_),
+      bytes_(size_ == 0 ? nullptr : static_cast<std::byte*>(std::malloc(size_))) {
+    if (size_ != 0 && !bytes_) throw std::bad_alloc();
+    if (size_ != 0) std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+}
+
+World& World::operator=(const World& other) {
+    if (this != &other) *this = World(other);
+    return *this;
+}
+
+PF_LayerDef World::layer() { return {bytes_.get(), rowbytes_, width_, height_}; }
 
 uint8_t* World::pixel8(int x, int y) {
-    return reinterpret_cast<uint8_t*>(bytes_.data() + static_cast<size_t>(y) * rowbytes_ + static_cast<size_t>(x) * 4);
+    return reinterpret_cast<uint8_t*>(bytes_.get() + static_cast<size_t>(y) * rowbytes_ + static_cast<size_t>(x) * 4);
 }
 const uint8_t* World::pixel8(int x, int y) const { return const_cast<World*>(this)->pixel8(x, y); }
 
 float* World::pixelFloat(int x, int y) {
-    return reinterpret_cast<float*>(bytes_.data() + static_cast<size_t>(y) * rowbytes_ + static_cast<size_t>(x) * 16);
+    return reinterpret_cast<float*>(bytes_.get() + static_cast<size_t>(y) * rowbytes_ + static_cast<size_t>(x) * 16);
 }
 const float* World::pixelFloat(int x, int y) const { return const_cast<World*>(this)->pixelFloat(x, y); }
 

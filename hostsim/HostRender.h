@@ -5,8 +5,10 @@
 #include "maths/Samples.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <optional>
-#include <vector>
+#include <span>
 
 namespace hostsim {
 
@@ -18,17 +20,22 @@ struct Rgba {
     float r = 0, g = 0, b = 0, a = 1;
 };
 
-// A host-owned frame: rows of rowbytes bytes (optionally padded past the pixels).
+// A host-owned frame: rows of rowbytes bytes (optionally padded past the pixels), zeroed when made. The zeroes
+// are the pages the system hands over, so a large frame's memory is first touched by whatever fills it.
 class World {
 public:
     World(PixelKind kind, int width, int height, int rowPaddingBytes = 0);
+    World(const World& other);
+    World& operator=(const World& other);
+    World(World&&) noexcept = default;
+    World& operator=(World&&) noexcept = default;
 
     PixelKind kind() const { return kind_; }
     int width() const { return width_; }
     int height() const { return height_; }
     A_long rowbytes() const { return rowbytes_; }
-    std::vector<std::byte>& bytes() { return bytes_; }
-    const std::vector<std::byte>& bytes() const { return bytes_; }
+    std::span<std::byte> bytes() { return {bytes_.get(), size_}; }
+    std::span<const std::byte> bytes() const { return {bytes_.get(), size_}; }
     PF_LayerDef layer();
 
     // Channel access by meaning, whatever the memory order. 8-bit values are 0..255.
@@ -53,7 +60,11 @@ private:
     PixelKind kind_;
     int width_, height_;
     A_long rowbytes_;
-    std::vector<std::byte> bytes_;
+    struct Free {
+        void operator()(std::byte* bytes) const { std::free(bytes); }
+    };
+    size_t size_;
+    std::unique_ptr<std::byte[], Free> bytes_;
 };
 
 // What the input record says about the frame being rendered.

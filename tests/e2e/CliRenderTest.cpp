@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -257,6 +258,20 @@ std::vector<uint16_t> png16Samples(const std::string& path) {
 }
 
 }  // namespace
+
+TEST_F(CliRender, APngCompressedInSeveralBandsReadsBackByteForByte) {
+    // Three megabytes of rows, compressed in bands joined into one stream, which libpng checks as it reads.
+    constexpr int kWidth = 1000, kHeight = 1100;
+    std::mt19937 random(7);
+    std::vector<int> samples(size_t{kWidth} * kHeight * 3);
+    for (int& sample : samples) sample = static_cast<int>(random() % 256);
+    const std::string input = ppm(kWidth, kHeight, 255, samples);
+    e2e::writeFile(at("in.ppm"), input);
+    ASSERT_EQ(e2e::runTolvar("render -q " + at("in.ppm") + " " + at("out.png")).status, 0);
+    const e2e::CliRun read = e2e::runTolvar("render -q " + at("out.png") + " " + at("back.ppm"));
+    ASSERT_EQ(read.status, 0) << read.output;
+    EXPECT_TRUE(fileText(at("back.ppm")) == input);
+}
 
 TEST_F(CliRender, OnTheCardThePictureIsTheCpusWithinTheCardsTolerance) {
     e2e::writeFile(at("every.grade"), kEverySection);

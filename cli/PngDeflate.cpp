@@ -1,0 +1,192 @@
+#include "cli/PngDeflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tolvarcli {
+
+namespace {
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// libpng's own choice for the files it writes by default: deflate at level 6 with a window of 2^15 bytes and
+// zlib's default memory and strategy; the header of a zlib stream made so.
+constexpr int kLevel = 6;
+constexpr int kWindowBits = 15;
+constexpr int kMemoryLevel = 8;
+constexpr unsigned char kZlibHeader[2] = {0x78, 0x9c};
+constexpr size_t kWindowBytes = size_t{1} << kWindowBits;
+// The picture data's chunks are cut at libpng's own size.
+constexpr size_t kChunkData = 8192;
+// The data is cut into bands of this much, whatever the processor, so that a file's bytes are the same on
+// every machine; they are compressed on at most this many threads, beyond which they would only wait on memory.
+constexpr size_t kBandBytes = size_t{1} << 20;
+constexpr unsigned kMostThreads = 8;
+
+uint32_t bigEndian(const unsigned char* bytes) {
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+}
+
+void appendBigEndian(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+// Where a PNG's IDAT chunks lie: each chunk's data, and where the chunks begin and end in the file.
+struct PictureData {
+    std::vector<std::string_view> chunks;
+    size_t begin = 0, end = 0, bytes = 0;
+};
+
+std::optional<PictureData> pictureDataOf(std::string_view png) {
+    if (png.size() < sizeof kSignature || std::memcmp(png.data(), kSignature, sizeof kSignature) != 0)
+        return std::nullopt;
+    PictureData data;
+    for (size_t at = sizeof kSignature; at < png.size();) {
+        if (png.size() - at < 12) return std::nullopt;
+        const auto* chunk = reinterpret_cast<const unsigned char*>(png.data() + at);
+        const size_t length = bigEndian(chunk);
+        if (png.size() - at - 12 < length) return std::nullopt;
+        const bool idat = std::memcmp(chunk + 4, "IDAT", 4) == 0;
+        if (idat && !data.chunks.empty() && data.end != at) return std::nullopt;  // the data's chunks follow one another
+        if (idat) {
+            if (data.chunks.empty()) data.begin = at;
+            data.chunks.push_back(png.substr(at + 8, length));
+            data.bytes += length;
+            data.end = at + 12 + length;
+        }
+        at += 12 + length;
+    }
+    if (data.chunks.empty()) return std::nullopt;
+    return data;
+}
+
+// The bytes the zlib stream in these chunks holds; nothing when it is damaged. Stored blocks hold a little
+// more than their bytes.
+std::optional<std::string> inflated(const PictureData& data) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return std::nullopt;
+    std::string out(data.bytes, '\0');
+    int result = Z_OK;
+    for (size_t chunk = 0; result == Z_OK;) {
+        if (z.avail_in == 0 && chunk < data.chunks.size()) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.chunks[chunk].data()));
+            z.avail_in = static_cast<uInt>(data.chunks[chunk].size());
+            ++chunk;
+        }
+        if (z.total_out == out.size()) out.resize(out.size() * 2 + 1);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + z.total_out);
+        z.avail_out = static_cast<uInt>(out.size() - z.total_out);
+        result = inflate(&z, Z_NO_FLUSH);
+    }
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    if (result != Z_STREAM_END) return std::nullopt;
+    return out;
+}
+
+struct Band {
+    std::string deflated;
+    uLong adler = 1;
+    bool made = false;
+};
+
+// data[begin, end) deflated, with what comes before it as the dictionary, ended by a flush to a byte boundary
+// or, for the last band, by the stream's end.
+Band deflateBand(const std::string& data, size_t begin, size_t end, bool last) {
+    Band band;
+    z_stream z{};
+    if (deflateInit2(&z, kLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) return band;
+    const size_t dictionary = std::min(begin, kWindowBytes);
+    const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
+    if (dictionary > 0 && deflateSetDictionary(&z, bytes + begin - dictionary, static_cast<uInt>(dictionary)) != Z_OK) {
+        deflateEnd(&z);
+        return band;
+    }
+    band.deflated.resize(deflateBound(&z, end - begin) + 16);
+    z.next_in = const_cast<Bytef*>(bytes + begin);
+    z.avail_in = static_cast<uInt>(end - begin);
+    z.next_out = reinterpret_cast<Bytef*>(band.deflated.data());
+    z.avail_out = static_cast<uInt>(band.deflated.size());
+    const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    band.deflated.resize(z.total_out);
+    deflateEnd(&z);
+    band.made = result == (last ? Z_STREAM_END : Z_OK) && z.avail_in == 0;
+    band.adler = adler32(1, bytes + begin, static_cast<uInt>(end - begin));
+    return band;
+}
+
+// The zlib stream of `data` in pieces, made in bands on several threads: its header, the bands, its checksum.
+std::optional<std::vector<std::string>> deflatedInBands(const std::string& data) {
+    const size_t count = std::max<size_t>(1, (data.size() + kBandBytes - 1) / kBandBytes);
+    const auto begin = [&](size_t band) { return std::min(data.size(), band * kBandBytes); };
+    std::vector<Band> bands(count);
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t band = next++; band < count; band = next++)
+            bands[band] = deflateBand(data, begin(band), begin(band + 1), band + 1 == count);
+    };
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::jthread> others;
+        for (size_t thread = 1; thread < std::min<size_t>({count, kMostThreads, cores}); ++thread) others.emplace_back(work);
+        work();
+    }
+    std::vector<std::string> stream{std::string(reinterpret_cast<const char*>(kZlibHeader), sizeof kZlibHeader)};
+    uLong adler = 1;
+    for (size_t band = 0; band < count; ++band) {
+        if (!bands[band].made) return std::nullopt;
+        stream.push_back(std::move(bands[band].deflated));
+        adler = adler32_combine(adler, bands[band].adler, static_cast<z_off_t>(begin(band + 1) - begin(band)));
+    }
+    stream.emplace_back();
+    appendBigEndian(stream.back(), static_cast<uint32_t>(adler));
+    return stream;
+}
+
+}  // namespace
+
+bool writeCompressedPng(std::vector<unsigned char>& stored, const std::function<void(std::string_view)>& write) {
+    const std::string_view file(reinterpret_cast<const char*>(stored.data()), stored.size());
+    const auto data = pictureDataOf(file);
+    if (!data) return false;
+    const auto rows = inflated(*data);
+    if (!rows) return false;
+    const std::string head(file.substr(0, data->begin)), tail(file.substr(data->end));
+    std::vector<unsigned char>().swap(stored);  // the stored file's memory goes before the compressed is made
+    const auto stream = deflatedInBands(*rows);
+    if (!stream) return false;
+    write(head);
+    // The stream's pieces cut into chunks of kChunkData bytes, each with its length, type and checksum.
+    size_t length = 0;
+    for (const std::string& piece : *stream) length += piece.size();
+    std::string chunk;
+    size_t piece = 0, at = 0;
+    for (size_t left = length; left > 0;) {
+        const size_t size = std::min(kChunkData, left);
+        chunk.clear();
+        appendBigEndian(chunk, static_cast<uint32_t>(size));
+        chunk.append("IDAT", 4);
+        while (chunk.size() < 8 + size) {
+            const size_t taken = std::min((*stream)[piece].size() - at, 8 + size - chunk.size());
+            chunk.append((*stream)[piece], at, taken);
+            at += taken;
+            if (at == (*stream)[piece].size()) ++piece, at = 0;
+        }
+        const auto* typed = reinterpret_cast<const Bytef*>(chunk.data() + 4);
+        appendBigEndian(chunk, static_cast<uint32_t>(crc32(0, typed, static_cast<uInt>(size + 4))));
+        write(chunk);
+        left -= size;
+    }
+    write(tail);
+    return true;
+}
+
+}  // namespace tolvarcli
