@@ -1,11 +1,11 @@
 // One instance of the filter: a frame size fixed when the host makes it, a grade file and the values the
 // host set, and the settings built from them, kept from frame to frame while none of them changes, with the
-// colours those settings have already graded.
+// colours those settings have already graded (shared with the process's other instances of the same inputs).
 #pragma once
 
 #include "controls/ControlValues.h"
 #include "frei0r/Parameters.h"
-#include "processor/PreparedSettings.h"
+#include "frei0r/SharedSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +88,7 @@ private:
     bool stale_ = true;  // the settings no longer follow the grade and the host values
     ControlValues gradeValues_;  // the grade file's values over the defaults, as last read whole
     ControlValues values_;       // those and the host's, as the frames are rendered
-    SettingsKeeper settings_{1};
+    SharedSettings settings_;
     std::string reported_;  // the last problem written out
 
     // The last frame handed over, to tell a frame in slices: the same time, rows further on in both.
