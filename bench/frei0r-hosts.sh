@@ -9,7 +9,7 @@
 #
 # BUILD holds tolvar_color.so (default build); RUNS pairs per line (default 5); CPUS pins both sides of every
 # pair to those processors (taskset form, 0-7), for a machine others load. The clip is made once, in
-# $TMPDIR/tolvar-frei0r-hosts.
+# $TMPDIR/tolvar-frei0r-hosts, where reports.txt gathers farm-bench's whole reports.
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -57,6 +57,7 @@ pair() {
     echo "$report" >&2
     exit 2
   }
+  printf '== %s\n%s\n' "$name" "$report" >>reports.txt
   local a b ratio
   a=$(awk '/^A wall s/ {print $4}' <<<"$report")
   b=$(awk '/^B wall s/ {print $4}' <<<"$report")
@@ -67,12 +68,16 @@ pair() {
 decode="filesrc location=clip.mp4 ! decodebin"
 threaded="queue ! videoconvert n-threads=0 ! queue"
 
+: >reports.txt
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores${cpus:+, both sides pinned to $cpus}; $runs pairs"
 pair "ffmpeg decoding alone" ffmpeg -v error -nostdin -i clip.mp4 -f null -
 pair "ffmpeg, filter passing frames" ffmpeg -v error -nostdin -i clip.mp4 -vf frei0r=tolvar_color -f null -
 pair "ffmpeg, filter grading" ffmpeg -v error -nostdin -i clip.mp4 -vf "frei0r=tolvar_color:$grade" -f null -
 
 pair "melt alone (real_time=-1)" melt -quiet clip.mp4 -consumer null real_time=-1 terminate_on_pause=1
+# What melt does for any frei0r filter, without one: its frames converted to RGBA.
+pair "melt alone, converting to RGBA" \
+  melt -quiet clip.mp4 -consumer null real_time=-1 terminate_on_pause=1 mlt_image_format=rgba
 # real_time=-1 renders a frame at a time; the editors render with -N, N frames at once on N threads.
 for threads in 1 4 "$(nproc)"; do
   pair "melt, filter passing frames (real_time=-$threads)" \
