@@ -225,7 +225,9 @@ void FilterInstance::rebuild() {
         if (!held) continue;
         const int index = controlParameters()[parameter - 1].hostIndex;
         switch (controlTable()[index - 1].kind) {
-            case ControlKind::Button: applySupervised(values, index); break;  // held only while on
+            case ControlKind::Button:  // pressed while on; a project may hold it off
+                if (*held != 0) applySupervised(values, index);
+                break;
             case ControlKind::Popup:
                 values.byIndex[index] = *held;
                 applySupervised(values, index);
