@@ -1,6 +1,7 @@
 // The frei0r filter as a host calls it, on 720p frames and on tiny ones where the settings are nearly all
 // the cost: settings kept from frame to frame, against a host that changes a value at every frame and so
-// has them rebuilt each time. The frames are the tolvar tool's built-in picture with fresh grain in every
+// has them rebuilt each time; and at 1080p with a vignette, one instance, and four on four threads as MLT
+// renders frames in parallel. The frames are the tolvar tool's built-in picture with fresh grain in every
 // iteration, so the colours the filter already graded help only as far as they would on footage.
 #include "cli/SamplePicture.h"
 
@@ -61,9 +62,20 @@ constexpr const char* kTypicalGrade = "Exposure=0.3\nContrast=20\nTemperature=10
 // The same with the vignette most grades of footage carry, which makes a pixel depend on its place.
 constexpr const char* kWithVignette = "Vignette Amount=-1\nVignette Feather=60\n";
 
+// Written once, before any thread's instance reads it.
+const std::filesystem::path& gradeFile(bool vignette) {
+    static const auto write = [](const char* name, bool withVignette) {
+        const auto path = std::filesystem::temp_directory_path() / name;
+        std::ofstream(path) << kTypicalGrade << (withVignette ? kWithVignette : "");
+        return path;
+    };
+    static const std::filesystem::path plain = write("tolvar-bench.grade", false);
+    static const std::filesystem::path withVignette = write("tolvar-bench-vignette.grade", true);
+    return vignette ? withVignette : plain;
+}
+
 void filterFrames(benchmark::State& state, bool changeEveryFrame, bool vignette = false) {
-    const auto grade = std::filesystem::temp_directory_path() / "tolvar-bench.grade";
-    std::ofstream(grade) << kTypicalGrade << (vignette ? kWithVignette : "");
+    const std::filesystem::path& grade = gradeFile(vignette);
     const FilterFunctions& f = filter();
     const auto width = static_cast<unsigned>(state.range(0)), height = static_cast<unsigned>(state.range(1));
     f0r_instance_t instance = f.construct(width, height);
@@ -98,6 +110,8 @@ void Frei0rWithVignette(benchmark::State& state) { filterFrames(state, false, tr
 BENCHMARK(Frei0rSettingsKept)->Args({1280, 720})->Args({8, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Frei0rSettingsKept)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Frei0rWithVignette)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+// As MLT renders with real_time=-4: four threads, each with its own instance of the same grade.
+BENCHMARK(Frei0rWithVignette)->Args({1920, 1080})->Threads(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Frei0rSettingsRebuiltEveryFrame)
     ->Args({1280, 720})
     ->Args({8, 8})

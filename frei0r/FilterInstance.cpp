@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,11 +72,11 @@ FilterInstance::Reading FilterInstance::readWhole() const {
     return reading;
 }
 
-FilterInstance::FilterInstance(int width, int height, ptrdiff_t rowBytes, bool hostMaySlice)
+FilterInstance::FilterInstance(int width, int height, ptrdiff_t rowBytes, bool madeByMlt)
     : width_(width),
       height_(height),
       rowBytes_(rowBytes),
-      hostMaySlice_(hostMaySlice),
+      madeByMlt_(madeByMlt),
       hostNumbers_(static_cast<size_t>(parameterCount())),
       hostValues_(static_cast<size_t>(parameterCount())),
       hostMoved_(static_cast<size_t>(parameterCount()), false),
@@ -133,11 +134,23 @@ void FilterInstance::holdHostValue(int parameter) {
     if (!number) return;
     const ControlParameter& control = controlParameters()[parameter - 1];
     const double value = units_ == HostUnits::Control ? control.fromUnits(*number) : control.fromFraction(*number);
-    if (value != control.defaultValue) hostMoved_[parameter] = true;
+    if (value != control.defaultValue || everyValueAsked_) hostMoved_[parameter] = true;
     const std::optional<double> held = hostMoved_[parameter] ? std::optional(value) : std::nullopt;
     if (hostValues_[parameter] == held) return;
     hostValues_[parameter] = held;
     stale_ = true;
+}
+
+// MLT hands over, before every frame, the values its project holds and no others: a project holding only some
+// controls holds what was asked for, while one holding all of them (Kdenlive saves every parameter of its
+// description) holds untouched defaults too, as the hosts that push every default do.
+void FilterInstance::judgeHostsDefaults() {
+    firstFrameSeen_ = true;
+    const auto handed = std::count_if(hostNumbers_.begin() + 1, hostNumbers_.begin() + projectGradeParameter(),
+                                      [](const std::optional<double>& number) { return number.has_value(); });
+    if (!madeByMlt_ || handed == projectGradeParameter() - 1) return;
+    everyValueAsked_ = true;
+    for (int control = 1; isControlParameter(control); ++control) holdHostValue(control);
 }
 
 void FilterInstance::setControl(int parameter, double number) {
@@ -212,7 +225,9 @@ void FilterInstance::rebuild() {
         if (!held) continue;
         const int index = controlParameters()[parameter - 1].hostIndex;
         switch (controlTable()[index - 1].kind) {
-            case ControlKind::Button: applySupervised(values, index); break;  // held only while on
+            case ControlKind::Button:  // pressed while on; a project may hold it off
+                if (*held != 0) applySupervised(values, index);
+                break;
             case ControlKind::Popup:
                 values.byIndex[index] = *held;
                 applySupervised(values, index);
@@ -249,7 +264,7 @@ void FilterInstance::passUnchanged(const uint32_t* in, uint32_t* out) const {
 // and input and output both further on by a whole number of slices. Each slice would be graded as a frame of
 // its own (its own vignette, its own edges for Sharpen and the key's blur), so the filter refuses them.
 bool FilterInstance::slicedByHost(double time, const uint32_t* in, const uint32_t* out) {
-    if (!hostMaySlice_) return false;  // another host's buffers, however they lie, are whole frames
+    if (!madeByMlt_) return false;  // another host's buffers, however they lie, are whole frames
     const auto inAt = reinterpret_cast<uintptr_t>(in), outAt = reinterpret_cast<uintptr_t>(out);
     const bool sameFrame = lastIn_ != 0 && time == lastTime_;
     const auto sliceBytes = static_cast<intptr_t>(rowBytes_) * height_;
@@ -269,6 +284,7 @@ void FilterInstance::render(double time, const uint32_t* in, uint32_t* out) {
     std::lock_guard guard(lock_);
     if (in == nullptr || out == nullptr) return;
     if (slicedByHost(time, in, out)) return passUnchanged(in, out);
+    if (!firstFrameSeen_) judgeHostsDefaults();
     readGrade();
     if (stale_) rebuild();
     if (!gradeRead_) return passUnchanged(in, out);  // the grade is at fault

@@ -1,11 +1,11 @@
 // One instance of the filter: a frame size fixed when the host makes it, a grade file and the values the
 // host set, and the settings built from them, kept from frame to frame while none of them changes, with the
-// colours those settings have already graded.
+// colours those settings have already graded (shared with the process's other instances of the same inputs).
 #pragma once
 
 #include "controls/ControlValues.h"
 #include "frei0r/Parameters.h"
-#include "processor/PreparedSettings.h"
+#include "frei0r/SharedSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +20,9 @@ namespace tolvar::frei0r {
 class FilterInstance {
 public:
     // `rowBytes` is the distance between rows of the frames the host hands over: width * 4 where rows are
-    // packed, as frei0r says they are. `hostMaySlice` for MLT, whose `threads` hands frames over in slices.
-    // Throws std::bad_alloc when memory runs out.
-    FilterInstance(int width, int height, ptrdiff_t rowBytes, bool hostMaySlice);
+    // packed, as frei0r says they are. `madeByMlt`: MLT hands over only the values its project holds, and its
+    // `threads` hands frames over in slices. Throws std::bad_alloc when memory runs out.
+    FilterInstance(int width, int height, ptrdiff_t rowBytes, bool madeByMlt);
 
     // A text parameter. A grade file parameter (the grade, or the project's grade as MLT resolves it) holds
     // the path, or text that names no file (nothing, blanks, a number as a generic panel saves it) for none;
@@ -33,10 +33,13 @@ public:
 
     // The control parameters, as fractions of the control's range (clamped into 0..1), or in the control's
     // own units where the host says so; a checkbox is on from 0.5. A value the host sets wins over the grade
-    // file's from then on. A value equal to the control's
-    // default leaves the grade file's while the host has never set another (hosts that push every default,
-    // as GStreamer does, would otherwise undo the grade); once it has, the default is the host's value too,
-    // as a keyframe passing through it is. A value that is not a finite number is ignored.
+    // file's from then on. A value equal to the control's default leaves the grade file's while the host has
+    // never set another, where the host hands defaults nobody asked for: GStreamer pushes every property
+    // before the first frame, ffmpeg takes the values before the one meant by position, and a Kdenlive project
+    // holds every parameter. Once the host has set another, the default is the host's value too, as a keyframe
+    // passing through it is. An MLT project that holds only some of the controls (Shotcut's, melt's command
+    // line) asks for each value it holds, a keyframe on the default at its first frame too. A value that is not
+    // a finite number is ignored.
     void setControl(int parameter, double fraction);
     // The value the frames are rendered with, in the host's units: the host's, else the grade file's, else
     // the default.
@@ -59,12 +62,13 @@ private:
     bool slicedByHost(double time, const uint32_t* in, const uint32_t* out);
     const std::string& effectiveGradePath() const;
     void holdHostValue(int parameter);
+    void judgeHostsDefaults();
 
     mutable std::mutex lock_;  // one frame or parameter change at a time per instance
     const int width_;
     const int height_;
     const ptrdiff_t rowBytes_;
-    const bool hostMaySlice_;
+    const bool madeByMlt_;
 
     std::string gradeParameter_;    // parameter 0 as the host set it
     std::string projectParameter_;  // the project's grade parameter as the host set it
@@ -77,12 +81,14 @@ private:
     std::vector<std::optional<double>> hostNumbers_;  // by parameter, as the host handed them
     std::vector<std::optional<double>> hostValues_;  // by parameter, in the control's units; nothing where none
     std::vector<bool> hostMoved_;  // by parameter: the host has set a value other than the default
+    bool firstFrameSeen_ = false;
+    bool everyValueAsked_ = false;  // an MLT project holding some controls: its defaults are asked for too
 
     bool gradeRead_ = false;  // a grade of this path was read whole, so gradeValues_ holds it
     bool stale_ = true;  // the settings no longer follow the grade and the host values
     ControlValues gradeValues_;  // the grade file's values over the defaults, as last read whole
     ControlValues values_;       // those and the host's, as the frames are rendered
-    SettingsKeeper settings_{1};
+    SharedSettings settings_;
     std::string reported_;  // the last problem written out
 
     // The last frame handed over, to tell a frame in slices: the same time, rows further on in both.

@@ -191,7 +191,8 @@ std::string property(const std::string& name, const std::string& value) {
 // Kdenlive saves every parameter its description lists (tests/data/frei0r/kdenlive-filter.xml, as Kdenlive
 // saved it), at its default where untouched; Shotcut saves what its panel set. Rendered from another working
 // folder, frame by frame, with the grade relative to the project's root and Exposure keyframed through its
-// default.
+// default: in Kdenlive's project between two keyframes, in Shotcut's from the first frame on, where only the
+// project's holding it says the default was asked for.
 TEST_F(Frei0rTools, MeltRendersKdenliveAndShotcutProjectsAsTolvarRenderDoes) {
     const fs::path root = folder / "project folder";
     fs::create_directories(root);
@@ -214,9 +215,15 @@ TEST_F(Frei0rTools, MeltRendersKdenliveAndShotcutProjectsAsTolvarRenderDoes) {
     }
     ASSERT_NE(kdenlive.find("<property name=\"units\">1</property>"), std::string::npos) << fixture;
     const std::string shotcut = property("shotcut:filter", "tolvar_color") + property("units", "control") +
-                                property("resource", grade) + property("5", "0=-0.5;1=0;2=0.5") + property("3", "15");
+                                property("resource", grade) + property("5", "0=0;1=0.5;2=0") + property("3", "15");
 
-    for (const auto& [editor, properties] : {std::pair{"kdenlive", kdenlive}, std::pair{"shotcut", shotcut}}) {
+    struct Project {
+        const char* editor;
+        std::string properties;
+        const char* exposures[3];  // frame by frame
+    };
+    const Project projects[] = {{"kdenlive", kdenlive, {"-0.5", "0", "0.5"}}, {"shotcut", shotcut, {"0", "0.5", "0"}}};
+    for (const auto& [editor, properties, exposures] : projects) {
         const std::string file = write(std::string("project folder/") + editor + ".mlt",
                                        project(root.string(), width, height, properties));
         const fs::path frames = folder / editor;
@@ -224,7 +231,6 @@ TEST_F(Frei0rTools, MeltRendersKdenliveAndShotcutProjectsAsTolvarRenderDoes) {
         const auto run = frei0rtest::runBounded("cd / && " + withFilter("melt -quiet '" + file + "' -consumer 'avformat:" +
                                                                         (frames / "%d.ppm").string() + "' vcodec=ppm"));
         ASSERT_EQ(run.status, 0) << run.output;
-        const char* exposures[] = {"-0.5", "0", "0.5"};
         for (int index = 0; index < 3; ++index) {
             const std::string expected = at(std::string(editor) + "-tolvar.ppm");
             tolvarRender("'" + (root / "in.ppm").string() + "' '" + expected + "' --grade '" + grade +

@@ -382,7 +382,9 @@ TEST_F(Frei0rFilter, AGradeAtFaultPassesFramesUnchangedAndSaysWhyOnce) {
     EXPECT_NE(lines[0].find("cannot read the grade file " + missing), std::string::npos) << lines[0];
 }
 
-TEST_F(Frei0rFilter, TwoInstancesAtDifferentSizesRenderAtOnce) {
+// As MLT makes an instance for each of its render threads: instances of one grade and size share their
+// settings, and none takes another grade's or size's.
+TEST_F(Frei0rFilter, InstancesOfAnySizeAndGradeRenderAtOnce) {
     const std::string warm = write("warm.grade", kWarmGrade);
     const std::string keyed = write("keyed.grade", "Key S Low=0.2\nKey Blur=3\nHSL Saturation=0\nExposure=-1\n");
     struct Job {
@@ -397,11 +399,14 @@ TEST_F(Frei0rFilter, TwoInstancesAtDifferentSizesRenderAtOnce) {
                         {"Shadows Wheel X", 0.2}, {"Highlights Wheel Level", -0.1}, {"Vignette Amount", -1.5},
                         {"Vignette Feather", 70}}, {}},
         {keyed, 19, 53, {{"Key S Low", 0.2}, {"Key Blur", 3}, {"HSL Saturation", 0}, {"Exposure", -1}}, {}},
+        {keyed, 45, 31, {{"Key S Low", 0.2}, {"Key Blur", 3}, {"HSL Saturation", 0}, {"Exposure", -1}}, {}},
     };
-    for (Job& job : jobs)
+    std::vector<Job> allJobs(std::begin(jobs), std::end(jobs));
+    allJobs.push_back(jobs[0]);  // a second thread's instance of the first grade and size
+    for (Job& job : allJobs)
         job.expected = effectRender(testFrame(job.width, job.height), job.width, job.height, job.settings);
     std::vector<std::thread> threads;
-    for (Job& job : jobs)
+    for (Job& job : allJobs)
         threads.emplace_back([&job] {
             Filter filter(job.width, job.height);
             filter.grade(job.grade);
@@ -409,7 +414,7 @@ TEST_F(Frei0rFilter, TwoInstancesAtDifferentSizesRenderAtOnce) {
             for (int frame = 0; frame < 12; ++frame) job.mismatches += filter.render(in, frame) != job.expected;
         });
     for (auto& thread : threads) thread.join();
-    for (const Job& job : jobs) EXPECT_EQ(job.mismatches, 0) << job.width << "x" << job.height;
+    for (const Job& job : allJobs) EXPECT_EQ(job.mismatches, 0) << job.width << "x" << job.height << " " << job.grade;
 }
 
 // The "Key Mask" popup and "Key Reset", from a grade file or a host parameter, go through the effect's change

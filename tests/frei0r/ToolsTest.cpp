@@ -74,6 +74,15 @@ TEST_F(Frei0rTools, MeltGradesAsTolvarRenderDoesAtOddWidths) {
         withFilter(melt(profile, in, "0='" + grade + "' Exposure=0.375 'Vignette On=0'", at("melt.ppm"))));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(pixelsOf(at("melt.ppm")), pixelsOf(at("tolvar.ppm")));
+
+    // A button set off is no press: the key the grade sets (every pixel, greyed) stays.
+    const std::string keyed = write("keyed.grade", "Key H Low=0\nKey H High=1\nKey S Low=0\nKey S High=1\n"
+                                                   "Key L Low=0\nKey L High=1\nHSL Saturation=0\n");
+    tolvarRender("'" + in + "' '" + at("tolvar-keyed.ppm") + "' --grade '" + keyed + "'");
+    const auto keyedRun = frei0rtest::runBounded(
+        withFilter(melt(profile, in, "0='" + keyed + "' 'Key Reset=0'", at("melt-keyed.ppm"))));
+    ASSERT_EQ(keyedRun.status, 0) << keyedRun.output;
+    EXPECT_EQ(pixelsOf(at("melt-keyed.ppm")), pixelsOf(at("tolvar-keyed.ppm")));
 }
 
 // ffmpeg 5.1 pads each row to 64 bytes where a frei0r frame's rows are packed: the filter reads the padded
