@@ -659,7 +659,10 @@ bool writeTemporary(const std::string& path, const std::string& temporary, const
     layout.attribute("tiff:write_exif", 0);
     // The HEIF writer takes AV1 from the name's extension, which the memory file's name does not have.
     if (format == "heif" && OIIO::Strutil::iends_with(path, ".avif")) layout.attribute("compression", "avif");
-    if (png) layout.attribute("png:compressionLevel", 0);
+    if (png) {
+        layout.attribute("png:compressionLevel", 0);
+        layout.attribute("png:filter", 0x08);  // libpng's PNG_FILTER_NONE: the rows are filtered afterwards, on several threads
+    }
     if (!output->open(target, layout)) return failWith(output->geterror());
     const bool written = pixels(*output, channels, others);
     const bool closed = output->close();

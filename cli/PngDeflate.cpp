@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,103 @@ std::optional<std::string> inflated(const PictureData& data) {
     return out;
 }
 
+// Runs work(0) .. work(count - 1) on this thread and up to kMostThreads - 1 others.
+void onThreads(size_t count, const std::function<void(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    const auto take = [&] {
+        for (size_t item = next++; item < count; item = next++) work(item);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::jthread> others;
+    for (size_t thread = 1; thread < std::min<size_t>({count, kMostThreads, cores}); ++thread) others.emplace_back(take);
+    take();
+}
+
+// How the rows lie in the picture data: their bytes without the filter byte, and the bytes a pixel takes
+// (at least one), from the file's header.
+struct RowLayout {
+    size_t rows = 0, rowBytes = 0, pixelBytes = 0;
+    bool filtered = false;  // libpng filters such rows by default with its adaptive rule
+};
+
+std::optional<RowLayout> rowLayoutOf(std::string_view png) {
+    // The header chunk comes first: its length, "IHDR", width, height, bit depth, colour type, ..., interlace.
+    if (png.size() < 8 + 8 + 13 || std::memcmp(png.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+    const auto* header = reinterpret_cast<const unsigned char*>(png.data() + 16);
+    const size_t width = bigEndian(header), height = bigEndian(header + 4);
+    const unsigned depth = header[8], colourType = header[9], interlaced = header[12];
+    static constexpr unsigned kSamples[7] = {1, 0, 3, 1, 2, 0, 4};
+    if (colourType > 6 || kSamples[colourType] == 0 || interlaced != 0) return std::nullopt;
+    const size_t bitsPerPixel = size_t(depth) * kSamples[colourType];
+    return RowLayout{height, (width * bitsPerPixel + 7) / 8, std::max<size_t>(1, (bitsPerPixel + 7) / 8),
+                     colourType != 3 && depth >= 8};
+}
+
+// The sum libpng minimises over a filtered row: each byte taken as a signed value, its magnitude.
+size_t magnitudeSum(const unsigned char* bytes, size_t count) {
+    size_t sum = 0;
+    for (size_t i = 0; i < count; ++i) sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
+    return sum;
+}
+
+unsigned char paethPredictor(int left, int up, int upLeft) {
+    const int p = left + up - upLeft;
+    const int toLeft = std::abs(p - left), toUp = std::abs(p - up), toUpLeft = std::abs(p - upLeft);
+    if (toLeft <= toUp && toLeft <= toUpLeft) return static_cast<unsigned char>(left);
+    return static_cast<unsigned char>(toUp <= toUpLeft ? up : upLeft);
+}
+
+// `row` (its filter byte 0, then the raw bytes) filtered in place as libpng 1.6 chooses by default: each of
+// None, Sub, Up, Average and Paeth in turn, the one whose bytes' magnitudes sum least taken, the earlier on a
+// tie. `above` is the raw row above (zeros for the first); `trial` holds one row.
+void filterRow(unsigned char* row, const unsigned char* above, size_t rowBytes, size_t pixelBytes,
+               std::vector<unsigned char>& trial, std::vector<unsigned char>& best) {
+    const unsigned char* raw = row + 1;
+    size_t least = magnitudeSum(raw, rowBytes);
+    unsigned char bestFilter = 0;
+    for (unsigned char filter = 1; filter <= 4; ++filter) {
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int left = i >= pixelBytes ? raw[i - pixelBytes] : 0, up = above[i];
+            const int upLeft = i >= pixelBytes ? above[i - pixelBytes] : 0;
+            const int predicted = filter == 1 ? left : filter == 2 ? up : filter == 3 ? (left + up) / 2
+                                                                                      : paethPredictor(left, up, upLeft);
+            trial[i] = static_cast<unsigned char>(raw[i] - predicted);
+        }
+        const size_t sum = magnitudeSum(trial.data(), rowBytes);
+        if (sum < least) least = sum, bestFilter = filter, best.swap(trial);
+    }
+    if (bestFilter == 0) return;
+    row[0] = bestFilter;
+    std::memcpy(row + 1, best.data(), rowBytes);
+}
+
+// The rows libpng stored unfiltered (each led by filter byte 0) filtered as libpng would have filtered them,
+// in bands of rows on several threads; false when the data holds no such rows.
+bool filterRows(std::string& data, const RowLayout& layout) {
+    const size_t stride = layout.rowBytes + 1;
+    if (data.size() != layout.rows * stride) return false;
+    for (size_t row = 0; row < layout.rows; ++row)
+        if (data[row * stride] != 0) return false;
+    if (!layout.filtered || layout.rowBytes == 0) return true;
+    auto* bytes = reinterpret_cast<unsigned char*>(data.data());
+    const size_t bandRows = std::max<size_t>(1, kBandBytes / stride);
+    const size_t count = (layout.rows + bandRows - 1) / bandRows;
+    // Each band's rows are filtered from its last up, in place, so that the raw row above is still there;
+    // the row above a band's first is kept aside first, as its own band may filter it sooner.
+    std::vector<std::vector<unsigned char>> aboveBand(count, std::vector<unsigned char>(layout.rowBytes, 0));
+    for (size_t band = 1; band < count; ++band)
+        std::memcpy(aboveBand[band].data(), bytes + (band * bandRows - 1) * stride + 1, layout.rowBytes);
+    onThreads(count, [&](size_t band) {
+        std::vector<unsigned char> trial(layout.rowBytes), best(layout.rowBytes);
+        const size_t first = band * bandRows, last = std::min(layout.rows, first + bandRows);
+        for (size_t row = last; row-- > first;) {
+            const unsigned char* above = row == first ? aboveBand[band].data() : bytes + (row - 1) * stride + 1;
+            filterRow(bytes + row * stride, above, layout.rowBytes, layout.pixelBytes, trial, best);
+        }
+    });
+    return true;
+}
+
 struct Band {
     std::string deflated;
     uLong adler = 1;
@@ -128,17 +226,7 @@ std::optional<std::vector<std::string>> deflatedInBands(const std::string& data)
     const size_t count = std::max<size_t>(1, (data.size() + kBandBytes - 1) / kBandBytes);
     const auto begin = [&](size_t band) { return std::min(data.size(), band * kBandBytes); };
     std::vector<Band> bands(count);
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t band = next++; band < count; band = next++)
-            bands[band] = deflateBand(data, begin(band), begin(band + 1), band + 1 == count);
-    };
-    {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        std::vector<std::jthread> others;
-        for (size_t thread = 1; thread < std::min<size_t>({count, kMostThreads, cores}); ++thread) others.emplace_back(work);
-        work();
-    }
+    onThreads(count, [&](size_t band) { bands[band] = deflateBand(data, begin(band), begin(band + 1), band + 1 == count); });
     std::vector<std::string> stream{std::string(reinterpret_cast<const char*>(kZlibHeader), sizeof kZlibHeader)};
     uLong adler = 1;
     for (size_t band = 0; band < count; ++band) {
@@ -157,8 +245,9 @@ bool writeCompressedPng(std::vector<unsigned char>& stored, const std::function<
     const std::string_view file(reinterpret_cast<const char*>(stored.data()), stored.size());
     const auto data = pictureDataOf(file);
     if (!data) return false;
-    const auto rows = inflated(*data);
-    if (!rows) return false;
+    const auto layout = rowLayoutOf(file);
+    auto rows = inflated(*data);
+    if (!layout || !rows || !filterRows(*rows, *layout)) return false;
     const std::string head(file.substr(0, data->begin)), tail(file.substr(data->end));
     std::vector<unsigned char>().swap(stored);  // the stored file's memory goes before the compressed is made
     const auto stream = deflatedInBands(*rows);
