@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -257,6 +258,53 @@ std::vector<uint16_t> png16Samples(const std::string& path) {
     return samples;
 }
 
+// The samples written as a PNG straight through libpng with its default settings (its own choice of filters).
+bool writeWithLibpng(const std::string& path, int width, int height, int maximum, const std::vector<int>& samples) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const int bytes = maximum > 255 ? 2 : 1;
+    std::vector<png_byte> pixels;
+    for (const int sample : samples) {
+        if (bytes == 2) pixels.push_back(static_cast<png_byte>(sample >> 8));
+        pixels.push_back(static_cast<png_byte>(sample));
+    }
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height; ++y) rows.push_back(pixels.data() + size_t(y) * width * 3 * bytes);
+    bool written = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, width, height, 8 * bytes, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_rows(png, info, rows.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return written;
+}
+
+// A PNG file's picture data as its rows are stored: each row's filter byte, then its filtered bytes.
+std::string filteredRows(const std::string& path) {
+    const std::string file = fileText(path);
+    std::string compressed;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const auto* chunk = reinterpret_cast<const unsigned char*>(file.data() + at);
+        const size_t length = size_t(chunk[0]) << 24 | size_t(chunk[1]) << 16 | size_t(chunk[2]) << 8 | chunk[3];
+        if (file.compare(at + 4, 4, "IDAT") == 0) compressed.append(file, at + 8, length);
+        at += 12 + length;
+    }
+    std::string rows(size_t{1} << 22, '\0');
+    uLongf size = rows.size();
+    if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(compressed.data()),
+                   compressed.size()) != Z_OK)
+        return {};
+    rows.resize(size);
+    return rows;
+}
+
 }  // namespace
 
 TEST_F(CliRender, APngCompressedInSeveralBandsReadsBackByteForByte) {
@@ -271,6 +319,32 @@ TEST_F(CliRender, APngCompressedInSeveralBandsReadsBackByteForByte) {
     const e2e::CliRun read = e2e::runTolvar("render -q " + at("out.png") + " " + at("back.ppm"));
     ASSERT_EQ(read.status, 0) << read.output;
     EXPECT_TRUE(fileText(at("back.ppm")) == input);
+}
+
+TEST_F(CliRender, APngsRowsAreFilteredAsLibpngFiltersThem) {
+    // Rows of noise, of steps, flat and smooth, so that each of libpng's five filters wins somewhere; an odd
+    // width, a one-row picture, 8 and 16 bits. The picture rendered without a grade keeps its samples.
+    struct Case {
+        int width, height, maximum;
+    };
+    for (const Case& shape : {Case{61, 40, 255}, Case{33, 17, 65535}, Case{97, 1, 255}}) {
+        SCOPED_TRACE(shape.maximum);
+        std::mt19937 random(11);
+        std::vector<int> samples;
+        for (int y = 0; y < shape.height; ++y)
+            for (int x = 0; x < shape.width * 3; ++x) {
+                const int kind = y % 5;
+                const int value = kind == 0 ? int(random() % 256) : kind == 1 ? x * 5 + y : kind == 2 ? 200
+                                  : kind == 3 ? (x / 3) * 7 + y * 3 : (x * x + y * 9) % 256;
+                samples.push_back(shape.maximum > 255 ? value * 257 + int(random() % 64) : value % 256);
+            }
+        ASSERT_TRUE(writeWithLibpng(at("libpng.png"), shape.width, shape.height, shape.maximum, samples));
+        const e2e::CliRun run = e2e::runTolvar("render -q " + at("libpng.png") + " " + at("out.png"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string expected = filteredRows(at("libpng.png"));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(filteredRows(at("out.png")) == expected);
+    }
 }
 
 TEST_F(CliRender, OnTheCardThePictureIsTheCpusWithinTheCardsTolerance) {
