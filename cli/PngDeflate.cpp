@@ -125,12 +125,8 @@ std::optional<RowLayout> rowLayoutOf(std::string_view png) {
                      colourType != 3 && depth >= 8};
 }
 
-// The sum libpng minimises over a filtered row: each byte taken as a signed value, its magnitude.
-size_t magnitudeSum(const unsigned char* bytes, size_t count) {
-    size_t sum = 0;
-    for (size_t i = 0; i < count; ++i) sum += bytes[i] < 128 ? bytes[i] : 256 - bytes[i];
-    return sum;
-}
+// A byte of a filtered row taken as a signed value, its magnitude: libpng chooses the filter whose row sums least.
+size_t magnitude(unsigned char byte) { return byte < 128 ? byte : 256 - byte; }
 
 unsigned char paethPredictor(int left, int up, int upLeft) {
     const int p = left + up - upLeft;
@@ -139,25 +135,40 @@ unsigned char paethPredictor(int left, int up, int upLeft) {
     return static_cast<unsigned char>(toUp <= toUpLeft ? up : upLeft);
 }
 
+// The row `raw` filtered into `out` with `predict(left, up, upLeft)`, the sum of its magnitudes; given up once
+// it exceeds `least`, as libpng gives up (such a row is never chosen).
+template <typename Predict>
+size_t filtered(const unsigned char* raw, const unsigned char* above, size_t rowBytes, size_t pixelBytes,
+                unsigned char* out, size_t least, Predict predict) {
+    size_t sum = 0, i = 0;
+    for (; i < std::min(pixelBytes, rowBytes); ++i) {  // the first pixel has nothing on its left
+        out[i] = static_cast<unsigned char>(raw[i] - predict(0, int(above[i]), 0));
+        sum += magnitude(out[i]);
+    }
+    for (; i < rowBytes && sum <= least; ++i) {
+        out[i] = static_cast<unsigned char>(raw[i] - predict(int(raw[i - pixelBytes]), int(above[i]), int(above[i - pixelBytes])));
+        sum += magnitude(out[i]);
+    }
+    return sum;
+}
+
 // `row` (its filter byte 0, then the raw bytes) filtered in place as libpng 1.6 chooses by default: each of
 // None, Sub, Up, Average and Paeth in turn, the one whose bytes' magnitudes sum least taken, the earlier on a
-// tie. `above` is the raw row above (zeros for the first); `trial` holds one row.
+// tie. `above` is the raw row above (zeros for the first); `trial` and `best` hold one row each.
 void filterRow(unsigned char* row, const unsigned char* above, size_t rowBytes, size_t pixelBytes,
                std::vector<unsigned char>& trial, std::vector<unsigned char>& best) {
     const unsigned char* raw = row + 1;
-    size_t least = magnitudeSum(raw, rowBytes);
+    size_t least = 0;
+    for (size_t i = 0; i < rowBytes; ++i) least += magnitude(raw[i]);
     unsigned char bestFilter = 0;
-    for (unsigned char filter = 1; filter <= 4; ++filter) {
-        for (size_t i = 0; i < rowBytes; ++i) {
-            const int left = i >= pixelBytes ? raw[i - pixelBytes] : 0, up = above[i];
-            const int upLeft = i >= pixelBytes ? above[i - pixelBytes] : 0;
-            const int predicted = filter == 1 ? left : filter == 2 ? up : filter == 3 ? (left + up) / 2
-                                                                                      : paethPredictor(left, up, upLeft);
-            trial[i] = static_cast<unsigned char>(raw[i] - predicted);
-        }
-        const size_t sum = magnitudeSum(trial.data(), rowBytes);
+    const auto tryFilter = [&](unsigned char filter, auto predict) {
+        const size_t sum = filtered(raw, above, rowBytes, pixelBytes, trial.data(), least, predict);
         if (sum < least) least = sum, bestFilter = filter, best.swap(trial);
-    }
+    };
+    tryFilter(1, [](int left, int, int) { return left; });
+    tryFilter(2, [](int, int up, int) { return up; });
+    tryFilter(3, [](int left, int up, int) { return (left + up) / 2; });
+    tryFilter(4, [](int left, int up, int upLeft) { return paethPredictor(left, up, upLeft); });
     if (bestFilter == 0) return;
     row[0] = bestFilter;
     std::memcpy(row + 1, best.data(), rowBytes);
