@@ -135,43 +135,38 @@ unsigned char paethPredictor(int left, int up, int upLeft) {
     return static_cast<unsigned char>(toUp <= toUpLeft ? up : upLeft);
 }
 
-// The row `raw` filtered into `out` with `predict(left, up, upLeft)`, the sum of its magnitudes; given up once
-// it exceeds `least`, as libpng gives up (such a row is never chosen).
-template <typename Predict>
-size_t filtered(const unsigned char* raw, const unsigned char* above, size_t rowBytes, size_t pixelBytes,
-                unsigned char* out, size_t least, Predict predict) {
-    size_t sum = 0, i = 0;
-    for (; i < std::min(pixelBytes, rowBytes); ++i) {  // the first pixel has nothing on its left
-        out[i] = static_cast<unsigned char>(raw[i] - predict(0, int(above[i]), 0));
-        sum += magnitude(out[i]);
-    }
-    for (; i < rowBytes && sum <= least; ++i) {
-        out[i] = static_cast<unsigned char>(raw[i] - predict(int(raw[i - pixelBytes]), int(above[i]), int(above[i - pixelBytes])));
-        sum += magnitude(out[i]);
-    }
-    return sum;
-}
-
-// `row` (its filter byte 0, then the raw bytes) filtered in place as libpng 1.6 chooses by default: each of
-// None, Sub, Up, Average and Paeth in turn, the one whose bytes' magnitudes sum least taken, the earlier on a
-// tie. `above` is the raw row above (zeros for the first); `trial` and `best` hold one row each.
+// `row` (its filter byte 0, then the raw bytes) filtered in place as libpng 1.6 chooses by default: of None,
+// Sub, Up, Average and Paeth, the one whose bytes' magnitudes sum least, the earlier on a tie (libpng tries
+// them in that order, keeps one only when it sums less and gives up on a trial once it sums more than the
+// best: the same choice). The four trials are made in one pass. `above` is the raw row above (zeros for the
+// first); `trials` holds four rows.
 void filterRow(unsigned char* row, const unsigned char* above, size_t rowBytes, size_t pixelBytes,
-               std::vector<unsigned char>& trial, std::vector<unsigned char>& best) {
+               std::vector<unsigned char>& trials) {
     const unsigned char* raw = row + 1;
-    size_t least = 0;
-    for (size_t i = 0; i < rowBytes; ++i) least += magnitude(raw[i]);
-    unsigned char bestFilter = 0;
-    const auto tryFilter = [&](unsigned char filter, auto predict) {
-        const size_t sum = filtered(raw, above, rowBytes, pixelBytes, trial.data(), least, predict);
-        if (sum < least) least = sum, bestFilter = filter, best.swap(trial);
-    };
-    tryFilter(1, [](int left, int, int) { return left; });
-    tryFilter(2, [](int, int up, int) { return up; });
-    tryFilter(3, [](int left, int up, int) { return (left + up) / 2; });
-    tryFilter(4, [](int left, int up, int upLeft) { return paethPredictor(left, up, upLeft); });
-    if (bestFilter == 0) return;
-    row[0] = bestFilter;
-    std::memcpy(row + 1, best.data(), rowBytes);
+    unsigned char* sub = trials.data();
+    unsigned char* up = sub + rowBytes;
+    unsigned char* average = up + rowBytes;
+    unsigned char* paeth = average + rowBytes;
+    size_t sums[5] = {};
+    for (size_t i = 0; i < rowBytes; ++i) {
+        const int left = i >= pixelBytes ? raw[i - pixelBytes] : 0, upper = above[i];
+        const int upLeft = i >= pixelBytes ? above[i - pixelBytes] : 0;
+        sub[i] = static_cast<unsigned char>(raw[i] - left);
+        up[i] = static_cast<unsigned char>(raw[i] - upper);
+        average[i] = static_cast<unsigned char>(raw[i] - (left + upper) / 2);
+        paeth[i] = static_cast<unsigned char>(raw[i] - paethPredictor(left, upper, upLeft));
+        sums[0] += magnitude(raw[i]);
+        sums[1] += magnitude(sub[i]);
+        sums[2] += magnitude(up[i]);
+        sums[3] += magnitude(average[i]);
+        sums[4] += magnitude(paeth[i]);
+    }
+    unsigned char best = 0;
+    for (unsigned char filter = 1; filter <= 4; ++filter)
+        if (sums[filter] < sums[best]) best = filter;
+    if (best == 0) return;
+    row[0] = best;
+    std::memcpy(row + 1, trials.data() + (best - 1) * rowBytes, rowBytes);
 }
 
 // The rows libpng stored unfiltered (each led by filter byte 0) filtered as libpng would have filtered them,
@@ -191,11 +186,11 @@ bool filterRows(std::string& data, const RowLayout& layout) {
     for (size_t band = 1; band < count; ++band)
         std::memcpy(aboveBand[band].data(), bytes + (band * bandRows - 1) * stride + 1, layout.rowBytes);
     onThreads(count, [&](size_t band) {
-        std::vector<unsigned char> trial(layout.rowBytes), best(layout.rowBytes);
+        std::vector<unsigned char> trials(4 * layout.rowBytes);
         const size_t first = band * bandRows, last = std::min(layout.rows, first + bandRows);
         for (size_t row = last; row-- > first;) {
             const unsigned char* above = row == first ? aboveBand[band].data() : bytes + (row - 1) * stride + 1;
-            filterRow(bytes + row * stride, above, layout.rowBytes, layout.pixelBytes, trial, best);
+            filterRow(bytes + row * stride, above, layout.rowBytes, layout.pixelBytes, trials);
         }
     });
     return true;
