@@ -36,10 +36,6 @@ uint32_t bigEndian(const unsigned char* bytes) {
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
 }
 
-void appendBigEndian(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
-}
-
 // Where a PNG's IDAT chunks lie: each chunk's data, and where the chunks begin and end in the file.
 struct PictureData {
     std::vector<std::string_view> chunks;
@@ -196,18 +192,36 @@ bool filterRows(std::string& data, const RowLayout& layout) {
     return true;
 }
 
-struct Band {
-    std::string deflated;
-    uLong adler = 1;
-    bool made = false;
-};
+// The zlib stream of `data` in pieces, made in bands on several threads: its header, the bands, its checksum.
+std::optional<std::vector<std::string>> deflatedInBands(const std::string& data) {
+    const size_t count = std::max<size_t>(1, (data.size() + kBandBytes - 1) / kBandBytes);
+    const auto begin = [&](size_t band) { return std::min(data.size(), band * kBandBytes); };
+    std::vector<DeflatedBand> bands(count);
+    onThreads(count, [&](size_t band) {
+        bands[band] = deflateBand(data, begin(band), begin(band + 1), band + 1 == count, kLevel, Z_DEFAULT_STRATEGY);
+    });
+    std::vector<std::string> stream{std::string(reinterpret_cast<const char*>(kZlibHeader), sizeof kZlibHeader)};
+    std::string checksum;
+    appendBigEndian(checksum, static_cast<uint32_t>(joinedAdler(bands)));
+    for (DeflatedBand& band : bands) {
+        if (!band.made) return std::nullopt;
+        stream.push_back(std::move(band.deflated));
+    }
+    stream.push_back(std::move(checksum));
+    return stream;
+}
 
-// data[begin, end) deflated, with what comes before it as the dictionary, ended by a flush to a byte boundary
-// or, for the last band, by the stream's end.
-Band deflateBand(const std::string& data, size_t begin, size_t end, bool last) {
-    Band band;
+}  // namespace
+
+void appendBigEndian(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+DeflatedBand deflateBand(std::string_view data, size_t begin, size_t end, bool last, int level, int strategy) {
+    DeflatedBand band;
+    band.length = end - begin;
     z_stream z{};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) return band;
+    if (deflateInit2(&z, level, Z_DEFLATED, -kWindowBits, kMemoryLevel, strategy) != Z_OK) return band;
     const size_t dictionary = std::min(begin, kWindowBytes);
     const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
     if (dictionary > 0 && deflateSetDictionary(&z, bytes + begin - dictionary, static_cast<uInt>(dictionary)) != Z_OK) {
@@ -227,25 +241,11 @@ Band deflateBand(const std::string& data, size_t begin, size_t end, bool last) {
     return band;
 }
 
-// The zlib stream of `data` in pieces, made in bands on several threads: its header, the bands, its checksum.
-std::optional<std::vector<std::string>> deflatedInBands(const std::string& data) {
-    const size_t count = std::max<size_t>(1, (data.size() + kBandBytes - 1) / kBandBytes);
-    const auto begin = [&](size_t band) { return std::min(data.size(), band * kBandBytes); };
-    std::vector<Band> bands(count);
-    onThreads(count, [&](size_t band) { bands[band] = deflateBand(data, begin(band), begin(band + 1), band + 1 == count); });
-    std::vector<std::string> stream{std::string(reinterpret_cast<const char*>(kZlibHeader), sizeof kZlibHeader)};
+unsigned long joinedAdler(const std::vector<DeflatedBand>& bands) {
     uLong adler = 1;
-    for (size_t band = 0; band < count; ++band) {
-        if (!bands[band].made) return std::nullopt;
-        stream.push_back(std::move(bands[band].deflated));
-        adler = adler32_combine(adler, bands[band].adler, static_cast<z_off_t>(begin(band + 1) - begin(band)));
-    }
-    stream.emplace_back();
-    appendBigEndian(stream.back(), static_cast<uint32_t>(adler));
-    return stream;
+    for (const DeflatedBand& band : bands) adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+    return adler;
 }
-
-}  // namespace
 
 bool writeCompressedPng(std::vector<unsigned char>& stored, const std::function<void(std::string_view)>& write) {
     const std::string_view file(reinterpret_cast<const char*>(stored.data()), stored.size());

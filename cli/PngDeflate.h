@@ -1,7 +1,10 @@
 // PNG files as libpng writes them, their picture data compressed on several threads.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +18,24 @@ namespace tolvarcli {
 // Every other chunk stays byte for byte as libpng wrote it. `stored` is let go of on the way, so that the
 // file is never held three times; false when it is no such file.
 bool writeCompressedPng(std::vector<unsigned char>& stored, const std::function<void(std::string_view)>& write);
+
+// A piece of one zlib stream made in bands: its bytes deflated raw (a window of 2^15 bytes), the Adler-32 of
+// the data it holds, and how much data that is.
+struct DeflatedBand {
+    std::string deflated;
+    unsigned long adler = 1;
+    size_t length = 0;
+    bool made = false;
+};
+
+// data[begin, end) deflated at `level` with zlib's `strategy`, with up to a window of what comes before it as
+// the dictionary, ended by a flush to a byte boundary or, for the last band, by the stream's end.
+DeflatedBand deflateBand(std::string_view data, size_t begin, size_t end, bool last, int level, int strategy);
+
+// The Adler-32 of the data of these bands joined in order.
+unsigned long joinedAdler(const std::vector<DeflatedBand>& bands);
+
+// A PNG's numbers are written most significant byte first.
+void appendBigEndian(std::string& out, uint32_t value);
 
 }  // namespace tolvarcli

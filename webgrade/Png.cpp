@@ -3,6 +3,7 @@
 // joined are one valid stream, as pigz makes them; the checksum of the whole is combined from the bands'.
 #include "webgrade/Png.h"
 
+#include "cli/PngDeflate.h"
 #include "webgrade/Bands.h"
 
 #include <zlib.h>
@@ -16,24 +17,19 @@ namespace webgrade {
 namespace {
 
 constexpr int kLightCompression = 1;  // the picture crosses the loopback, where speed counts more than size
-constexpr int kRawDeflate = -15;      // a window of 2^15 bytes, no header: the bands are joined under one
 constexpr unsigned char kFilterUp = 2;
 // A preview goes in twice as many strips as other pictures have bands: the browser decodes more of them side by
 // side (a 4K window's drag showed 14 pictures a second against 12).
 constexpr int kStripsABand = 2;
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-void appendBigEndian(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
-}
-
 void appendChunk(std::string& out, const char* type, const std::string& data) {
-    appendBigEndian(out, static_cast<uint32_t>(data.size()));
+    tolvarcli::appendBigEndian(out, static_cast<uint32_t>(data.size()));
     const size_t start = out.size();
     out.append(type, 4);
     out += data;
     const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + start);
-    appendBigEndian(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
+    tolvarcli::appendBigEndian(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
 }
 
 // Each row after the filter byte "Up": its difference from the row above, which a photograph's rows keep
@@ -58,28 +54,11 @@ std::string filteredRows(int width, int firstRow, int endRow, int channels, int 
     return rows;
 }
 
-struct Band {
-    std::string deflated;
-    uLong adler = 1;
-    size_t length = 0;
-};
-
-Band deflateBand(const std::string& rows, bool last) {
-    z_stream stream{};
-    if (deflateInit2(&stream, kLightCompression, Z_DEFLATED, kRawDeflate, 8, Z_HUFFMAN_ONLY) != Z_OK)
-        throw std::runtime_error("cannot start a PNG picture");
-    Band band;
-    band.adler = adler32(1, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uInt>(rows.size()));
-    band.length = rows.size();
-    band.deflated.resize(deflateBound(&stream, rows.size()) + 16);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rows.data()));
-    stream.avail_in = static_cast<uInt>(rows.size());
-    stream.next_out = reinterpret_cast<Bytef*>(band.deflated.data());
-    stream.avail_out = static_cast<uInt>(band.deflated.size());
-    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    band.deflated.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != (last ? Z_STREAM_END : Z_OK)) throw std::runtime_error("cannot write a PNG picture");
+// The rows deflated, the last band ending the stream; each band starts afresh, as Huffman codes alone look
+// at no data before them.
+tolvarcli::DeflatedBand deflateBand(const std::string& rows, bool last) {
+    tolvarcli::DeflatedBand band = tolvarcli::deflateBand(rows, 0, rows.size(), last, kLightCompression, Z_HUFFMAN_ONLY);
+    if (!band.made) throw std::runtime_error("cannot write a PNG picture");
     return band;
 }
 
@@ -88,18 +67,14 @@ Band deflateBand(const std::string& rows, bool last) {
 namespace {
 
 // The PNG of these rows: its header, its compressed stream from the bands' and its end.
-std::string pngOf(int width, int height, int channels, const std::vector<Band>& bands) {
+std::string pngOf(int width, int height, int channels, const std::vector<tolvarcli::DeflatedBand>& bands) {
     std::string header;
-    appendBigEndian(header, static_cast<uint32_t>(width));
-    appendBigEndian(header, static_cast<uint32_t>(height));
+    tolvarcli::appendBigEndian(header, static_cast<uint32_t>(width));
+    tolvarcli::appendBigEndian(header, static_cast<uint32_t>(height));
     header += std::string{8, static_cast<char>(channels == 4 ? 6 : 2), 0, 0, 0};  // 8 bits, RGBA or RGB, no interlace
     std::string data = {0x78, 0x01};  // a zlib stream: deflate, 32 KiB window, fastest
-    uLong adler = 1;
-    for (const Band& band : bands) {
-        data += band.deflated;
-        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
-    }
-    appendBigEndian(data, static_cast<uint32_t>(adler));
+    for (const tolvarcli::DeflatedBand& band : bands) data += band.deflated;
+    tolvarcli::appendBigEndian(data, static_cast<uint32_t>(tolvarcli::joinedAdler(bands)));
     std::string png(reinterpret_cast<const char*>(kSignature), sizeof kSignature);
     appendChunk(png, "IHDR", header);
     appendChunk(png, "IDAT", data);
@@ -111,7 +86,7 @@ std::string pngOf(int width, int height, int channels, const std::vector<Band>& 
 
 std::string encodePng(int width, int height, int channels, const uint8_t* pixels, size_t stride, int pixelBytes) {
     if (pixelBytes == 0) pixelBytes = channels;
-    std::vector<Band> bands(static_cast<size_t>(bandsFor(height)));
+    std::vector<tolvarcli::DeflatedBand> bands(static_cast<size_t>(bandsFor(height)));
     inBands(height, static_cast<int>(bands.size()), [&](int band, int firstRow, int endRow) {
         std::string rows = filteredRows(width, firstRow, endRow, channels, pixelBytes, pixels, stride, false);
         bands[static_cast<size_t>(band)] = deflateBand(rows, band + 1 == static_cast<int>(bands.size()));
