@@ -16,6 +16,8 @@ struct BasicSettings {
     Float3 gain{};  // white balance in light
     float basicSat = 0;
     Table toneTable{};
+
+    bool atWork() const { return basic != 0; }
 };
 
 void fillBasic(const ControlValues& values, BasicSettings& s);

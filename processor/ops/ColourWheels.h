@@ -22,6 +22,8 @@ struct WheelsSettings {
     Float3 gammaPow{};
     Float3 gainW{};
     std::array<WheelTable, 3> wheelTable{};
+
+    bool atWork() const { return wheels != 0; }
 };
 
 void fillWheels(const ControlValues& values, WheelsSettings& s);

@@ -34,6 +34,8 @@ struct CreativeSettings {
     Float3 tintH2{};
     float tintSP = 0;
     float tintBal = 0;
+
+    bool atWork() const { return creative != 0; }
 };
 
 void fillCreative(const ControlValues& values, CreativeSettings& s);

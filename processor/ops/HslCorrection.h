@@ -24,6 +24,8 @@ struct HslSettings {
     Float3 hslLift{};
     Float3 hslPow{};
     Float3 hslGainW{};
+
+    bool atWork() const { return hsl != 0; }
 };
 
 // keyCollapsed: an enabled key range collapsed, so that the key takes nothing.

@@ -21,6 +21,8 @@ struct HueCurvesSettings {
     Flag hueCurves = 0;
     std::array<Flag, kHueCurveTables> hcOn{};
     std::array<HueTable, kHueCurveTables> hueCurveTable{};
+
+    bool atWork() const { return hueCurves != 0; }
 };
 
 void fillHueCurves(const ControlValues& values, HueCurvesSettings& s);

@@ -14,6 +14,8 @@ struct InputLutSettings {
     int64_t inputLutNumber = 0;  // 0: none
     Flag basicEnabled = 0;
     std::shared_ptr<const Lut> inputLut;  // empty: off
+
+    bool atWork() const { return inputLut != nullptr; }
 };
 
 // Fills the number and loads the LUT.

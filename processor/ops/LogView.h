@@ -11,6 +11,8 @@ struct PackedFrame;
 struct LogSettings {
     float logMix = 0;  // 0: off
     Table logTable{};
+
+    bool atWork() const { return logMix > 0; }
 };
 
 // Log is part of Basic Correction: off while Basic is off.

@@ -15,6 +15,8 @@ struct LookSettings {
     Flag creativeEnabled = 0;
     float lookMix = 1;
     std::shared_ptr<const Lut> lookLut;  // empty: off
+
+    bool atWork() const { return lookLut != nullptr; }
 };
 
 // Fills the number and the mix and loads the LUT.

@@ -12,6 +12,8 @@ struct MidtonesSettings {
     Flag midOn = 0;
     float midPow = 1;
     Table midTable{};
+
+    bool atWork() const { return midOn != 0; }
 };
 
 void fillMidtones(const ControlValues& values, MidtonesSettings& s);

@@ -13,6 +13,8 @@ struct RgbCurvesSettings {
     Flag rgbCurves = 0;
     std::array<Table, 3> curveTable{};  // red, green, blue: the channel curve, then Master
     std::array<std::array<uint8_t, 256>, 3> curveTable8{};
+
+    bool atWork() const { return rgbCurves != 0; }
 };
 
 void fillRgbCurves(const ControlValues& values, RgbCurvesSettings& s);

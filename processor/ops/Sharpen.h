@@ -13,6 +13,8 @@ struct SharpenSettings {
     Flag detail = 0;  // the blur runs
     int32_t softR = 0;
     std::array<float, SOFT_MAX + 1> softW{};  // one side of the symmetric kernel, centre first
+
+    bool atWork() const { return detail != 0; }
 };
 
 // A Sharpen control (control / 100) as the amount a sharpen step adds, and as its blur width in pixels.

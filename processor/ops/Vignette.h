@@ -31,6 +31,8 @@ struct VignetteSettings {
     float vCornerY = 0;
     VignetteGrid vigGrid{};
     Table vigGain{};  // light gain by the fourth root of light luma
+
+    bool atWork() const { return vignette != 0; }
 };
 
 void fillVignette(const HostGeometry& geometry, const ControlValues& values, int renderWidth, int renderHeight,
