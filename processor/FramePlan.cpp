@@ -1,5 +1,7 @@
 #include "processor/FramePlan.h"
 
+#include <type_traits>
+
 namespace tolvar {
 
 const char* renderPathName(RenderPath path) {
@@ -11,30 +13,44 @@ const char* renderPathName(RenderPath path) {
     return "copy";
 }
 
+namespace {
+
+// A step's scalar run, handed the sharpen detail when it reads it.
+template <auto run, class Settings>
+void runStep(const Settings& s, Rgb* c, const Rgb* detail, int count) {
+    if constexpr (std::is_invocable_v<decltype(run), const Settings&, Rgb*, const Rgb*, int>)
+        run(s, c, detail, count);
+    else
+        run(s, c, count);
+}
+
+int stepsAtWork(const ColourSteps& steps) {
+    int atWork = 0;
+#define TOLVAR_COUNT_STEP(name, ...) atWork += steps.name != nullptr;
+    TOLVAR_COLOUR_STEPS(TOLVAR_COUNT_STEP)
+#undef TOLVAR_COUNT_STEP
+    return atWork;
+}
+
+}  // namespace
+
 FramePlan planFrame(const ProcessorSettings& s, bool effectOn) {
     FramePlan plan;
     ColourSteps& colour = plan.colour;
-    if (s.log.logMix > 0) colour.log = &s.log;
-    if (s.inputLut.inputLut) colour.inputLut = &s.inputLut;
-    if (s.basic.basic) colour.basic = &s.basic;
-    if (s.midtones.midOn) colour.midtones = &s.midtones;
-    if (s.look.lookLut) colour.look = &s.look;
-    if (s.creative.creative) colour.creative = &s.creative;
-    if (s.rgbCurves.rgbCurves) colour.rgbCurves = &s.rgbCurves;
-    if (s.hueCurves.hueCurves) colour.hueCurves = &s.hueCurves;
-    if (s.wheels.wheels) colour.wheels = &s.wheels;
-    if (s.sharpen.detail) plan.sharpen = &s.sharpen;
-    if (s.hsl.hsl) {
+#define TOLVAR_PLAN_STEP(name, ...) if (s.name.atWork()) colour.name = &s.name;
+    TOLVAR_COLOUR_STEPS(TOLVAR_PLAN_STEP)
+#undef TOLVAR_PLAN_STEP
+    if (s.sharpen.atWork()) plan.sharpen = &s.sharpen;
+    if (s.hsl.atWork()) {
         plan.key = &s.key;
         plan.hsl = &s.hsl;
         plan.maskPass = keyNeedsRefining(s.key);
         if (plan.maskPass) plan.refinement = maskRefinement(s.key);
         plan.maskView = s.key.showMask;
     }
-    if (s.vignette.vignette) plan.vignette = &s.vignette;
+    if (s.vignette.atWork()) plan.vignette = &s.vignette;
 
-    const bool beyondCurves = colour.log || colour.inputLut || colour.basic || colour.midtones || colour.look ||
-                              colour.creative || colour.hueCurves || colour.wheels || plan.hsl || plan.vignette;
+    const bool beyondCurves = stepsAtWork(colour) > (colour.rgbCurves ? 1 : 0) || plan.hsl || plan.vignette;
     if (effectOn)
         plan.path = beyondCurves      ? RenderPath::FullPipeline
                     : colour.rgbCurves ? RenderPath::CurvesOnly
@@ -43,15 +59,10 @@ FramePlan planFrame(const ProcessorSettings& s, bool effectOn) {
 }
 
 void runColourSteps(const ColourSteps& steps, Rgb* c, const Rgb* detail, int count) {
-    if (steps.log) logViewRun(*steps.log, c, count);
-    if (steps.inputLut) inputLutRun(*steps.inputLut, c, count);
-    if (steps.basic) basicRun(*steps.basic, c, count);
-    if (steps.midtones) midtonesRun(*steps.midtones, c, count);
-    if (steps.look) lookRun(*steps.look, c, count);
-    if (steps.creative) creativeRun(*steps.creative, c, detail, count);
-    if (steps.rgbCurves) rgbCurvesRun(*steps.rgbCurves, c, count);
-    if (steps.hueCurves) hueCurvesRun(*steps.hueCurves, c, count);
-    if (steps.wheels) wheelsRun(*steps.wheels, c, count);
+#define TOLVAR_RUN_STEP(name, Settings, scalarRun, ...) \
+    if (steps.name) runStep<scalarRun>(*steps.name, c, detail, count);
+    TOLVAR_COLOUR_STEPS(TOLVAR_RUN_STEP)
+#undef TOLVAR_RUN_STEP
 }
 
 float keyWeight(const FramePlan& plan, const Rgb& colour) { return plan.key ? keyOf(*plan.key, colour) : 1.0f; }

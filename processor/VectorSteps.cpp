@@ -16,22 +16,32 @@
 
 #include <hwy/highway.h>
 
+#include <type_traits>
+
 HWY_BEFORE_NAMESPACE();
 namespace tolvar::HWY_NAMESPACE {
 
+// A step's vector run, handed what it reads beside the colours: the sharpen detail, or what is known of the
+// incoming colours, which describes them only until a step has changed them.
+template <auto run, class Settings>
+HWY_INLINE void RunStep(const Settings& s, ColourPlanes& c, const ColourPlanes& detail, int count,
+                        const KnownInput*& known) {
+    using Run = decltype(run);
+    if constexpr (std::is_invocable_v<Run, const Settings&, ColourPlanes&, const ColourPlanes&, int>)
+        run(s, c, detail, count);
+    else if constexpr (std::is_invocable_v<Run, const Settings&, ColourPlanes&, int, const KnownInput*>)
+        run(s, c, count, known);
+    else
+        run(s, c, count);
+    known = nullptr;
+}
+
 void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlanes& detail, int count,
                     const KnownInput* known) {
-    // What is known describes the incoming colours: it serves Basic only when Basic comes first.
-    if (steps.log || steps.inputLut) known = nullptr;
-    if (steps.log) LogViewRun(*steps.log, c, count);
-    if (steps.inputLut) InputLutRun(*steps.inputLut, c, count);
-    if (steps.basic) BasicRun(*steps.basic, c, count, known);
-    if (steps.midtones) MidtonesRun(*steps.midtones, c, count);
-    if (steps.look) LookRun(*steps.look, c, count);
-    if (steps.creative) CreativeRun(*steps.creative, c, detail, count);
-    if (steps.rgbCurves) RgbCurvesRun(*steps.rgbCurves, c, count);
-    if (steps.hueCurves) HueCurvesRun(*steps.hueCurves, c, count);
-    if (steps.wheels) WheelsRun(*steps.wheels, c, count);
+#define TOLVAR_RUN_STEP(name, Settings, scalarRun, VectorRun) \
+    if (steps.name) RunStep<VectorRun>(*steps.name, c, detail, count, known);
+    TOLVAR_COLOUR_STEPS(TOLVAR_RUN_STEP)
+#undef TOLVAR_RUN_STEP
 }
 
 void KeyWeights(const FramePlan& plan, const ColourPlanes& c, int count, float* m) {
