@@ -19,15 +19,6 @@ struct ColourPlanes {
     }
 };
 
-// What the driver holds of a run's incoming colours when they are 8-bit (it reads them from tables by byte):
-// each colour in light, and, when tone is on, where tone sends its largest and smallest channel. Basic reads
-// them in place of working them out, when it is the first step.
-struct KnownInput {
-    ColourPlanes lights;
-    alignas(64) float toneHigh[kPixelRun];
-    alignas(64) float toneLow[kPixelRun];
-};
-
 inline void toPlanes(const Rgb* colours, int count, ColourPlanes& planes) {
     for (int i = 0; i < count; ++i) planes.set(i, colours[i]);
 }

@@ -154,10 +154,8 @@ public:
             if (colours != nullptr && colourIsEnough(plan) && colours->reserve()) colours_ = colours;
             if (colours != nullptr && colourIsEnoughBeforeVignette(plan) && colours->beforeVignette().reserve())
                 vignetteColours_ = &colours->beforeVignette();
-            const BasicSettings* basic = plan.colour.basic;
-            if (basic && basic->toneOn)
-                for (int v = 0; v < 256; ++v)
-                    toneEnds_[static_cast<size_t>(v)] = toneEnd(*basic, toUnit(static_cast<uint8_t>(v)));
+            if (plan.colour.basic)
+                buildToneEnds(*plan.colour.basic, [](uint8_t v) { return toUnit(v); }, toneEnds_);
         }
     }
 
@@ -337,17 +335,8 @@ private:
         const KnownInput* known = nullptr;
         if constexpr (std::is_same_v<typename F::Sample, uint8_t>) {
             if (plan_.colour.basic) {
-                const auto& light = byteLightTable();
-                for (int i = 0; i < count; ++i) {
-                    const uint8_t* p = pixels + 4 * i;
-                    held.lights.set(i, {light[p[F::red]], light[p[F::green]], light[p[F::blue]]});
-                }
-                if (plan_.colour.basic->toneOn)
-                    for (int i = 0; i < count; ++i) {
-                        const uint8_t* p = pixels + 4 * i;
-                        held.toneHigh[i] = toneEnds_[std::max(p[F::red], std::max(p[F::green], p[F::blue]))];
-                        held.toneLow[i] = toneEnds_[std::min(p[F::red], std::min(p[F::green], p[F::blue]))];
-                    }
+                knownOfBytes<F::red, F::green, F::blue>(*plan_.colour.basic, toneEnds_, byteLightTable(), pixels, count,
+                                                        held);
                 known = &held;
             }
         }
@@ -536,8 +525,7 @@ private:
     int w_, h_;
     FloatBuffer mask_, stageA_, columns_;
     int stageARows_ = 0;  // rows of colours the mask pass keeps at once
-    // For 8-bit frames with tone on: where tone sends each byte value as a colour's largest or smallest channel.
-    std::array<float, 256> toneEnds_{};
+    ToneEndsOfBytes toneEnds_;  // for 8-bit frames through Basic
 };
 
 template <class F>

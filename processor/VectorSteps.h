@@ -9,7 +9,7 @@
 
 namespace tolvar {
 
-// known: what the caller holds of the incoming colours, or null.
+// known: what the caller holds of the incoming colours (KnownInput), or null; it serves the first step at work.
 void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count,
                           const KnownInput* known = nullptr);
 

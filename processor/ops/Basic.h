@@ -2,7 +2,12 @@
 // and saturation, all in light.
 #pragma once
 
+#include "processor/ColourPlanes.h"
 #include "processor/PixelFunctions.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace tolvar {
 
@@ -28,6 +33,43 @@ constexpr float kToneGreySpan = 1e-7f;  // tone takes a light spread narrower th
 inline float toneEnd(const BasicSettings& s, float v) { return vigLin(through(s.toneTable.data(), v)); }
 
 void basicRun(const BasicSettings& s, Rgb* c, int count);
+
+// What Basic works out first of each incoming colour, when a renderer holds it already: each colour in light
+// and, with tone on, where tone sends its largest and smallest channel. Basic's vector step reads it in place
+// of working it out while it is the first step at work.
+struct KnownInput {
+    ColourPlanes lights;
+    alignas(64) float toneHigh[kPixelRun];
+    alignas(64) float toneLow[kPixelRun];
+};
+
+// For renderers that read 8-bit colours from tables by byte value: where tone sends each byte value as a
+// colour's largest or smallest channel, made once a frame.
+struct ToneEndsOfBytes {
+    std::array<float, 256> light{};
+};
+// videoOf(v): the video value of byte v, as the renderer reads it.
+template <class VideoOf>
+void buildToneEnds(const BasicSettings& s, VideoOf videoOf, ToneEndsOfBytes& ends) {
+    if (s.toneOn)
+        for (int v = 0; v < 256; ++v) ends.light[static_cast<size_t>(v)] = toneEnd(s, videoOf(static_cast<uint8_t>(v)));
+}
+// The KnownInput of a run of 8-bit pixels of four bytes each, red, green and blue at the places given: lightOf,
+// each byte value in light, as the renderer reads it.
+template <int Red, int Green, int Blue>
+void knownOfBytes(const BasicSettings& s, const ToneEndsOfBytes& ends, const std::array<float, 256>& lightOf,
+                  const uint8_t* pixels, int count, KnownInput& known) {
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* p = pixels + 4 * i;
+        known.lights.set(i, {lightOf[p[Red]], lightOf[p[Green]], lightOf[p[Blue]]});
+    }
+    if (s.toneOn)
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* p = pixels + 4 * i;
+            known.toneHigh[i] = ends.light[std::max(p[Red], std::max(p[Green], p[Blue]))];
+            known.toneLow[i] = ends.light[std::min(p[Red], std::min(p[Green], p[Blue]))];
+        }
+}
 void packBasic(const BasicSettings& s, PackedFrame& packed);
 
 // White balance gains in light for temperature t and tint u (both control / 100).
