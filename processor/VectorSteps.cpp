@@ -11,8 +11,8 @@
 #include "processor/ops/HueCurvesVector-inl.h"
 #include "processor/ops/KeyVector-inl.h"
 #include "processor/ops/VignetteVector-inl.h"
-#include "processor/ops/LutsVector-inl.h"
-#include "processor/ops/ToneCurvesVector-inl.h"
+#include "processor/ops/LookVector-inl.h"
+#include "processor/ops/ColourWheelsVector-inl.h"
 
 #include <hwy/highway.h>
 
