@@ -6,13 +6,17 @@
 #include "processor/VectorMaths-inl.h"
 #include "processor/VectorSteps.h"
 #include "processor/ops/BasicVector-inl.h"
+#include "processor/ops/ColourWheelsVector-inl.h"
 #include "processor/ops/CreativeVector-inl.h"
 #include "processor/ops/HslCorrectionVector-inl.h"
 #include "processor/ops/HueCurvesVector-inl.h"
+#include "processor/ops/InputLutVector-inl.h"
 #include "processor/ops/KeyVector-inl.h"
-#include "processor/ops/VignetteVector-inl.h"
+#include "processor/ops/LogViewVector-inl.h"
 #include "processor/ops/LookVector-inl.h"
-#include "processor/ops/ColourWheelsVector-inl.h"
+#include "processor/ops/MidtonesVector-inl.h"
+#include "processor/ops/RgbCurvesVector-inl.h"
+#include "processor/ops/VignetteVector-inl.h"
 
 #include <hwy/highway.h>
 
