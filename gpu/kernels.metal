@@ -147,27 +147,27 @@ inline float3 saturateVideo(constant GP& g, device const float* T, float3 c, flo
 // ---- Stage A -------------------------------------------------------------------------------------------------
 
 #include "gpu/ops/LogView.metal"
+#include "gpu/ops/InputLut.metal"
 #include "gpu/ops/Basic.metal"
 #include "gpu/ops/Midtones.metal"
-
+#include "gpu/ops/Look.metal"
 #include "gpu/ops/Creative.metal"
+#include "gpu/ops/RgbCurves.metal"
 #include "gpu/ops/HueCurves.metal"
 #include "gpu/ops/ColourWheels.metal"
-// Everything a pixel goes through before the key, in the processor's order.
+// Everything a pixel goes through before the key, in the processor's order (TOLVAR_COLOUR_STEPS): each step
+// under its gate, named as the processor's scalar step with Px for Run.
 inline float3 stageA(constant GP& g, device const float* T, device const float* LI, device const float* LK,
                      float3 c, float3 d) {
-    if (g.logMix > 0) c = logApply(g, c);
-    if (g.inOn) c = lutApply(LI, g.in1, g.in3, g.inLo1, g.inK1, g.inLo3, g.inK3, c);
+    if (g.logMix > 0) c = logViewPx(g, c);
+    if (g.inOn) c = inputLutPx(g, LI, c);
     if (g.basic) c = basicPx(g, T, c);
-    if (g.midPow != 1) c = float3(midT(g, c.x), midT(g, c.y), midT(g, c.z));
-    if (g.lookOn)
-        c = mix3(c, lutApply(LK, g.look1, g.look3, g.lookLo1, g.lookK1, g.lookLo3, g.lookK3, c), g.lookMix);
+    if (g.midPow != 1) c = midtonesPx(g, c);
+    if (g.lookOn) c = lookPx(g, LK, c);
     if (g.creative) c = creativePx(g, T, c, d);
-    if (g.rgbCurves)
-        c = float3(through(T, g.oF[0], g.tableN, c.x), through(T, g.oF[1], g.tableN, c.y),
-                   through(T, g.oF[2], g.tableN, c.z));
+    if (g.rgbCurves) c = rgbCurvesPx(g, T, c);
     if (g.hueCurves) c = hueCurvesPx(g, T, c);
-    if (g.wheels) c = float3(wheelCh(g, T, 0, c.x), wheelCh(g, T, 1, c.y), wheelCh(g, T, 2, c.z));
+    if (g.wheels) c = wheelsPx(g, T, c);
     return c;
 }
 

@@ -21,3 +21,7 @@ inline float wheelCh(constant GP& g, device const float* T, int ch, float x) {
     }
     return wheelSlow(g.lift[ch], g.gammaPow[ch], g.gainW[ch], x);
 }
+
+inline float3 wheelsPx(constant GP& g, device const float* T, float3 c) {
+    return float3(wheelCh(g, T, 0, c.x), wheelCh(g, T, 1, c.y), wheelCh(g, T, 2, c.z));
+}

@@ -9,7 +9,7 @@ inline float logShow(float v) {
     return shown < 1 ? shown : 1.0f;  // also where a huge value makes the ratio NaN
 }
 
-inline float3 logApply(constant GP& g, float3 c) {
+inline float3 logViewPx(constant GP& g, float3 c) {
     float3 q = float3(logShow(c.x), logShow(c.y), logShow(c.z));
     float Y = luma3(q);
     q = float3(Y + (q.x - Y) * LOG_SAT, Y + (q.y - Y) * LOG_SAT, Y + (q.z - Y) * LOG_SAT);

@@ -1,4 +1,4 @@
-// The Input LUT and the Look on the card: a colour through a LUT's own buffer.
+// The LUT reader on the card, which the Input LUT and the Look share: a colour through a LUT's own buffer.
 
 // Where a value lands on an axis of n points; clamped to the axis, NaN at its start.
 inline float axisPosition(float v, float lo, float k, int n) {
