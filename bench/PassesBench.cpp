@@ -17,7 +17,7 @@ void MaskRefinement4K(benchmark::State& state) {
         state.PauseTiming();
         for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<float>((i * 7919) % 1009) / 1009.0f;
         state.ResumeTiming();
-        refineMask(refinement, MaskView{mask.data(), width, height});
+        refineMask(refinement, MaskBuffer{mask.data(), width, height});
         benchmark::DoNotOptimize(mask.data());
     }
 }

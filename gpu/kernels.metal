@@ -185,7 +185,7 @@ inline float3 stageB(constant GP& g, device const float* T, float3 c, float m, f
     if (g.hsl) {
         float3 corrected = hslCorrection(g, T, c, d);
         c = float3(c.x + (corrected.x - c.x) * m, c.y + (corrected.y - c.y) * m, c.z + (corrected.z - c.z) * m);
-        if (g.showMask) return maskView(g, c, m);  // the mask view takes no vignette
+        if (g.showMask) return shownMask(g, c, m);  // the mask view takes no vignette
     }
     if (g.vignette) c = vignettePx(g, T, c, vs);
     return c;

@@ -189,7 +189,7 @@ private:
     // whole frame's colours.
     static constexpr int kKeyStepRows = 256;
     FrameStatus refinedKeyRows() {
-        MaskRefiner refiner(plan_.refinement, MaskView{mask_.get(), w_, h_});
+        MaskRefiner refiner(plan_.refinement, MaskBuffer{mask_.get(), w_, h_});
         stageARows_ = std::min(h_, kKeyStepRows + refiner.lag());
         if (!stageA_.allocate(wholeRuns(static_cast<size_t>(w_)), static_cast<size_t>(stageARows_), 3))
             return FrameStatus::OutOfMemory;

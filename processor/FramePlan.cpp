@@ -71,7 +71,7 @@ void runFinishSteps(const FramePlan& plan, Rgb* c, const float* m, const float* 
     if (plan.hsl) {
         hslCorrectionRun(*plan.hsl, c, m, detail, count);
         if (plan.maskView) {
-            for (int i = 0; i < count; ++i) c[i] = maskView(*plan.key, c[i], m[i]);
+            for (int i = 0; i < count; ++i) c[i] = shownMask(*plan.key, c[i], m[i]);
             return;
         }
     }

@@ -66,7 +66,7 @@ void RunFinishSteps(const FramePlan& plan, ColourPlanes& c, const float* m, cons
             const DF d;
             ForEachVector(count, [&](int first) {
                 VF r = LoadChannel(c, 0, first), g = LoadChannel(c, 1, first), b = LoadChannel(c, 2, first);
-                MaskView(*plan.key, r, g, b, hn::LoadU(d, m + first));
+                ShownMask(*plan.key, r, g, b, hn::LoadU(d, m + first));
                 StoreChannel(r, c, 0, first);
                 StoreChannel(g, c, 1, first);
                 StoreChannel(b, c, 2, first);

@@ -39,7 +39,7 @@ inline float keyOf(constant GP& g, float3 c) {
     return g.invert ? 1 - m : m;
 }
 
-inline float3 maskView(constant GP& g, float3 c, float m) {
+inline float3 shownMask(constant GP& g, float3 c, float m) {
     if (g.maskMode <= 0) {  // Color/Gray
         float Y = luma3(c);
         return float3(Y + (c.x - Y) * m, Y + (c.y - Y) * m, Y + (c.z - Y) * m);

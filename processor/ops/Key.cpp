@@ -34,7 +34,7 @@ constexpr int kBoxStepRows = 64;
 
 // The box across for rows first..last of the mask into the ring, in groups of up to kBoxLanes rows that do not
 // cross the ring's end.
-void boxAcross(const MaskView& from, float* ring, int ringRows, int first, int last, int radius) {
+void boxAcross(const MaskBuffer& from, float* ring, int ringRows, int first, int last, int radius) {
     std::vector<std::pair<int, int>> groups;  // first row, rows
     for (int y = first; y <= last;) {
         const int rows = std::min({kBoxLanes, last + 1 - y, ringRows - y % ringRows});
@@ -71,13 +71,13 @@ struct MaskRefiner::Box {
         : radius(r), edge(e), ringRows(kBoxStepRows + 2 * r + 1),
           ring(static_cast<size_t>(ringRows) * static_cast<size_t>(width)), sums(static_cast<size_t>(width), 0.0f) {}
 
-    const float* across(const MaskView& mask, int y) const {
+    const float* across(const MaskBuffer& mask, int y) const {
         const int row = std::clamp(y, 0, mask.height - 1) % ringRows;
         return ring.data() + static_cast<size_t>(row) * static_cast<size_t>(mask.width);
     }
 
     // Rows above `ready` hold what the box reads; leaves every row whose rows across are all there.
-    void advance(const MaskView& mask, int ready) {
+    void advance(const MaskBuffer& mask, int ready) {
         const int target = ready >= mask.height ? mask.height : std::max(done, ready - radius - 1);
         while (done < target) {
             const int end = std::min(target, done + kBoxStepRows);
@@ -105,7 +105,7 @@ struct MaskRefiner::Box {
     }
 };
 
-MaskRefiner::MaskRefiner(const MaskRefinement& refinement, const MaskView& mask) : mask_(mask) {
+MaskRefiner::MaskRefiner(const MaskRefinement& refinement, const MaskBuffer& mask) : mask_(mask) {
     // Each blur is the box applied twice; the edge step rides on the last denoise blur's final application.
     const auto blur = [&](int radius, EdgeWindow edge) {
         boxes_.emplace_back(radius, EdgeWindow{}, mask.width);
@@ -172,9 +172,9 @@ float keyOf(const KeySettings& s, const Rgb& c) {
     return s.invert ? 1 - m : m;
 }
 
-void boxBlur(const MaskView& mask, int radius) { MaskRefiner({0, 0, radius}, mask).advance(mask.height); }
+void boxBlur(const MaskBuffer& mask, int radius) { MaskRefiner({0, 0, radius}, mask).advance(mask.height); }
 
-void refineMask(const MaskRefinement& refinement, const MaskView& mask) {
+void refineMask(const MaskRefinement& refinement, const MaskBuffer& mask) {
     MaskRefiner(refinement, mask).advance(mask.height);
 }
 
@@ -215,7 +215,7 @@ bool keyNeedsRefining(const KeySettings& s) { return !s.keyAll && (s.keyBlurRadi
 
 MaskRefinement maskRefinement(const KeySettings& s) { return {s.keyDenoisePasses, s.keyDenoiseEdge, s.keyBlurRadius}; }
 
-Rgb maskView(const KeySettings& s, const Rgb& c, float m) {
+Rgb shownMask(const KeySettings& s, const Rgb& c, float m) {
     if (s.maskMode <= 0) {  // Color/Gray
         const float Y = luma3(c);
         return {Y + (c[0] - Y) * m, Y + (c[1] - Y) * m, Y + (c[2] - Y) * m};

@@ -41,7 +41,7 @@ struct MaskRefinement {
 };
 MaskRefinement maskRefinement(const KeySettings& s);
 // The shown mask: the colour under the weight (Color/Gray, Color/Black) or the weight itself (White/Black).
-Rgb maskView(const KeySettings& s, const Rgb& c, float m);
+Rgb shownMask(const KeySettings& s, const Rgb& c, float m);
 void packKey(const KeySettings& s, PackedFrame& packed);
 
 // The key weight of a stage-A colour (video values).
@@ -49,8 +49,8 @@ float keyOf(const KeySettings& s, const Rgb& c);
 // A hue range "full" when it covers the circle: a grey pixel is not excluded by it.
 inline bool hueRangeFull(float lo, float hi) { return lo <= hi ? hi - lo >= 0.999f : lo - hi <= 0.001f; }
 
-// A frame's mask: width x height weights, row-major.
-struct MaskView {
+// A frame's mask buffer, held by the caller: width x height weights, row-major.
+struct MaskBuffer {
     float* values;
     int width;
     int height;
@@ -58,18 +58,18 @@ struct MaskView {
 };
 
 // Box filter of radius R applied twice (across, then down), in place on the mask; nothing when R <= 0.
-void boxBlur(const MaskView& mask, int radius);
+void boxBlur(const MaskBuffer& mask, int radius);
 
 // Denoise blurs, the edge step (m = smooth01((m - lo) / (hi - lo)) on the denoised mask) and the key blur, in
 // that order, each over the whole frame.
-void refineMask(const MaskRefinement& refinement, const MaskView& mask);
+void refineMask(const MaskRefinement& refinement, const MaskBuffer& mask);
 
 // The same refinement going down the frame as the mask pass fills it: rows handed over from the top come back
 // refined, each as soon as the rows below it within the refinement's reach are there, with refineMask's bits.
 // Each blur holds only a few rows of its own beside the mask.
 class MaskRefiner {
 public:
-    MaskRefiner(const MaskRefinement& refinement, const MaskView& mask);
+    MaskRefiner(const MaskRefinement& refinement, const MaskBuffer& mask);
     ~MaskRefiner();
     MaskRefiner(const MaskRefiner&) = delete;
     MaskRefiner& operator=(const MaskRefiner&) = delete;
@@ -81,7 +81,7 @@ public:
 
 private:
     struct Box;
-    MaskView mask_;
+    MaskBuffer mask_;
     std::vector<Box> boxes_;
 };
 

@@ -1,4 +1,4 @@
-// The key's vector steps: keyOf and maskView over a run held as planes, lane for lane the scalar steps' bits.
+// The key's vector steps: keyOf and shownMask over a run held as planes, lane for lane the scalar steps' bits.
 #if defined(TOLVAR_OPS_KEY_VECTOR_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef TOLVAR_OPS_KEY_VECTOR_INL_H_
 #undef TOLVAR_OPS_KEY_VECTOR_INL_H_
@@ -59,8 +59,8 @@ HWY_INLINE VF KeyOf(const KeySettings& s, VF r, VF g, VF b) {
     return hn::IfThenElse(grey, s.invert ? one : hn::Zero(d), m);
 }
 
-// maskView, in place.
-HWY_INLINE void MaskView(const KeySettings& s, VF& r, VF& g, VF& b, VF m) {
+// shownMask, in place.
+HWY_INLINE void ShownMask(const KeySettings& s, VF& r, VF& g, VF& b, VF m) {
     if (s.maskMode <= 0) {  // Color/Gray
         const VF Y = Luma(r, g, b);
         r = Lerp(Y, r, m);

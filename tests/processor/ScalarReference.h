@@ -101,7 +101,7 @@ inline std::vector<std::byte> renderedByTheStages(const ProcessorSettings& s, co
             mask[y * w + x] = std::isnan(m) ? 0.0f : m;
         }
     const FramePlan plan = planFrame(s, true);
-    if (plan.maskPass) refineMask(plan.refinement, MaskView{mask.data(), w, h});
+    if (plan.maskPass) refineMask(plan.refinement, MaskBuffer{mask.data(), w, h});
 
     std::vector<std::byte> out(in.bytes.size());
     for (int y = 0; y < h; ++y)

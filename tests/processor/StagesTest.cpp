@@ -145,13 +145,13 @@ TEST(Key, BoxBlurMatchesAPlainClampedBoxAppliedTwice) {
     };
     box(expected);
     box(expected);
-    boxBlur(MaskView{values.data(), width, height}, R);
+    boxBlur(MaskBuffer{values.data(), width, height}, R);
     for (int i = 0; i < width * height; ++i) ASSERT_NEAR(values[i], expected[i], 1e-5) << i;
 
     std::vector<float> single = {0.25f, 0.75f};  // one pixel wide: each row keeps its own value across
-    boxBlur(MaskView{single.data(), 1, 1}, 5);
+    boxBlur(MaskBuffer{single.data(), 1, 1}, 5);
     EXPECT_EQ(single[0], 0.25f);
-    boxBlur(MaskView{single.data(), 1, 2}, 0);
+    boxBlur(MaskBuffer{single.data(), 1, 2}, 0);
     EXPECT_EQ(single[1], 0.75f);
 }
 
@@ -193,7 +193,7 @@ TEST(Key, BoxBlurDividesItsRunningSumsBitForBit) {
         runningBox(expected, width, height, R);
         runningBox(expected, width, height, R);
         std::vector<float> blurred = values;
-        boxBlur(MaskView{blurred.data(), width, height}, R);
+        boxBlur(MaskBuffer{blurred.data(), width, height}, R);
         EXPECT_EQ(std::memcmp(blurred.data(), expected.data(), blurred.size() * sizeof(float)), 0) << R;
     }
 }
@@ -212,7 +212,7 @@ TEST(Key, BoxBlurKeepsItsBitsAtEveryFrameShape) {
         std::vector<float> expected = values;
         runningBox(expected, width, height, R);
         runningBox(expected, width, height, R);
-        boxBlur(MaskView{values.data(), width, height}, R);
+        boxBlur(MaskBuffer{values.data(), width, height}, R);
         EXPECT_EQ(std::memcmp(values.data(), expected.data(), values.size() * sizeof(float)), 0)
             << width << "x" << height << " R " << R;
     }
@@ -225,10 +225,10 @@ TEST(Key, TheRefinementGoingDownTheFrameLeavesRefineMasksBitsRowByRow) {
     std::vector<float> raw(width * height);
     for (int i = 0; i < width * height; ++i) raw[i] = static_cast<float>((i * 7919) % 997) / 991.0f;
     std::vector<float> expected = raw;
-    refineMask(refinement, MaskView{expected.data(), width, height});
+    refineMask(refinement, MaskBuffer{expected.data(), width, height});
     for (int step : {1, 5, 64, 200}) {
         std::vector<float> values(raw.size(), -1.0f);  // rows not yet handed over hold no weight
-        MaskRefiner refiner(refinement, MaskView{values.data(), width, height});
+        MaskRefiner refiner(refinement, MaskBuffer{values.data(), width, height});
         for (int ready = 0; ready < height;) {
             const int next = std::min(height, ready + step);
             std::copy(raw.begin() + ready * width, raw.begin() + next * width, values.begin() + ready * width);
@@ -256,7 +256,7 @@ TEST(Key, DenoiseBlursThenRestoresTheEdgeThenKeyBlurSoftens) {
     for (float& m : expected) m = smooth01((m - 0.3f) / (0.7f - 0.3f));
     runningBox(expected, width, height, 2);
     runningBox(expected, width, height, 2);
-    refineMask(maskRefinement(s->key), MaskView{values.data(), width, height});
+    refineMask(maskRefinement(s->key), MaskBuffer{values.data(), width, height});
     EXPECT_EQ(std::memcmp(values.data(), expected.data(), values.size() * sizeof(float)), 0);
     EXPECT_GT(values[5 * width + 2], 0.99f);   // the keyed side stays full
     EXPECT_LT(values[5 * width + 37], 0.01f);  // weak noise goes to 0
