@@ -50,6 +50,7 @@ FramePlan planFrame(const ProcessorSettings& s, bool effectOn) {
     }
     if (s.vignette.atWork()) plan.vignette = &s.vignette;
 
+    // A step at work other than the RGB curves.
     const bool beyondCurves = stepsAtWork(colour) > (colour.rgbCurves ? 1 : 0) || plan.hsl || plan.vignette;
     if (effectOn)
         plan.path = beyondCurves      ? RenderPath::FullPipeline
