@@ -1,15 +1,15 @@
 // tolvar grade: a picture graded in the browser, on a page served from this machine to this machine only.
-#include "cli/Commands.h"
-#include "cli/CompanionHome.h"
-#include "cli/ControlAssignments.h"
-#include "cli/FramePattern.h"
-#include "cli/Interruption.h"
-#include "cli/NamedFile.h"
-#include "cli/NumberText.h"
-#include "cli/OptionReader.h"
-#include "cli/Picture.h"
-#include "cli/PrivateHome.h"
+#include "webgrade/GradeCommand.h"
 #include "grade/PlainText.h"
+#include "toolkit/CompanionHome.h"
+#include "toolkit/ControlAssignments.h"
+#include "toolkit/FramePattern.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/NamedFile.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/OptionReader.h"
+#include "toolkit/Picture.h"
+#include "toolkit/PrivateHome.h"
 #include "webgrade/Server.h"
 
 #include <fcntl.h>
@@ -286,15 +286,15 @@ int grade(const GradeOptions& options) {
 
 }  // namespace
 
-int runGrade(const std::vector<std::string>& args) {
-    const InterruptionWatch watch;
+}  // namespace tolvarcli
+
+int webgrade::runGrade(const std::vector<std::string>& args) {
+    const tolvarcli::InterruptionWatch watch;
     std::signal(SIGPIPE, SIG_IGN);  // a page closed mid-answer ends that answer, not the tool
     try {
-        return grade(parseArguments(args));
+        return tolvarcli::grade(tolvarcli::parseArguments(args));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tolvar grade: %s\n", error.what());
         return 2;
     }
 }
-
-}  // namespace tolvarcli

@@ -1,9 +1,9 @@
 #include "webgrade/Server.h"
 
-#include "cli/Json.h"
-#include "cli/NumberText.h"
-#include "cli/WholeFile.h"
 #include "grade/PlainText.h"
+#include "toolkit/Json.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/WholeFile.h"
 #include "webgrade/Answers.h"
 #include "webgrade/Assets.h"
 #include "webgrade/Png.h"

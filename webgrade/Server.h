@@ -2,7 +2,7 @@
 // let another origin read an answer.
 #pragma once
 
-#include "cli/NamedFile.h"
+#include "toolkit/NamedFile.h"
 #include "webgrade/Access.h"
 #include "webgrade/GuardedHttp.h"
 #include "webgrade/NewestWins.h"

@@ -3,8 +3,8 @@
 // finder sees. Every picture is the effect's, read from the cache folder where a host's companion finds it.
 #include "webgrade/Server.h"
 
-#include "cli/CompanionExchange.h"
-#include "cli/Json.h"
+#include "toolkit/CompanionExchange.h"
+#include "toolkit/Json.h"
 #include "webgrade/Answers.h"
 #include "webgrade/Png.h"
 #include "webgrade/Resample.h"

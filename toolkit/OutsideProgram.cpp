@@ -1,4 +1,4 @@
-#include "cli/OutsideProgram.h"
+#include "toolkit/OutsideProgram.h"
 
 #include <fcntl.h>
 #include <poll.h>
