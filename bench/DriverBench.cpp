@@ -14,6 +14,7 @@
 #include "processor/ColourCache.h"
 #include "processor/FrameDriver.h"
 #include "processor/VectorSteps.h"
+#include "toolkit/OutsideProgram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -192,19 +193,23 @@ void BM_FfmpegLut3d(benchmark::State& state) {
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(frames.input.data()), static_cast<std::streamsize>(frames.input.size()));
     constexpr int kFrames = 10;
-    const std::string run = "timeout 300 ffmpeg -v error -nostdin -f rawvideo -pix_fmt bgra -s " + std::to_string(width) +
-                            "x" + std::to_string(height) + " -stream_loop " + std::to_string(kFrames - 1) + " -i '" +
-                            raw.string() + "' -filter_threads 2 -vf ";
-    const auto timed = [](const std::string& command, double& total) {
+    const std::vector<std::string> run = {"timeout", "300", "ffmpeg", "-v", "error", "-nostdin", "-f", "rawvideo",
+                                          "-pix_fmt", "bgra", "-s", std::to_string(width) + "x" + std::to_string(height),
+                                          "-stream_loop", std::to_string(kFrames - 1), "-i", raw.string(),
+                                          "-filter_threads", "2", "-vf"};
+    const auto timed = [&run](const std::vector<std::string>& filter, double& total) {
+        using tolvarcli::Destination;
+        std::vector<std::string> command = run;
+        command.insert(command.end(), filter.begin(), filter.end());
         const double start = seconds();
-        const bool ran = std::system(command.c_str()) == 0;
+        const bool ran = tolvarcli::runToEnd({command, Destination::inherited(), Destination::inherited(), true}) == 0;
         total += seconds() - start;
         return ran;
     };
     double lut3dSeconds = 0, nullSeconds = 0;
     for (auto _ : state) {
-        if (!timed(run + "null -f null -", nullSeconds) ||
-            !timed(run + "lut3d=file='" + benchgrades::prepareLut().string() + "' -f null -", lut3dSeconds)) {
+        if (!timed({"null", "-f", "null", "-"}, nullSeconds) ||
+            !timed({"lut3d=file=" + benchgrades::prepareLut().string(), "-f", "null", "-"}, lut3dSeconds)) {
             state.SkipWithError("ffmpeg did not run");
             break;
         }

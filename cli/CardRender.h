@@ -1,10 +1,10 @@
 // A picture through the Premiere Pro GPU filter: its pixels as a 32-bit float frame on the card and back.
 #pragma once
 
-#include "cli/Picture.h"
 #include "cli/RenderPathLog.h"
 #include "cli/RenderReport.h"
 #include "hostsim/GpuHost.h"
+#include "toolkit/Picture.h"
 
 namespace tolvarcli {
 

@@ -1,6 +1,6 @@
 #include "cli/Chunks.h"
 
-#include "cli/NumberText.h"
+#include "toolkit/NumberText.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -15,7 +15,6 @@ int runPanel(const std::vector<std::string>& args);
 int runPickColor(const std::vector<std::string>& args);
 int runFaces(const std::vector<std::string>& args);
 int runGear(const std::vector<std::string>& args);
-int runGrade(const std::vector<std::string>& args);
 int runFarm(const std::vector<std::string>& args);
 
 }  // namespace tolvarcli

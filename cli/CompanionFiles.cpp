@@ -2,12 +2,12 @@
 // steer the effect (live control values and picture requests; the comparison view). Each file is written
 // under a temporary name and moved into place, so the effect never reads half a file.
 #include "cli/Commands.h"
-#include "cli/CompanionExchange.h"
-#include "cli/ControlAssignments.h"
-#include "cli/Interruption.h"
-#include "cli/OptionReader.h"
-#include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
+#include "toolkit/CompanionExchange.h"
+#include "toolkit/ControlAssignments.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/OptionReader.h"
+#include "toolkit/PrivateHome.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
-#include "cli/Json.h"
-#include "cli/OptionReader.h"
 #include "hostsim/Host.h"
+#include "toolkit/Json.h"
+#include "toolkit/OptionReader.h"
 
 #include <cctype>
 #include <cstdio>

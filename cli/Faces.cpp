@@ -1,11 +1,11 @@
 // tolvar faces: loads the effect as Premiere Pro does, which starts its face finder, and asks it for the
 // faces in a picture the way the companion does; prints the answer.
 #include "cli/Commands.h"
-#include "cli/CompanionExchange.h"
-#include "cli/Interruption.h"
-#include "cli/OptionReader.h"
-#include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
+#include "toolkit/CompanionExchange.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/OptionReader.h"
+#include "toolkit/PrivateHome.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,19 +1,19 @@
 // tolvar farm: tolvar render of a long sequence as a Slurm job array, one chunk of the frames a task.
 #include "cli/Chunks.h"
 #include "cli/Commands.h"
-#include "cli/ControlAssignments.h"
 #include "cli/FarmJob.h"
-#include "cli/FramePattern.h"
-#include "cli/Interruption.h"
 #include "cli/LutFolder.h"
-#include "cli/NamedFile.h"
-#include "cli/NumberText.h"
-#include "cli/OptionReader.h"
-#include "cli/OutsideProgram.h"
-#include "cli/PrivateHome.h"
 #include "cli/RenderOptions.h"
-#include "cli/WholeFile.h"
 #include "lut/LutCache.h"
+#include "toolkit/ControlAssignments.h"
+#include "toolkit/FramePattern.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/NamedFile.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/OptionReader.h"
+#include "toolkit/OutsideProgram.h"
+#include "toolkit/PrivateHome.h"
+#include "toolkit/WholeFile.h"
 
 #include <unistd.h>
 

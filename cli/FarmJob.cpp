@@ -1,11 +1,11 @@
 #include "cli/FarmJob.h"
 
 #include "cli/Chunks.h"
-#include "cli/FramePattern.h"
 #include "cli/FrameRecords.h"
-#include "cli/NumberText.h"
-#include "cli/OutsideProgram.h"
-#include "cli/WholeFile.h"
+#include "toolkit/FramePattern.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/OutsideProgram.h"
+#include "toolkit/WholeFile.h"
 
 #include <fstream>
 #include <map>

@@ -1,7 +1,7 @@
 #include "cli/FrameRecords.h"
 
-#include "cli/NumberText.h"
-#include "cli/WholeFile.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/WholeFile.h"
 
 #include <OpenImageIO/hash.h>
 

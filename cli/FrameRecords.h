@@ -5,7 +5,7 @@
 // or foreign output, or an input changed since, is rendered again.
 #pragma once
 
-#include "cli/FramePattern.h"
+#include "toolkit/FramePattern.h"
 
 #include <filesystem>
 #include <optional>

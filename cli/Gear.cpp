@@ -1,9 +1,9 @@
 // tolvar gear: writes the gear file that makes the next left-button drag in Premiere Pro slower or
 // faster than the mouse (the second gear while Shift is held).
 #include "cli/Commands.h"
-#include "cli/CompanionExchange.h"
-#include "cli/NumberText.h"
-#include "cli/OptionReader.h"
+#include "toolkit/CompanionExchange.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/OptionReader.h"
 
 #include <cstdio>
 #include <exception>

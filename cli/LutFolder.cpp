@@ -1,9 +1,9 @@
 #include "cli/LutFolder.h"
 
-#include "cli/NamedFile.h"
-#include "cli/WholeFile.h"
 #include "lut/CubeRefusal.h"
 #include "lut/LutCache.h"
+#include "toolkit/NamedFile.h"
+#include "toolkit/WholeFile.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // of the run's own that serves them to the effect by number.
 #pragma once
 
-#include "cli/ControlAssignments.h"
-#include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
 #include "lut/CubeRefusal.h"
+#include "toolkit/ControlAssignments.h"
+#include "toolkit/PrivateHome.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "cli/OverlappedFrames.h"
 
-#include "cli/Interruption.h"
+#include "toolkit/Interruption.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 // the one before is written (its flush to disk too), so that the slowest step alone sets the pace.
 #pragma once
 
-#include "cli/Picture.h"
+#include "toolkit/Picture.h"
 
 #include <functional>
 

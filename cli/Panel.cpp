@@ -2,14 +2,14 @@
 // shows them, into one picture. The host draws every control once at the width asked for (the effect
 // records it), lets the effect bring the heights up to date for that width, then draws the picture.
 #include "cli/Commands.h"
-#include "cli/ControlAssignments.h"
-#include "cli/Interruption.h"
-#include "cli/Leftovers.h"
-#include "cli/NumberText.h"
-#include "cli/OptionReader.h"
-#include "cli/Picture.h"
-#include "cli/PrivateHome.h"
 #include "hostsim/Host.h"
+#include "toolkit/ControlAssignments.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/Leftovers.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/OptionReader.h"
+#include "toolkit/Picture.h"
+#include "toolkit/PrivateHome.h"
 
 #include <algorithm>
 #include <cmath>

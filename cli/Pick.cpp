@@ -2,15 +2,15 @@
 // and what that changed. The effect runs with HOME pointed at a private temporary folder, so the log
 // lines read back are exactly this run's and the user's own cache folder is neither read nor written.
 #include "cli/Commands.h"
-#include "cli/ControlAssignments.h"
-#include "cli/Interruption.h"
-#include "cli/Json.h"
-#include "cli/NumberText.h"
-#include "cli/OptionReader.h"
-#include "cli/PrivateHome.h"
-#include "cli/WholeFile.h"
 #include "grade/NearestNames.h"
 #include "hostsim/Host.h"
+#include "toolkit/ControlAssignments.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/Json.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/OptionReader.h"
+#include "toolkit/PrivateHome.h"
+#include "toolkit/WholeFile.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // tolvar pick-color: asks a running copy of the effect (any host that renders a frame with it) to let
 // the user pick a colour on the screen, and prints the answer.
 #include "cli/Commands.h"
-#include "cli/CompanionExchange.h"
-#include "cli/Interruption.h"
-#include "cli/NumberText.h"
-#include "cli/OptionReader.h"
+#include "toolkit/CompanionExchange.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/OptionReader.h"
 
 #include <unistd.h>
 

@@ -2,10 +2,10 @@
 // run's LUT folder active.
 #pragma once
 
-#include "cli/ControlAssignments.h"
 #include "cli/LutFolder.h"
 #include "hostsim/GpuHost.h"
 #include "hostsim/Host.h"
+#include "toolkit/ControlAssignments.h"
 
 #include <map>
 #include <memory>

@@ -2,7 +2,7 @@
 // to every chunk, check them by the same rules.
 #pragma once
 
-#include "cli/OptionReader.h"
+#include "toolkit/OptionReader.h"
 
 namespace tolvarcli {
 

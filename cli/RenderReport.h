@@ -1,8 +1,8 @@
 // What tolvar render tells the user: a progress bar while a sequence renders, and one summary line.
 #pragma once
 
-#include "cli/Picture.h"
 #include "hostsim/HostRender.h"
+#include "toolkit/Picture.h"
 
 #include <chrono>
 #include <map>

@@ -2,7 +2,7 @@
 // patches and a smooth photographic gradient, drawn in code, and a grade that sets most sections to work.
 #pragma once
 
-#include "cli/Picture.h"
+#include "toolkit/Picture.h"
 
 namespace tolvarcli {
 

@@ -1,6 +1,7 @@
 // tolvar: the effect without a video host, through hostsim and the built module.
 #include "cli/Commands.h"
 #include "hostsim/Host.h"
+#include "webgrade/GradeCommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -106,7 +107,7 @@ const Command kCommands[] = {
     {"gear", tolvarcli::runGear, "tolvar gear G1 [G2]",
      "  makes the next left-button drag in Premiere Pro move G1 times the mouse (G2 while Shift is held),\n"
      "  when pressed within 2.5 seconds; each gear above 0.01 and at most 4\n"},
-    {"grade", tolvarcli::runGrade,
+    {"grade", webgrade::runGrade,
      "tolvar grade IN [--frames A-B] [--grade FILE] [--port N] [--no-browser] [--max-pixels N] [--companion]",
      "  grades the picture IN in the browser: serves a page on 127.0.0.1 with the picture, graded live as the\n"
      "  controls move, and the effect's own wheels, key bars and curve editors; prints the page's address\n"

@@ -1,7 +1,7 @@
 // The server's answers and the numbers its requests carry, read one way by every route.
 #pragma once
 
-#include "cli/NumberText.h"
+#include "toolkit/NumberText.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 // its file when it is shown and only a few kept in memory.
 #pragma once
 
-#include "cli/Picture.h"
+#include "toolkit/Picture.h"
 
 #include <cstddef>
 #include <functional>

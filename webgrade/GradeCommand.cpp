@@ -1,20 +1,19 @@
 // tolvar grade: a picture graded in the browser, on a page served from this machine to this machine only.
-#include "cli/Commands.h"
-#include "cli/CompanionHome.h"
-#include "cli/ControlAssignments.h"
-#include "cli/FramePattern.h"
-#include "cli/Interruption.h"
-#include "cli/NamedFile.h"
-#include "cli/NumberText.h"
-#include "cli/OptionReader.h"
-#include "cli/Picture.h"
-#include "cli/PrivateHome.h"
+#include "webgrade/GradeCommand.h"
 #include "grade/PlainText.h"
+#include "toolkit/CompanionHome.h"
+#include "toolkit/ControlAssignments.h"
+#include "toolkit/FramePattern.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/NamedFile.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/OptionReader.h"
+#include "toolkit/OutsideProgram.h"
+#include "toolkit/Picture.h"
+#include "toolkit/PrivateHome.h"
 #include "webgrade/Server.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,8 +27,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace tolvarcli {
 
@@ -183,16 +180,13 @@ private:
 
 // The desktop's own browser, asked without a shell and without waiting for it.
 void openInBrowser(const std::string& address) {
-    const char* argv[] = {"xdg-open", address.c_str(), nullptr};
-    pid_t child = 0;
-    if (::posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    const StartedProgram browser =
+        startProgram({{"xdg-open", address}, Destination::inherited(), Destination::inherited(), true});
+    if (browser.pid < 0) {
         std::fprintf(stderr, "tolvar grade: no browser could be opened; open the address above yourself\n");
         return;
     }
-    std::thread([child] {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-    }).detach();
+    std::thread([child = browser.pid] { waitForProgram(child); }).detach();
 }
 
 // The picture, or the sequence's frames read as the page shows them; the first is read now.
@@ -286,15 +280,15 @@ int grade(const GradeOptions& options) {
 
 }  // namespace
 
-int runGrade(const std::vector<std::string>& args) {
-    const InterruptionWatch watch;
+}  // namespace tolvarcli
+
+int webgrade::runGrade(const std::vector<std::string>& args) {
+    const tolvarcli::InterruptionWatch watch;
     std::signal(SIGPIPE, SIG_IGN);  // a page closed mid-answer ends that answer, not the tool
     try {
-        return grade(parseArguments(args));
+        return tolvarcli::grade(tolvarcli::parseArguments(args));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tolvar grade: %s\n", error.what());
         return 2;
     }
 }
-
-}  // namespace tolvarcli

@@ -3,7 +3,7 @@
 // joined are one valid stream, as pigz makes them; the checksum of the whole is combined from the bands'.
 #include "webgrade/Png.h"
 
-#include "cli/PngDeflate.h"
+#include "toolkit/PngDeflate.h"
 #include "webgrade/Bands.h"
 
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // The frame at the size the page shows it.
 #pragma once
 
-#include "cli/Picture.h"
+#include "toolkit/Picture.h"
 
 #include <optional>
 

@@ -2,8 +2,8 @@
 // encoding (float samples through the 8-bit rounding rule).
 #pragma once
 
-#include "cli/Picture.h"
 #include "hostsim/HostRender.h"
+#include "toolkit/Picture.h"
 #include "webgrade/Resample.h"
 
 #include <string>

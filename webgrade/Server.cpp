@@ -1,9 +1,10 @@
 #include "webgrade/Server.h"
 
-#include "cli/Json.h"
-#include "cli/NumberText.h"
-#include "cli/WholeFile.h"
 #include "grade/PlainText.h"
+#include "toolkit/Json.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/OutsideProgram.h"
+#include "toolkit/WholeFile.h"
 #include "webgrade/Answers.h"
 #include "webgrade/Assets.h"
 #include "webgrade/Png.h"
@@ -16,8 +17,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,8 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-
-extern char** environ;
+#include <span>
 
 namespace webgrade {
 
@@ -60,50 +58,23 @@ std::optional<float> decimalParam(const httplib::Request& request, const char* n
 // on standard error is kept in `said` (up to kLongestSaying), so the page can show why it failed; what it
 // prints is dropped. It is `running` while it runs, so that a stop can end it; after a stop none starts.
 int runProgram(const std::vector<std::string>& arguments, std::string& said, RunningChild& running) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    // Nothing else of this process's: a file another request has open at this moment is not marked close-on-exec.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    pid_t child = 0;
     std::unique_lock lock(running.mutex);
-    const int spawned = running.stopped ? ECANCELED : ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    if (spawned == 0) {
-        running.pid = child;
-        running.running = true;
-    }
+    if (running.stopped) return -1;
+    tolvarcli::StartedProgram program =
+        tolvarcli::startProgram({arguments, tolvarcli::Destination::discarded(), tolvarcli::Destination::piped()});
+    if (program.pid < 0) return -1;
+    running.pid = program.pid;
+    running.running = true;
     lock.unlock();
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    if (spawned != 0) {
-        ::close(pipe[0]);
-        return -1;
-    }
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(pipe[0], chunk, sizeof chunk)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        if (said.size() < kLongestSaying) said.append(chunk, std::min(static_cast<size_t>(n), kLongestSaying - said.size()));
-    }
-    ::close(pipe[0]);
+    tolvarcli::gatherOutput(program, nullptr, &said, kLongestSaying);
     lock.lock();
     running.pid = 0;  // before it is reaped, so that a stop never signals a number the system gave another
     lock.unlock();
-    int status = 0;
-    pid_t reaped;
-    do reaped = ::waitpid(child, &status, 0);
-    while (reaped < 0 && errno == EINTR);
+    const auto status = tolvarcli::waitForProgram(program.pid);
     lock.lock();
     running.running = false;
     lock.unlock();
-    if (reaped < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status ? tolvarcli::exitStatus(*status) : -1;
 }
 
 }  // namespace
@@ -189,79 +160,112 @@ bool Server::exportCut() {
 
 bool Server::unsaved() { return session_.unsaved(); }
 
+// Every path the page asks for, and the member that answers it, as the tool's command table names its commands.
+std::span<const Server::Route> Server::routes() {
+    static const Route kRoutes[] = {
+        {true, "api/controls", &Server::answerControls},
+        {true, "api/values", &Server::answerValues},
+        {true, "api/preview", &Server::answerPreview},
+        {true, "api/pixel", &Server::answerPixel},
+        {true, "api/custom", &Server::answerCustom},
+        {true, "api/grade", &Server::answerGrade},
+        {false, "api/set", &Server::answerSet},
+        {false, "api/pick", &Server::answerPick},
+        {false, "api/gesture", &Server::answerGesture},
+        {false, "api/press", &Server::answerPress},
+        {false, "api/reset", &Server::answerReset},
+        {false, "api/undo", &Server::answerUndo},
+        {false, "api/redo", &Server::answerRedo},
+        {false, "api/save", &Server::answerSave},
+        {false, "api/export", &Server::answerExport},
+        // The page as the effect's companion: stills, the comparison view, snapshots and faces.
+        {true, "api/stills", &Server::answerStills},
+        {true, "api/still.png", &Server::answerStillPicture},
+        {true, "api/snapshot.png", &Server::answerSnapshotPicture},
+        {false, "api/stills/grab", &Server::answerGrabStill},
+        {false, "api/stills/delete", &Server::answerDeleteStill},
+        {false, "api/stills/apply", &Server::answerApplyStill},
+        {false, "api/compare", &Server::answerCompare},
+        {false, "api/snapshots", &Server::answerSnapshots},
+        {false, "api/faces", &Server::answerFaces},
+    };
+    return kRoutes;
+}
+
 void Server::route(const httplib::Request& request, httplib::Response& response, const std::string& rest) {
     const bool get = request.method == "GET";
-    if (routeCompanion(request, response, rest)) return;
-    if (get) {
-        if (const auto asset = pageAsset(rest)) {
-            response.set_content(std::string(asset->body), asset->contentType);
-        } else if (rest == "api/controls") {
-            const Frames& frames = session_.frames();
-            const Json frameRange =
-                frames.sequence() ? Json{{"first", frames.first()}, {"last", frames.last()}} : Json(nullptr);
-            const Json picture = {{"width", frames.width()},
-                                  {"height", frames.height()},
-                                  {"frames", frameRange},
-                                  {"name", tolvar::escapedText(fs::path(outputs_.picture).filename().string())}};
-            answerJson(response, Json{{"picture", picture},
-                                      {"panelWidth", kPanelWidth},
-                                      {"luts", lutsJson()},
-                                      {"controls", Json::parse(session_.controlsJson())}}
-                                     .dump());
-        } else if (rest == "api/values") {
-            answerJson(response, session_.valuesJson());
-        } else if (rest == "api/preview") {
-            answerPreview(request, response);
-        } else if (rest == "api/pixel") {
-            answerPixel(request, response);
-        } else if (rest == "api/custom") {
-            answerCustom(request, response);
-        } else if (rest == "api/grade") {
-            response.set_content(session_.gradeText("tolvar grade " + outputs_.picture), "text/plain; charset=utf-8");
-        } else {
-            refuse(response, 404, "no such page");
-        }
-        return;
-    }
-    if (rest == "api/set") {
-        std::string error;
-        if (!request.has_param("key") || !request.has_param("value")) return refuse(response, 400, "set needs a key and a value");
-        const std::string key = request.get_param_value("key"), value = request.get_param_value("value");
-        if (!tolvar::utf8Characters(key) || !tolvar::utf8Characters(value))
-            return refuse(response, 400, "a control's key and value are UTF-8 text");
-        if (const std::string lut = unknownLut(key, value); !lut.empty()) return refuse(response, 400, lut);
-        const std::string gesture = request.get_param_value("gesture");
-        if (gesture.size() > kLongestPageId) return refuse(response, 400, "a gesture's name is at most 64 characters");
-        if (!session_.set(key, value, error, gesture)) return refuse(response, 400, error);
-        answerJson(response, session_.valuesJson());
-    } else if (rest == "api/pick" && !request.has_param("color")) {
-        answerPickFromPicture(request, response);
-    } else if (rest == "api/pick") {
-        const std::string colour = request.get_param_value("color");  // RRGGBB
-        const auto value = tolvarcli::numberFromText<unsigned>(colour, 16);
-        if (colour.size() != 6 || !value) return refuse(response, 400, "a colour is six hexadecimal digits RRGGBB");
-        if (!session_.pickColor(request.get_param_value("key"), static_cast<uint8_t>(*value >> 16),
-                                static_cast<uint8_t>(*value >> 8), static_cast<uint8_t>(*value)))
-            return refuse(response, 400, "no shown colour swatch has that key");
-        answerJson(response, session_.valuesJson());
-    } else if (rest == "api/gesture") {
-        answerGesture(request, response);
-    } else if (rest == "api/press") {
-        if (!session_.press(request.get_param_value("key"))) return refuse(response, 400, "no shown button has that key");
-        answerJson(response, session_.valuesJson());
-    } else if (rest == "api/reset") {
-        session_.reset();
-        answerJson(response, session_.valuesJson());
-    } else if (rest == "api/undo" || rest == "api/redo") {
-        rest == "api/undo" ? session_.undo() : session_.redo();
-        answerJson(response, session_.valuesJson());
-    } else if (rest == "api/save") {
-        answerSave(response);
-    } else if (rest == "api/export") {
-        answerExport(response);
-    } else {
-        refuse(response, 404, "no such action");
-    }
+    for (const Route& route : routes())
+        if (route.get == get && rest == route.path) return (this->*route.answer)(request, response);
+    if (!get) return refuse(response, 404, "no such action");
+    if (const auto asset = pageAsset(rest)) return response.set_content(std::string(asset->body), asset->contentType);
+    refuse(response, 404, "no such page");
+}
+
+void Server::answerControls(const httplib::Request&, httplib::Response& response) {
+    const Frames& frames = session_.frames();
+    const Json frameRange = frames.sequence() ? Json{{"first", frames.first()}, {"last", frames.last()}} : Json(nullptr);
+    const Json picture = {{"width", frames.width()},
+                          {"height", frames.height()},
+                          {"frames", frameRange},
+                          {"name", tolvar::escapedText(fs::path(outputs_.picture).filename().string())}};
+    answerJson(response, Json{{"picture", picture},
+                              {"panelWidth", kPanelWidth},
+                              {"luts", lutsJson()},
+                              {"controls", Json::parse(session_.controlsJson())}}
+                             .dump());
+}
+
+void Server::answerValues(const httplib::Request&, httplib::Response& response) {
+    answerJson(response, session_.valuesJson());
+}
+
+void Server::answerGrade(const httplib::Request&, httplib::Response& response) {
+    response.set_content(session_.gradeText("tolvar grade " + outputs_.picture), "text/plain; charset=utf-8");
+}
+
+void Server::answerSet(const httplib::Request& request, httplib::Response& response) {
+    std::string error;
+    if (!request.has_param("key") || !request.has_param("value")) return refuse(response, 400, "set needs a key and a value");
+    const std::string key = request.get_param_value("key"), value = request.get_param_value("value");
+    if (!tolvar::utf8Characters(key) || !tolvar::utf8Characters(value))
+        return refuse(response, 400, "a control's key and value are UTF-8 text");
+    if (const std::string lut = unknownLut(key, value); !lut.empty()) return refuse(response, 400, lut);
+    const std::string gesture = request.get_param_value("gesture");
+    if (gesture.size() > kLongestPageId) return refuse(response, 400, "a gesture's name is at most 64 characters");
+    if (!session_.set(key, value, error, gesture)) return refuse(response, 400, error);
+    answerJson(response, session_.valuesJson());
+}
+
+// A colour RRGGBB into a swatch, or, without one, a colour picked from the picture.
+void Server::answerPick(const httplib::Request& request, httplib::Response& response) {
+    if (!request.has_param("color")) return answerPickFromPicture(request, response);
+    const std::string colour = request.get_param_value("color");  // RRGGBB
+    const auto value = tolvarcli::numberFromText<unsigned>(colour, 16);
+    if (colour.size() != 6 || !value) return refuse(response, 400, "a colour is six hexadecimal digits RRGGBB");
+    if (!session_.pickColor(request.get_param_value("key"), static_cast<uint8_t>(*value >> 16),
+                            static_cast<uint8_t>(*value >> 8), static_cast<uint8_t>(*value)))
+        return refuse(response, 400, "no shown colour swatch has that key");
+    answerJson(response, session_.valuesJson());
+}
+
+void Server::answerPress(const httplib::Request& request, httplib::Response& response) {
+    if (!session_.press(request.get_param_value("key"))) return refuse(response, 400, "no shown button has that key");
+    answerJson(response, session_.valuesJson());
+}
+
+void Server::answerReset(const httplib::Request&, httplib::Response& response) {
+    session_.reset();
+    answerJson(response, session_.valuesJson());
+}
+
+void Server::answerUndo(const httplib::Request&, httplib::Response& response) {
+    session_.undo();
+    answerJson(response, session_.valuesJson());
+}
+
+void Server::answerRedo(const httplib::Request&, httplib::Response& response) {
+    session_.redo();
+    answerJson(response, session_.valuesJson());
 }
 
 void Server::answerPreview(const httplib::Request& request, httplib::Response& response) {
@@ -457,7 +461,7 @@ void Server::answerGesture(const httplib::Request& request, httplib::Response& r
                              .dump());
 }
 
-void Server::answerSave(httplib::Response& response) {
+void Server::answerSave(const httplib::Request&, httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
     const uint64_t revision = session_.revision();
     if (std::string error; !tolvarcli::replaceFile(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture), error))
@@ -468,7 +472,7 @@ void Server::answerSave(httplib::Response& response) {
 
 // The full picture through tolvar render with the grade just saved, so the export is exactly what that
 // command makes of the saved grade.
-void Server::answerExport(httplib::Response& response) {
+void Server::answerExport(const httplib::Request&, httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
     // The page shows the picture as it was read; a file replaced since is not exported in its place.
     if (!session_.frames().sequence() && tolvarcli::stampOf(outputs_.picture) != outputs_.pictureStamp)

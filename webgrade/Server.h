@@ -2,7 +2,7 @@
 // let another origin read an answer.
 #pragma once
 
-#include "cli/NamedFile.h"
+#include "toolkit/NamedFile.h"
 #include "webgrade/Access.h"
 #include "webgrade/GuardedHttp.h"
 #include "webgrade/NewestWins.h"
@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 namespace webgrade {
@@ -65,7 +66,23 @@ public:
     bool unsaved();
 
 private:
+    // A path the page asks for, with the method it takes: GET, or (false) any other the server takes.
+    struct Route {
+        bool get;
+        const char* path;
+        void (Server::*answer)(const httplib::Request& request, httplib::Response& response);
+    };
+    static std::span<const Route> routes();
     void route(const httplib::Request& request, httplib::Response& response, const std::string& rest);
+    void answerControls(const httplib::Request& request, httplib::Response& response);
+    void answerValues(const httplib::Request& request, httplib::Response& response);
+    void answerGrade(const httplib::Request& request, httplib::Response& response);
+    void answerSet(const httplib::Request& request, httplib::Response& response);
+    void answerPick(const httplib::Request& request, httplib::Response& response);
+    void answerPress(const httplib::Request& request, httplib::Response& response);
+    void answerReset(const httplib::Request& request, httplib::Response& response);
+    void answerUndo(const httplib::Request& request, httplib::Response& response);
+    void answerRedo(const httplib::Request& request, httplib::Response& response);
     void answerPreview(const httplib::Request& request, httplib::Response& response);
     void answerPixel(const httplib::Request& request, httplib::Response& response);
     void answerPickFromPicture(const httplib::Request& request, httplib::Response& response);
@@ -73,13 +90,13 @@ private:
     std::string framesText() const;
     void answerCustom(const httplib::Request& request, httplib::Response& response);
     void answerGesture(const httplib::Request& request, httplib::Response& response);
-    void answerSave(httplib::Response& response);
-    void answerExport(httplib::Response& response);
+    void answerSave(const httplib::Request& request, httplib::Response& response);
+    void answerExport(const httplib::Request& request, httplib::Response& response);
     std::map<long long, std::string> lutFiles() const;
     std::string unknownLut(const std::string& key, const std::string& value) const;
     nlohmann::ordered_json lutsJson() const;
     // The page as the effect's companion: stills, the comparison view, snapshots and faces.
-    bool routeCompanion(const httplib::Request& request, httplib::Response& response, const std::string& rest);
+    void answerStills(const httplib::Request& request, httplib::Response& response);
     std::string stillsJson();
     void answerGrabStill(const httplib::Request& request, httplib::Response& response);
     void answerApplyStill(const httplib::Request& request, httplib::Response& response);

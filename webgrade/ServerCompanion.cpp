@@ -3,8 +3,8 @@
 // finder sees. Every picture is the effect's, read from the cache folder where a host's companion finds it.
 #include "webgrade/Server.h"
 
-#include "cli/CompanionExchange.h"
-#include "cli/Json.h"
+#include "toolkit/CompanionExchange.h"
+#include "toolkit/Json.h"
 #include "webgrade/Answers.h"
 #include "webgrade/Png.h"
 #include "webgrade/Resample.h"
@@ -58,20 +58,7 @@ Server::~Server() {
     if (comparing_.number != 0) fs::remove(fs::path(outputs_.cacheFolder) / "compare.txt", ignored);
 }
 
-bool Server::routeCompanion(const httplib::Request& request, httplib::Response& response, const std::string& rest) {
-    const bool get = request.method == "GET";
-    if (get && rest == "api/stills") answerJson(response, stillsJson());
-    else if (get && rest == "api/still.png") answerStillPicture(request, response);
-    else if (get && rest == "api/snapshot.png") answerSnapshotPicture(request, response);
-    else if (!get && rest == "api/stills/grab") answerGrabStill(request, response);
-    else if (!get && rest == "api/stills/delete") answerDeleteStill(request, response);
-    else if (!get && rest == "api/stills/apply") answerApplyStill(request, response);
-    else if (!get && rest == "api/compare") answerCompare(request, response);
-    else if (!get && rest == "api/snapshots") answerSnapshots(request, response);
-    else if (!get && rest == "api/faces") answerFaces(request, response);
-    else return false;
-    return true;
-}
+void Server::answerStills(const httplib::Request&, httplib::Response& response) { answerJson(response, stillsJson()); }
 
 std::string Server::stillsJson() {
     const std::lock_guard lock(companionMutex_);

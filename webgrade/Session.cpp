@@ -1,6 +1,6 @@
 #include "webgrade/Session.h"
 
-#include "cli/PictureWorld.h"
+#include "toolkit/PictureWorld.h"
 #include "webgrade/ParamValues.h"
 #include "webgrade/Resample.h"
 #include "webgrade/Rgba.h"

@@ -3,10 +3,10 @@
 // Every call that reaches the effect is serialised, since a host talks to an effect from one thread at a time.
 #pragma once
 
-#include "cli/ControlAssignments.h"
-#include "cli/Picture.h"
 #include "hostsim/Host.h"
 #include "hostsim/HostRender.h"
+#include "toolkit/ControlAssignments.h"
+#include "toolkit/Picture.h"
 #include "webgrade/Frames.h"
 #include "webgrade/Resample.h"
 

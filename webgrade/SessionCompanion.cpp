@@ -2,8 +2,8 @@
 // the effect's face finder asked about the frame. The files are written by the tool's one writer of them.
 #include "webgrade/Session.h"
 
-#include "cli/CompanionExchange.h"
-#include "cli/PictureWorld.h"
+#include "toolkit/CompanionExchange.h"
+#include "toolkit/PictureWorld.h"
 #include "webgrade/Png.h"
 #include "webgrade/Resample.h"
 #include "webgrade/Rgba.h"

@@ -1,7 +1,7 @@
 // Colours picked into the effect's swatches: from the page's colour chooser or from the picture.
-#include "webgrade/Session.h"
-#include "cli/PictureWorld.h"
 #include "maths/Samples.h"
+#include "toolkit/PictureWorld.h"
+#include "webgrade/Session.h"
 
 #include <algorithm>
 #include <stdexcept>

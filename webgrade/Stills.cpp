@@ -1,8 +1,8 @@
 #include "webgrade/Stills.h"
 
-#include "cli/CompanionExchange.h"
-#include "cli/NumberText.h"
 #include "grade/PlainText.h"
+#include "toolkit/CompanionExchange.h"
+#include "toolkit/NumberText.h"
 
 #include <algorithm>
 #include <fstream>

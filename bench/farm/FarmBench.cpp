@@ -7,6 +7,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/BenchGrades.h"
 #include "tests/support/OneNodeCluster.h"
+#include "toolkit/OutsideProgram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,10 +19,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using tolvarcli::Destination;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 48;
@@ -42,11 +45,12 @@ bool makeFrames(std::string& error) {
         char name[32];
         std::snprintf(name, sizeof name, "in.%04d.png", frame);
         if (fs::exists(workspace().at(name))) continue;
-        const std::string command =
-            "oiiotool --pattern fill:topleft=0.1,0.15,0.2:topright=0.9,0.6,0.3:bottomleft=0.2,0.5,0.3:"
-            "bottomright=0.95,0.9,0.8 1920x1080 3 --pattern noise:type=gaussian:mean=0:stddev=0.03:seed=" +
-            std::to_string(frame) + " 1920x1080 3 --add -d uint8 -o " + workspace().at(name) + " >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) {
+        const std::vector<std::string> command = {
+            "oiiotool", "--pattern",
+            "fill:topleft=0.1,0.15,0.2:topright=0.9,0.6,0.3:bottomleft=0.2,0.5,0.3:bottomright=0.95,0.9,0.8",
+            "1920x1080", "3", "--pattern", "noise:type=gaussian:mean=0:stddev=0.03:seed=" + std::to_string(frame),
+            "1920x1080", "3", "--add", "-d", "uint8", "-o", workspace().at(name)};
+        if (tolvarcli::runToEnd({command, Destination::discarded(), Destination::discarded()}) != 0) {
             error = "oiiotool could not make the frames";
             return false;
         }
@@ -97,9 +101,15 @@ void clearOutputs() {
     fs::create_directory(workspace().folder / "out");
 }
 
-std::string renderArguments(const std::string& grade) {
-    return workspace().at("in.%04d.png") + " " + workspace().at("out/shot.%04d.png") + " --frames 1-" +
-           std::to_string(kFrames) + " -q --grade " + grade;
+// tolvar render or tolvar farm submit of the sequence with this grade, and `more` options.
+std::vector<std::string> tolvarCommand(const std::vector<std::string>& command, const std::string& grade,
+                                       const std::vector<std::string>& more = {}) {
+    std::vector<std::string> words = {TOLVAR_CLI_PATH};
+    words.insert(words.end(), command.begin(), command.end());
+    words.insert(words.end(), {workspace().at("in.%04d.png"), workspace().at("out/shot.%04d.png"), "--frames",
+                               "1-" + std::to_string(kFrames), "-q", "--grade", grade});
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
 }
 
 // chunks 0: one tolvar render of the whole range; -1: --chunk 1/1 here, without Slurm; N: N chunks on Slurm.
@@ -115,7 +125,7 @@ void BM_Farm(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    const std::string grade = typicalGradeFile(), tool = TOLVAR_CLI_PATH;
+    const std::string grade = typicalGradeFile();
     const fs::path records = workspace().folder / "out/.tolvar-frames";
     Watched total;
     for (auto _ : state) {
@@ -123,25 +133,25 @@ void BM_Farm(benchmark::State& state) {
         const auto start = Clock::now();
         Watched seen;
         if (chunks == 0) {
-            if (std::system((tool + " render " + renderArguments(grade)).c_str()) != 0) error = "tolvar render failed";
+            if (tolvarcli::runToEnd({tolvarCommand({"render"}, grade), Destination::inherited(), Destination::inherited()}) != 0)
+                error = "tolvar render failed";
             seen.end = std::chrono::duration<double>(Clock::now() - start).count();
         } else if (chunks < 0) {
             // The command runs on a thread of its own while the records are watched.
             std::atomic<bool> ended{false};
             std::thread command([&] {
-                if (std::system((tool + " render " + renderArguments(grade) + " --chunk 1/1").c_str()) != 0)
+                if (tolvarcli::runToEnd({tolvarCommand({"render"}, grade, {"--chunk", "1/1"}), Destination::inherited(),
+                                         Destination::inherited()}) != 0)
                     error = "tolvar render --chunk 1/1 failed";
                 ended = true;
             });
             seen = watch(start, records, [&] { return ended.load(); });
             command.join();
         } else {
-            FILE* submit = ::popen((tool + " farm submit " + renderArguments(grade) + " --chunks " +
-                                    std::to_string(chunks) + " 2>/dev/null").c_str(), "r");
-            char id[64] = {};
-            if (std::fgets(id, sizeof id, submit) == nullptr) error = "tolvar farm submit failed";
-            ::pclose(submit);
-            const std::string job = std::string(id).substr(0, std::string(id).find('\n'));
+            const tolvarcli::ProgramResult submitted = tolvarcli::runOutsideProgram(
+                tolvarCommand({"farm", "submit"}, grade, {"--chunks", std::to_string(chunks)}), std::chrono::minutes(5));
+            if (submitted.status != 0 || submitted.output.empty()) error = "tolvar farm submit failed";
+            const std::string job = submitted.output.substr(0, submitted.output.find('\n'));
             seen = watch(start, records, [&] {
                 return testsupport::OneNodeCluster::answer("squeue -h -j " + job + " -o %i").empty();
             });

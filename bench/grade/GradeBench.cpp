@@ -6,14 +6,14 @@
 #include "bench/BenchGrades.h"
 #include "bench/PhotoLikePicture.h"
 #include "bench/ResidentMemory.h"
-#include "cli/ControlAssignments.h"
-#include "cli/PictureWorld.h"
-#include "cli/PrivateHome.h"
 #include "cli/SamplePicture.h"
+#include "hostsim/HostRender.h"
 #include "maths/Samples.h"
+#include "toolkit/ControlAssignments.h"
+#include "toolkit/PictureWorld.h"
+#include "toolkit/PrivateHome.h"
 #include "webgrade/Scopes.h"
 #include "webgrade/Session.h"
-#include "hostsim/HostRender.h"
 
 #include <algorithm>
 #include <chrono>

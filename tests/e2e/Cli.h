@@ -2,10 +2,8 @@
 #pragma once
 
 #include "tests/e2e/Env.h"
+#include "toolkit/OutsideProgram.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 namespace e2e {
@@ -17,15 +15,14 @@ struct CliRun {
 
 // Any shell command line, with the test's HOME.
 inline CliRun runCommand(const std::string& commandLine) {
+    using tolvarcli::Destination;
     testHome();
-    const std::string command = commandLine + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
+    tolvarcli::StartedProgram shell = tolvarcli::startProgram(
+        {{"/bin/sh", "-c", commandLine}, Destination::piped(), Destination::withOutput(), true});
     std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    tolvarcli::gatherOutput(shell, &output, nullptr, std::string::npos);
+    const auto status = shell.pid < 0 ? std::nullopt : tolvarcli::waitForProgram(shell.pid);
+    return {status ? tolvarcli::exitStatus(*status) : -1, output};
 }
 
 inline CliRun runTolvar(const std::string& arguments) { return runCommand(std::string(TOLVAR_CLI_PATH) + " " + arguments); }

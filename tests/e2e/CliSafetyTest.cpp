@@ -1,6 +1,7 @@
 // tolvar render never destroys a picture, reads LUT files within the effect's limit, keeps straight alpha as
 // the file holds it, and leaves nothing behind however it ends.
 #include "tests/e2e/Cli.h"
+#include "toolkit/OutsideProgram.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -55,6 +56,33 @@ struct CliSafety : ::testing::Test {
     }
     fs::path folder, temporary;
 };
+
+// The tool started with these arguments (without "tolvar"), standard output and error on the descriptors given
+// (-1: /dev/null for standard output, the test's own standard error).
+pid_t startTolvar(const std::vector<std::string>& arguments, int output = -1, int errors = -1) {
+    using tolvarcli::Destination;
+    e2e::testHome();
+    std::vector<std::string> all = {TOLVAR_CLI_PATH};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return tolvarcli::startProgram({all, output >= 0 ? Destination::into(output) : Destination::discarded(),
+                                    errors >= 0 ? Destination::into(errors) : Destination::inherited(), true})
+        .pid;
+}
+
+// The child's wait status once it ends within `patience`; otherwise it is killed and the answer is -1.
+int endOf(pid_t child, std::chrono::seconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+}
 
 std::string ppm(int width, int height) {
     std::ostringstream text;
@@ -220,7 +248,7 @@ struct SmallDisk {
         if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0) {
             mounted = true;
             reason = std::strerror(ENOSPC);
-        } else if (std::system("command -v prlimit >/dev/null 2>&1") == 0) {
+        } else if (tolvarcli::findProgram("prlimit")) {
             prefix = "trap '' XFSZ; prlimit --fsize=65536 ";
             reason = std::strerror(EFBIG);
         }
@@ -363,13 +391,8 @@ TEST_F(CliSafety, AnInterruptedSequenceLeavesNothingBehind) {
     e2e::writeFile(at("look.cube"), "LUT_1D_SIZE 2\n0.1 0.1 0.1\n0.9 0.9 0.9\n");
     e2e::testHome();
     const std::string pattern = at("shot.%d.ppm"), out = at("out.%d.png"), look = at("look.cube");
-    const pid_t child = ::fork();
+    const pid_t child = startTolvar({"render", pattern, out, "--frames", "1-400", "--look", look, "-q"});
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl(TOLVAR_CLI_PATH, "tolvar", "render", pattern.c_str(), out.c_str(), "--frames", "1-400", "--look",
-                look.c_str(), "-q", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
     // Once the first output frame is under way, Ctrl-C.
     const auto hasOutput = [&] {
         for (const auto& name : namesIn(folder))
@@ -592,20 +615,12 @@ TEST_F(CliSafety, AFullDiskLosesNothing) {
 
 TEST_F(CliSafety, AStoppedPanelLeavesNoPrivateFolder) {
     // Enough gestures that the command is still at work when the signal comes.
-    std::vector<std::string> arguments = {"tolvar", "panel", at("panel.png"), "--width", "100"};
+    std::vector<std::string> arguments = {"panel", at("panel.png"), "--width", "100"};
     for (int i = 0; i < 20000; ++i) arguments.insert(arguments.end(), {"--drag", "50,60:52,62"});
     e2e::testHome();
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        const pid_t child = ::fork();
+        const pid_t child = startTolvar(arguments);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::vector<char*> argv;
-            for (auto& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
-            ::execv(TOLVAR_CLI_PATH, argv.data());
-            ::_exit(127);
-        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (namesIn(temporary).empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -648,7 +663,7 @@ TEST_F(CliSafety, HeaderFieldsThatSizeMemoryAreCheckedBeforeReading) {
     // the address space limited (prlimit; not under the address sanitizer, which reserves terabytes of it),
     // the allocation that fails is reported as such.
 #if !defined(__SANITIZE_ADDRESS__)
-    if (std::system("command -v prlimit >/dev/null 2>&1") == 0) {
+    if (tolvarcli::findProgram("prlimit")) {
         e2e::writeFile(at("wide.tif"), tiff(10000000, 1, 0, 3, 16));
         const e2e::CliRun run = e2e::runCommand("prlimit --as=3000000000 " + std::string(TOLVAR_CLI_PATH) + " render " +
                                                 at("wide.tif") + " " + at("out.png"));
@@ -705,39 +720,6 @@ TEST_F(CliSafety, WhatAPictureHoldsBesideItsColourIsHandedOn) {
 
 namespace {
 
-// The tool started with these arguments (without "tolvar"), standard output and error on the descriptors given
-// (-1: /dev/null for standard output, the test's own standard error).
-pid_t startTolvar(const std::vector<std::string>& arguments, int output = -1, int errors = -1) {
-    e2e::testHome();
-    std::vector<std::string> all = {"tolvar"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    const pid_t child = ::fork();
-    if (child != 0) return child;
-    std::vector<char*> argv;
-    for (auto& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (output >= 0) ::dup2(output, STDOUT_FILENO);
-    else if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
-    if (errors >= 0) ::dup2(errors, STDERR_FILENO);
-    ::execv(TOLVAR_CLI_PATH, argv.data());
-    ::_exit(127);
-}
-
-// The child's wait status once it ends within `patience`; otherwise it is killed and the answer is -1.
-int endOf(pid_t child, std::chrono::seconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return status;
-}
-
 // Waits (a minute at most) until `ready` holds.
 bool waitUntil(const std::function<bool()>& ready) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -748,9 +730,9 @@ bool waitUntil(const std::function<bool()>& ready) {
 
 // A process id that no process has: a child that has ended and been reaped.
 pid_t goneProcess() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
+    using tolvarcli::Destination;
+    const pid_t child = tolvarcli::startProgram({{"true"}, Destination::discarded(), Destination::discarded()}).pid;
+    tolvarcli::waitForProgram(child);
     return child;
 }
 

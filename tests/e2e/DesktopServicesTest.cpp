@@ -28,14 +28,6 @@ constexpr const char* kAstronaut = "/usr/lib/python3/dist-packages/skimage/data/
 
 bool marked(const char* name) { return std::getenv(name) != nullptr; }
 
-std::string mouseLocation() {
-    FILE* pipe = ::popen("xdotool getmouselocation --shell", "r");
-    char text[256] = {};
-    const size_t got = std::fread(text, 1, sizeof text - 1, pipe);
-    ::pclose(pipe);
-    return std::string(text, got);
-}
-
 TolvarMouseEvent leftButton(int32_t type, double dx, double dy) {
     TolvarMouseEvent event{};
     event.type = type;
@@ -98,7 +90,7 @@ TEST(DesktopServices, AGearFileFromTheToolGearsTheHostsNextDrag) {
         const TolvarMouseEvent release = hostsim::deliverMouseEvent(leftButton(TolvarMouse_LeftUp, 0, 0));
         EXPECT_DOUBLE_EQ(release.x, 125);
         EXPECT_DOUBLE_EQ(release.y, 480 - 90);
-        EXPECT_NE(mouseLocation().find("X=125\nY=90\n"), std::string::npos) << mouseLocation();
+        EXPECT_NE(testsupport::pointerLocation().find("X=125\nY=90\n"), std::string::npos) << testsupport::pointerLocation();
 
         // The next press finds no gear (gears of 1), and the drag passes as it came.
         ASSERT_EQ(e2e::runTolvar("gear 1").status, 0);

@@ -2,6 +2,7 @@
 #include "tests/e2e/Cli.h"
 #include "tests/e2e/CompanionFiles.h"
 #include "tests/compare/PngDecoder.h"
+#include "toolkit/OutsideProgram.h"
 #include "webgrade/NewestWins.h"
 #include "webgrade/RequestFrame.h"
 
@@ -14,7 +15,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -34,8 +34,6 @@
 #include <regex>
 #include <set>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -110,23 +108,15 @@ public:
     // With `browser`, the tool opens the page through whatever xdg-open the PATH finds.
     explicit GradeServer(const std::vector<std::string>& arguments = {testPicture().string()}, bool browser = false) {
         std::signal(SIGPIPE, SIG_IGN);  // the server may close a connection before a request is all sent
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> args = {TOLVAR_CLI_PATH, "grade"};
         args.insert(args.end(), arguments.begin(), arguments.end());
         if (!browser) args.push_back("--no-browser");
         args.insert(args.end(), {"--grade", (e2e::testHome() / "server-test.grade").string()});
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) throw std::runtime_error("spawn");
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        output_ = ::fdopen(out[0], "r");
+        const tolvarcli::StartedProgram started = tolvarcli::startProgram(
+            {args, tolvarcli::Destination::piped(), tolvarcli::Destination::inherited(), true});
+        if (started.pid < 0) throw std::runtime_error("spawn: " + started.why);
+        pid_ = started.pid;
+        output_ = ::fdopen(started.output, "r");
         char line[1024];
         const std::regex address(R"(http://127\.0\.0\.1:(\d+)/([0-9a-f]{32})/)");
         while (std::fgets(line, sizeof line, output_) != nullptr) {

@@ -4,12 +4,11 @@
 #pragma once
 
 #include "tests/e2e/Cli.h"
+#include "toolkit/OutsideProgram.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -38,52 +37,19 @@ namespace detail {
 // One run in its own process group, so that a stop also reaches whatever the program started. The
 // status is -1 when the program was stopped, and a signal's number above 128 when one ended it.
 inline e2e::CliRun runOnce(const std::string& commandLine, std::chrono::seconds limit) {
+    using tolvarcli::Destination;
     e2e::testHome();
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return {-1, "no pipe for the program's output"};
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        return {-1, "cannot start the program"};
-    }
-    if (child == 0) {
-        ::setpgid(0, 0);
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
-        ::dup2(pipeEnds[1], STDERR_FILENO);
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::setpgid(child, child);  // also here, so the group exists whichever process runs first
-    ::close(pipeEnds[1]);
+    tolvarcli::StartedProgram program = tolvarcli::startProgram(
+        {{"/bin/sh", "-c", commandLine}, Destination::piped(), Destination::withOutput(), true, true});
+    if (program.pid < 0) return {-1, "cannot start the program: " + program.why};
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    bool stopped = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            stopped = true;
-            break;
-        }
-        pollfd watch{pipeEnds[0], POLLIN, 0};
-        if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (n <= 0) break;  // every writer has closed its end: the program is done
-        output.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(pipeEnds[0]);
     // The output closes just before the program ends; a program that hangs after that is stopped too.
-    int status = 0;
-    while (!stopped && ::waitpid(child, &status, WNOHANG) == 0) {
-        stopped = std::chrono::steady_clock::now() >= deadline;
-        if (!stopped) ::usleep(10000);
-    }
-    if (!stopped) return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), output};
-    ::kill(-child, SIGKILL);
-    ::waitpid(child, &status, 0);
+    const bool closed = tolvarcli::gatherOutput(program, &output, nullptr, std::string::npos, deadline);
+    const auto status = closed ? tolvarcli::waitForProgram(program.pid, deadline) : std::nullopt;
+    if (status) return {WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status), output};
+    ::kill(-program.pid, SIGKILL);
+    tolvarcli::waitForProgram(program.pid);
     return {-1, output};
 }
 

@@ -1,6 +1,6 @@
 // libFuzzer target: frame ranges and frame number patterns as the tool reads them from its command line.
-#include "cli/FramePattern.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "toolkit/FramePattern.h"
 
 #include <stdexcept>
 #include <string>

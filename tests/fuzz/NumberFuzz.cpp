@@ -1,6 +1,6 @@
 // libFuzzer target: the tool's number reader, in every type its options and the page read.
-#include "cli/NumberText.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "toolkit/NumberText.h"
 
 #include <cstdint>
 

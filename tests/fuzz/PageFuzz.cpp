@@ -2,8 +2,8 @@
 // cpp-httplib splits and decodes the query (its parse_query_text), then each value is read strictly as a
 // whole number, a colour in hex or a decimal. The server's own helpers for the second step are private to it,
 // so this target runs the same two readers they call.
-#include "cli/NumberText.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "toolkit/NumberText.h"
 
 #include <httplib.h>
 

@@ -74,9 +74,6 @@ TEST(ScreenPointer, WarpsTheCursorOnTheDisplay) {
     EXPECT_EQ(screens.front().width, 640);
     EXPECT_EQ(screens.front().height, 480);
     pointer.warpCursor(123.4, 56.6);
-    FILE* where = ::popen("xdotool getmouselocation --shell", "r");
-    char text[256] = {};
-    ASSERT_GT(std::fread(text, 1, sizeof text - 1, where), 0u);
-    ::pclose(where);
-    EXPECT_NE(std::string(text).find("X=123\nY=57\n"), std::string::npos) << text;
+    const std::string where = testsupport::pointerLocation();
+    EXPECT_NE(where.find("X=123\nY=57\n"), std::string::npos) << where;
 }

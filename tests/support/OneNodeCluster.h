@@ -6,10 +6,11 @@
 // cannot start here, whyNot() says why and the caller skips.
 #pragma once
 
+#include "toolkit/OutsideProgram.h"
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,8 +27,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -109,13 +108,7 @@ public:
 
     // A shell command's standard output (SLURM_CONF names this cluster).
     static std::string answer(const std::string& command) {
-        FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-        if (pipe == nullptr) return {};
-        std::string output;
-        char block[4096];
-        for (size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) output.append(block, n);
-        ::pclose(pipe);
-        return output;
+        return tolvarcli::runOutsideProgram({"/bin/sh", "-c", command}, std::chrono::minutes(2)).output;
     }
 
     template <typename Ready>
@@ -129,9 +122,7 @@ public:
     }
 
 private:
-    static bool onPath(const std::string& program) {
-        return !answer("command -v " + program).empty();
-    }
+    static bool onPath(const std::string& program) { return tolvarcli::findProgram(program).has_value(); }
 
     // A port nobody listens on now, from the system.
     static int freePort() {
@@ -175,23 +166,10 @@ private:
 
     // Starts a daemon in a process group of its own, its output in the cluster's folder.
     void start(const std::vector<std::string>& arguments, const std::string& log) {
-        std::vector<char*> argv;
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder_ / log).c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        pid_t child = 0;
-        if (::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ) == 0) daemons_.push_back(child);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        using tolvarcli::Destination;
+        const tolvarcli::StartedProgram daemon = tolvarcli::startProgram(
+            {arguments, Destination::file((folder_ / log).string()), Destination::withOutput(), false, true});
+        if (daemon.pid > 0) daemons_.push_back(daemon.pid);
     }
 
     // The jobs' processes and the step daemons slurmd started for them: every process but this one whose

@@ -2,44 +2,39 @@
 // it for the life of the object. It keeps its state when the last client leaves (xsetroot, xdotool).
 #pragma once
 
+#include "toolkit/OutsideProgram.h"
+
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-extern char** environ;
-
 namespace testsupport {
 
-inline bool toolInstalled(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+inline bool toolInstalled(const std::string& name) { return tolvarcli::findProgram(name).has_value(); }
 
 class Xvfb {
 public:
     // Starts the server; ok() tells whether it came up.
     Xvfb() {
         if (!toolInstalled("Xvfb")) return;
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        const std::string fd = std::to_string(ready[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset", nullptr};
-        if (::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        ::close(ready[1]);
+        // The server says its display number on its standard output, kept open while it runs.
+        tolvarcli::StartedProgram server = tolvarcli::startProgram(
+            {{"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"},
+             tolvarcli::Destination::piped(), tolvarcli::Destination::inherited()});
+        pid_ = server.pid;
+        said_ = server.output;
         char number[32] = {};
         size_t got = 0;
         while (pid_ > 0 && got + 1 < sizeof number) {
-            const ssize_t n = ::read(ready[0], number + got, sizeof number - 1 - got);
+            const ssize_t n = ::read(said_, number + got, sizeof number - 1 - got);
             if (n <= 0) break;
             got += static_cast<size_t>(n);
             if (number[got - 1] == '\n') break;
         }
-        ::close(ready[0]);
         if (got == 0) return;
         display_ = ":" + std::string(number, number[got - 1] == '\n' ? got - 1 : got);
         const char* previous = std::getenv("DISPLAY");
@@ -51,8 +46,9 @@ public:
         else ::unsetenv("DISPLAY");
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
+            tolvarcli::waitForProgram(pid_);
         }
+        if (said_ >= 0) ::close(said_);
     }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -62,12 +58,21 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int said_ = -1;  // the server's standard output
     std::string display_;
     std::optional<std::string> previousDisplay_;
 };
 
 // Runs a command line with the test's environment; true when it exits with 0.
-inline bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+inline bool run(const std::string& command) {
+    using tolvarcli::Destination;
+    return tolvarcli::runToEnd({{"/bin/sh", "-c", command}, Destination::discarded(), Destination::discarded(), true}) == 0;
+}
+
+// Where xdotool says the pointer is, as its lines X=, Y=, SCREEN= and WINDOW=.
+inline std::string pointerLocation() {
+    return tolvarcli::runOutsideProgram({"xdotool", "getmouselocation", "--shell"}, std::chrono::seconds(30)).output;
+}
 
 }  // namespace testsupport
 

@@ -1,4 +1,4 @@
-#include "cli/NamedFile.h"
+#include "toolkit/NamedFile.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 // missing value, a single option given twice and an argument too many, whichever command reads them.
 #pragma once
 
-#include "cli/ControlAssignments.h"
+#include "toolkit/ControlAssignments.h"
 
 #include <span>
 #include <string>

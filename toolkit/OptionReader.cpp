@@ -1,7 +1,7 @@
-#include "cli/OptionReader.h"
+#include "toolkit/OptionReader.h"
 
-#include "cli/NumberText.h"
 #include "grade/NearestNames.h"
+#include "toolkit/NumberText.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "cli/FramePattern.h"
+#include "toolkit/FramePattern.h"
 
 #include <cctype>
 #include <cstdio>

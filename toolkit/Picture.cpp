@@ -1,9 +1,9 @@
-#include "cli/Picture.h"
-#include "cli/NamedFile.h"
-#include "cli/NumberText.h"
-#include "cli/PngDeflate.h"
-#include "cli/WholeFile.h"
+#include "toolkit/Picture.h"
 #include "maths/Samples.h"
+#include "toolkit/NamedFile.h"
+#include "toolkit/NumberText.h"
+#include "toolkit/PngDeflate.h"
+#include "toolkit/WholeFile.h"
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>

@@ -1,6 +1,6 @@
-#include "cli/Leftovers.h"
+#include "toolkit/Leftovers.h"
 
-#include "cli/WholeFile.h"
+#include "toolkit/WholeFile.h"
 
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "cli/CompanionHome.h"
+#include "toolkit/CompanionHome.h"
 
-#include "cli/CompanionExchange.h"
-#include "cli/Interruption.h"
-#include "cli/Leftovers.h"
-#include "cli/NumberText.h"
 #include "hostsim/Desktop.h"
+#include "toolkit/CompanionExchange.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/Leftovers.h"
+#include "toolkit/NumberText.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
-#include "cli/WholeFile.h"
+#include "toolkit/WholeFile.h"
 
-#include "cli/NumberText.h"
+#include "toolkit/NumberText.h"
 
 #include <fcntl.h>
 #include <unistd.h>

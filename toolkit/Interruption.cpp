@@ -1,4 +1,4 @@
-#include "cli/Interruption.h"
+#include "toolkit/Interruption.h"
 
 #include <signal.h>
 #include <unistd.h>

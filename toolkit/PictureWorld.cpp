@@ -1,4 +1,4 @@
-#include "cli/PictureWorld.h"
+#include "toolkit/PictureWorld.h"
 
 #include "maths/Samples.h"
 

@@ -1,4 +1,4 @@
-#include "cli/ControlAssignments.h"
+#include "toolkit/ControlAssignments.h"
 
 #include "grade/GradeReader.h"
 #include "grade/NearestNames.h"

@@ -1,8 +1,8 @@
-#include "cli/PrivateHome.h"
+#include "toolkit/PrivateHome.h"
 
-#include "cli/Leftovers.h"
-#include "cli/NumberText.h"
 #include "lut/LutCache.h"
+#include "toolkit/Leftovers.h"
+#include "toolkit/NumberText.h"
 
 #include <stdlib.h>
 #include <unistd.h>

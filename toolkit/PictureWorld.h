@@ -1,8 +1,8 @@
 // Pictures in and out of the frames a host hands the effect, in the pixel format each host renders them.
 #pragma once
 
-#include "cli/Picture.h"
 #include "hostsim/HostRender.h"
+#include "toolkit/Picture.h"
 
 namespace tolvarcli {
 

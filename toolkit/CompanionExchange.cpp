@@ -1,6 +1,6 @@
-#include "cli/CompanionExchange.h"
-#include "cli/Interruption.h"
-#include "cli/WholeFile.h"
+#include "toolkit/CompanionExchange.h"
+#include "toolkit/Interruption.h"
+#include "toolkit/WholeFile.h"
 
 #include <unistd.h>
 

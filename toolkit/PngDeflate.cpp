@@ -1,4 +1,4 @@
-#include "cli/PngDeflate.h"
+#include "toolkit/PngDeflate.h"
 
 #include <zlib.h>
 

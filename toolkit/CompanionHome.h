@@ -10,7 +10,7 @@
 // count as a host's do.
 #pragma once
 
-#include "cli/PrivateHome.h"
+#include "toolkit/PrivateHome.h"
 
 #include <cstdint>
 #include <filesystem>
