@@ -193,7 +193,7 @@ std::span<const Server::Route> Server::routes() {
 }
 
 void Server::route(const httplib::Request& request, httplib::Response& response, const std::string& rest) {
-    const bool get = request.method == "GET";
+    const bool get = request.method == "GET" || request.method == "HEAD";  // the library hands HEAD to GET handlers
     for (const Route& route : routes())
         if (route.get == get && rest == route.path) return (this->*route.answer)(request, response);
     if (!get) return refuse(response, 404, "no such action");

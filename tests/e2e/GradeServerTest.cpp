@@ -347,6 +347,8 @@ TEST(GradeServer, RefusesWhatNoPageSendsAndChangesNothing) {
                                                server.host() + "\r\n\r\n", 400},
         {"a LUT number that is no whole number", "POST " + server.path("api/set?key=Input%20LUT&value=0.5") +
                                                     " HTTP/1.1\r\nHost: " + server.host() + "\r\n\r\n", 400},
+        {"a HEAD, which only reads", "HEAD " + server.path("api/set?key=Exposure&value=1") + " HTTP/1.1\r\nHost: " +
+                                         server.host() + "\r\n\r\n", 404},
     };
     for (const auto& c : cases) {
         const int status = rawStatus(server.port, c.request);
