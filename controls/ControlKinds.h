@@ -34,17 +34,18 @@ enum class CustomKind : int32_t {
 };
 
 // The words the control families are named with; the table, the slots and their readers all go by these.
-constexpr int kRgbCurveCount = 4;
+inline constexpr auto kRgbCurveWords = std::to_array<std::string_view>({"Master", "Red", "Green", "Blue"});
+constexpr int kRgbCurveCount = static_cast<int>(kRgbCurveWords.size());
 constexpr int kCurvePointMax = 16;
-inline constexpr std::array<std::string_view, kRgbCurveCount> kRgbCurveWords = {"Master", "Red", "Green", "Blue"};
-constexpr int kHueCurveCount = 5;
-inline constexpr std::array<std::string_view, kHueCurveCount> kHueCurveWords = {
-    "Hue vs Sat", "Hue vs Hue", "Hue vs Luma", "Luma vs Sat", "Sat vs Sat"};
-constexpr int kWheelRangeCount = 3;
-inline constexpr std::array<std::string_view, kWheelRangeCount> kWheelRanges = {"Shadows", "Midtones", "Highlights"};
-inline constexpr std::array<std::string_view, 3> kWheelAxes = {"X", "Y", "Level"};
-constexpr int kKeyChannelCount = 3;
-inline constexpr std::array<std::string_view, kKeyChannelCount> kKeyChannels = {"H", "S", "L"};
-inline constexpr std::array<std::string_view, 5> kKeyRangeParts = {"On", "Low", "High", "Low Soft", "High Soft"};
+inline constexpr auto kHueCurveWords =
+    std::to_array<std::string_view>({"Hue vs Sat", "Hue vs Hue", "Hue vs Luma", "Luma vs Sat", "Sat vs Sat"});
+constexpr int kHueCurveCount = static_cast<int>(kHueCurveWords.size());
+inline constexpr auto kWheelRanges = std::to_array<std::string_view>({"Shadows", "Midtones", "Highlights"});
+constexpr int kWheelRangeCount = static_cast<int>(kWheelRanges.size());
+inline constexpr auto kWheelAxes = std::to_array<std::string_view>({"X", "Y", "Level"});
+inline constexpr auto kKeyChannels = std::to_array<std::string_view>({"H", "S", "L"});
+constexpr int kKeyChannelCount = static_cast<int>(kKeyChannels.size());
+inline constexpr auto kKeyRangeParts =
+    std::to_array<std::string_view>({"On", "Low", "High", "Low Soft", "High Soft"});
 
 }  // namespace tolvar
