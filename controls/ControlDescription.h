@@ -42,7 +42,7 @@ constexpr FixedKey pointKey(std::string_view word, std::string_view side, int po
 class Builder {
 public:
     constexpr Builder() = default;
-    constexpr Builder(ControlEntry* room, int roomSize) : room_(room), roomSize_(roomSize) {}
+    constexpr explicit Builder(ControlEntry* room) : room_(room) {}
 
     constexpr void groupStart(FixedKey key, int32_t id, bool hidden = false) {
         add({.kind = ControlKind::GroupStart, .name = key, .hostId = id, .hidden = hidden});
@@ -90,14 +90,10 @@ public:
 
 private:
     constexpr void add(const ControlEntry& entry) {
-        if (room_ != nullptr) {
-            if (count_ >= roomSize_) throw "the control description changed between its count and its build";
-            room_[count_] = entry;
-        }
+        if (room_ != nullptr) room_[count_] = entry;
         ++count_;
     }
     ControlEntry* room_ = nullptr;
-    int roomSize_ = 0;
     int count_ = 0;
 };
 
@@ -271,9 +267,8 @@ using ControlDescription = std::array<ControlEntry, kControlCount>;
 
 inline constexpr ControlDescription kControlDescription = [] {
     ControlDescription entries{};
-    description::Builder builder(entries.data(), kControlCount);
+    description::Builder builder(entries.data());
     description::describeControls(builder);
-    if (builder.count() != kControlCount) throw "the control description changed between its count and its build";
     return entries;
 }();
 
