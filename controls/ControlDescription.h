@@ -276,7 +276,9 @@ inline constexpr ControlDescription kControlDescription = [] {
 constexpr int32_t describedIndexOf(std::string_view key) {
     for (int position = 0; position < kControlCount; ++position) {
         const ControlEntry& entry = kControlDescription[position];
-        if (entry.kind != ControlKind::GroupEnd && entry.name.view() == key) return position + 1;
+        // The length first: most keys differ in it, and the compiler runs this loop for every key it checks.
+        if (entry.name.size() == key.size() && entry.kind != ControlKind::GroupEnd && entry.name.view() == key)
+            return position + 1;
     }
     return -1;
 }
