@@ -1,9 +1,9 @@
 // The control table as the compiler sees it: every record in order, built at compile time from the family
-// rules. controlTable() is made from it, slots and fixed host indices are computed from it, and a key it does
-// not hold stops the build (controlIndex). Include it only where a key is looked up at compile time.
+// rules. controlTable() is made from it, the count of controls, slots and fixed host indices are computed from
+// it, and a key it does not hold stops the build (controlIndex).
 #pragma once
 
-#include "controls/ControlTable.h"
+#include "controls/ControlKinds.h"
 #include "controls/FixedKey.h"
 
 #include <array>
@@ -27,8 +27,6 @@ struct ControlEntry {
     CustomKind customKind = CustomKind::None;
 };
 
-using ControlDescription = std::array<ControlEntry, kControlCount>;
-
 namespace description {
 
 inline constexpr std::array<std::string_view, kHueCurveCount> kHueSelectorCaptions = {
@@ -40,9 +38,11 @@ constexpr FixedKey pointKey(std::string_view word, std::string_view side, int po
     return FixedKey(word).append(" ").append(side).append(" ").appendNumber(point);
 }
 
+// Takes the records in order: into the given room, or, with none, only counting them.
 class Builder {
 public:
-    ControlDescription entries{};
+    constexpr Builder() = default;
+    constexpr explicit Builder(ControlEntry* room) : room_(room) {}
 
     constexpr void groupStart(FixedKey key, int32_t id, bool hidden = false) {
         add({.kind = ControlKind::GroupStart, .name = key, .hostId = id, .hidden = hidden});
@@ -90,9 +90,10 @@ public:
 
 private:
     constexpr void add(const ControlEntry& entry) {
-        if (count_ >= kControlCount) throw "the control description holds more records than kControlCount";
-        entries[count_++] = entry;
+        if (room_ != nullptr) room_[count_] = entry;
+        ++count_;
     }
+    ControlEntry* room_ = nullptr;
     int count_ = 0;
 };
 
@@ -132,8 +133,7 @@ constexpr void addWheelValues(Builder& t, std::string_view prefix, int firstId, 
                      firstId + 3 * r + a, hidden);
 }
 
-constexpr ControlDescription describeControls() {
-    Builder t;
+constexpr void describeControls(Builder& t) {
     addRgbCurveStorage(t);
 
     t.groupStart("Basic Correction", 1000);
@@ -250,19 +250,35 @@ constexpr ControlDescription describeControls() {
     t.slider("Look", 0, 1000000000, 0, 0, 2103, true);
     t.checkbox("Effect On", true, 2104, true);
     t.slider("Log", 0, 100, 0, 1, 2105, true);
-    if (t.count() != kControlCount) throw "the control description holds fewer records than kControlCount";
-    return t.entries;
+}
+
+constexpr int countControls() {
+    Builder counter;
+    describeControls(counter);
+    return counter.count();
 }
 
 }  // namespace description
 
-inline constexpr ControlDescription kControlDescription = description::describeControls();
+// Every control of the description, counted by the compiler.
+inline constexpr int kControlCount = description::countControls();
+
+using ControlDescription = std::array<ControlEntry, kControlCount>;
+
+inline constexpr ControlDescription kControlDescription = [] {
+    ControlDescription entries{};
+    description::Builder builder(entries.data());
+    description::describeControls(builder);
+    return entries;
+}();
 
 // Host index of the control with this key, or -1: usable at compile time and at run time.
 constexpr int32_t describedIndexOf(std::string_view key) {
     for (int position = 0; position < kControlCount; ++position) {
         const ControlEntry& entry = kControlDescription[position];
-        if (entry.kind != ControlKind::GroupEnd && entry.name.view() == key) return position + 1;
+        // The length first: most keys differ in it, and the compiler runs this loop for every key it checks.
+        if (entry.name.size() == key.size() && entry.kind != ControlKind::GroupEnd && entry.name.view() == key)
+            return position + 1;
     }
     return -1;
 }

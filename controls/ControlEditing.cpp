@@ -25,8 +25,6 @@ PF_ParamDef* definitionAt(ParamList params, int index) {
 
 double wrap01(double v) { return v - std::floor(v); }
 
-int slotIndex(int slotNumber) { return controlIndexTable()[slotNumber]; }
-
 bool hueAxis(int curve) { return curve < 3; }
 
 double hueOf(double r, double g, double b) {
@@ -91,14 +89,14 @@ void setControlValue(ParamList params, int index, double x) {
 }
 
 void setKeyOn(ParamList params, int channel, bool on) {
-    setControlValue(params, slotIndex(slot::KeyOn + channel), on ? 1.0 : 0.0);
+    setControlValue(params, slot::keyOn(channel), on ? 1.0 : 0.0);
 }
 
 KeyRange readKeyRange(ParamList params, int channel) {
-    const double lo = controlValue(params, slotIndex(slot::KeyLow + channel));
-    double hi = controlValue(params, slotIndex(slot::KeyHigh + channel));
+    const double lo = controlValue(params, slot::keyLow(channel));
+    double hi = controlValue(params, slot::keyHigh(channel));
     KeyRange range;
-    range.on = controlValue(params, slotIndex(slot::KeyOn + channel)) != 0;
+    range.on = controlValue(params, slot::keyOn(channel)) != 0;
     if (lo <= 0 && hi >= 1) {
         range.centre = 0.5;
         range.halfWidth = kFullKeyHalfWidth;
@@ -108,8 +106,8 @@ KeyRange readKeyRange(ParamList params, int channel) {
         range.halfWidth = std::max((hi - lo) / 2, 0.0);
         if (channel == KeyHue) range.centre = wrap01(range.centre);
     }
-    range.softness = std::max(controlValue(params, slotIndex(slot::KeyLowSoft + channel)),
-                              controlValue(params, slotIndex(slot::KeyHighSoft + channel)));
+    range.softness = std::max(controlValue(params, slot::keyLowSoft(channel)),
+                              controlValue(params, slot::keyHighSoft(channel)));
     return range;
 }
 
@@ -131,10 +129,10 @@ void setKeyRange(ParamList params, int channel, double centre, double halfWidth,
         }
     }
     const double soft = s < 0.5 ? dec3(s) : 0.5;
-    setControlValue(params, slotIndex(slot::KeyLow + channel), dec3(lo));
-    setControlValue(params, slotIndex(slot::KeyHigh + channel), dec3(hi));
-    setControlValue(params, slotIndex(slot::KeyLowSoft + channel), soft);
-    setControlValue(params, slotIndex(slot::KeyHighSoft + channel), soft);
+    setControlValue(params, slot::keyLow(channel), dec3(lo));
+    setControlValue(params, slot::keyHigh(channel), dec3(hi));
+    setControlValue(params, slot::keyLowSoft(channel), soft);
+    setControlValue(params, slot::keyHighSoft(channel), soft);
 }
 
 ColorReading readColor(PF_Pixel pixel) {
@@ -157,12 +155,12 @@ ColorReading readColor(PF_Pixel pixel) {
 }
 
 CurvePoints readHueCurvePoints(ParamList params, int curve) {
-    const double stored = controlValue(params, slotIndex(slot::hueCurvePoints(curve)));
+    const double stored = controlValue(params, slot::hueCurvePoints(curve));
     const int n = countOf(stored, 0, kCurvePointMax);
     CurvePoints points;
     for (int i = 0; i < n; ++i) {
-        double x = clamp01NaNToZero(controlValue(params, slotIndex(slot::hueCurveIn(curve, i))));
-        const double y = clamp01NaNToZero(controlValue(params, slotIndex(slot::hueCurveOut(curve, i))));
+        double x = clamp01NaNToZero(controlValue(params, slot::hueCurveIn(curve, i)));
+        const double y = clamp01NaNToZero(controlValue(params, slot::hueCurveOut(curve, i)));
         if (hueAxis(curve)) x = wrap01(x - 0.5);
         points.push_back({x, y});
     }
@@ -171,7 +169,7 @@ CurvePoints readHueCurvePoints(ParamList params, int curve) {
 }
 
 void writeHueCurvePoints(ParamList params, int curve, const CurvePoints& points) {
-    setControlValue(params, slotIndex(slot::hueCurvePoints(curve)), static_cast<double>(points.size()));
+    setControlValue(params, slot::hueCurvePoints(curve), static_cast<double>(points.size()));
     for (int i = 0; i < kCurvePointMax; ++i) {
         double in = 0.0;
         double out = 0.5;
@@ -179,8 +177,8 @@ void writeHueCurvePoints(ParamList params, int curve, const CurvePoints& points)
             in = hueAxis(curve) ? wrap01(points[i].x + 0.5) : points[i].x;
             out = points[i].y;
         }
-        setControlValue(params, slotIndex(slot::hueCurveIn(curve, i)), dec4(in));
-        setControlValue(params, slotIndex(slot::hueCurveOut(curve, i)), dec4(out));
+        setControlValue(params, slot::hueCurveIn(curve, i), dec4(in));
+        setControlValue(params, slot::hueCurveOut(curve, i), dec4(out));
     }
 }
 

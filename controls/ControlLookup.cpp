@@ -3,6 +3,7 @@
 #include "controls/ControlDescription.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace tolvar {
 
@@ -19,59 +20,43 @@ int32_t findControl(std::string_view key) {
 
 namespace {
 
-// Every slot's host index, found in the control table by the compiler: a slot key the table does not hold
-// stops the build here.
-constexpr ControlIndexTable kControlIndices = [] {
-    ControlIndexTable indices{};
-    for (int s = 0; s < slot::Count; ++s) {
-        indices[s] = describedIndexOf(kSlotKeys[s].view());
-        if (indices[s] < 1) throw "a slot key names no control";
-    }
-    return indices;
-}();
-
-// The families that code addresses by arithmetic (slot + range, channel, curve or point) hold the keys that
-// arithmetic means.
+// The families that code addresses by arithmetic (a range, channel, curve or point from the first member)
+// reach the controls that arithmetic means.
 constexpr bool familiesMatchTheirKeys() {
-    using slotlist::keyOf;
+    const auto keyAt = [](int hostIndex) { return kControlDescription[hostIndex - 1].name.view(); };
     for (int curve = 0; curve < kHueCurveCount; ++curve) {
         const std::string_view word = kHueCurveWords[curve];
-        if (kSlotKeys[slot::hueCurveOn(curve)].view() != keyOf(word, " On").view()) return false;
-        if (kSlotKeys[slot::hueCurvePoints(curve)].view() != keyOf(word, " Points").view()) return false;
+        if (keyAt(slot::hueCurveOn(curve)) != description::keyOf(word, " On").view()) return false;
+        if (keyAt(slot::hueCurvePoints(curve)) != description::keyOf(word, " Points").view()) return false;
         for (int i = 0; i < kCurvePointMax; ++i) {
-            if (kSlotKeys[slot::hueCurveIn(curve, i)].view() != keyOf(word, " In ").appendNumber(i + 1).view())
-                return false;
-            if (kSlotKeys[slot::hueCurveOut(curve, i)].view() != keyOf(word, " Out ").appendNumber(i + 1).view())
+            if (keyAt(slot::hueCurveIn(curve, i)) != description::pointKey(word, "In", i + 1).view()) return false;
+            if (keyAt(slot::hueCurveOut(curve, i)) != description::pointKey(word, "Out", i + 1).view())
                 return false;
         }
     }
-    const int wheelFamilies[][2] = {{slot::WheelX, 0}, {slot::WheelY, 1}, {slot::WheelLevel, 2}};
-    const int hslWheelFamilies[][2] = {{slot::HslRangeWheelX, 0}, {slot::HslRangeWheelY, 1}, {slot::HslRangeWheelLevel, 2}};
-    for (int r = 0; r < kWheelRangeCount; ++r) {
-        for (const auto& [first, axis] : wheelFamilies)
-            if (kSlotKeys[first + r].view() != keyOf(kWheelRanges[r], " Wheel ", kWheelAxes[axis]).view()) return false;
-        for (const auto& [first, axis] : hslWheelFamilies)
-            if (kSlotKeys[first + r].view() != keyOf("HSL ", kWheelRanges[r], " Wheel ").append(kWheelAxes[axis]).view())
+    const std::pair<slot::WheelSet, std::string_view> wheelSets[] = {{slot::Wheels, ""},
+                                                                     {slot::HslRangeWheels, "HSL "}};
+    for (const auto& [wheels, prefix] : wheelSets) {
+        for (int r = 0; r < kWheelRangeCount; ++r) {
+            const int members[] = {wheels.x(r), wheels.y(r), wheels.level(r)};
+            const FixedKey stem = FixedKey(prefix).append(kWheelRanges[r]).append(" Wheel ");
+            for (int axis = 0; axis < static_cast<int>(kWheelAxes.size()); ++axis)
+                if (keyAt(members[axis]) != FixedKey(stem).append(kWheelAxes[axis]).view()) return false;
+        }
+    }
+    for (int channel = 0; channel < kKeyChannelCount; ++channel) {
+        const int members[] = {slot::keyOn(channel), slot::keyLow(channel), slot::keyHigh(channel),
+                               slot::keyLowSoft(channel), slot::keyHighSoft(channel)};
+        for (int part = 0; part < static_cast<int>(kKeyRangeParts.size()); ++part)
+            if (keyAt(members[part]) !=
+                FixedKey("Key ").append(kKeyChannels[channel]).append(" ").append(kKeyRangeParts[part]).view())
                 return false;
     }
-    const int keyFamilies[] = {slot::KeyOn, slot::KeyLow, slot::KeyHigh, slot::KeyLowSoft, slot::KeyHighSoft};
-    for (int part = 0; part < static_cast<int>(std::size(keyFamilies)); ++part)
-        for (int channel = 0; channel < kKeyChannelCount; ++channel)
-            if (kSlotKeys[keyFamilies[part] + channel].view() !=
-                keyOf("Key ", kKeyChannels[channel], " ").append(kKeyRangeParts[part]).view())
-                return false;
     return true;
 }
 static_assert(familiesMatchTheirKeys());
 
 }  // namespace
-
-std::string slotKey(int slotNumber) {
-    if (slotNumber < 0 || slotNumber >= slot::Count) return {};
-    return std::string(kSlotKeys[slotNumber].view());
-}
-
-const ControlIndexTable& controlIndexTable() { return kControlIndices; }
 
 const std::map<std::string, int32_t, std::less<>>& liveNameIndex() {
     static const std::map<std::string, int32_t, std::less<>> index = [] {

@@ -1,10 +1,9 @@
 // Finding a control's host index by key, by role (slot) and for the live-override file.
 #pragma once
 
+#include "controls/ControlDescription.h"
 #include "controls/ControlTable.h"
-#include "controls/FixedKey.h"
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,125 +16,74 @@ namespace tolvar {
 // known when the code is written is looked up at compile time instead (controlIndex, ControlDescription.h).
 int32_t findControl(std::string_view key);
 
-// Control roles, one slot each; the per-frame code reads host indices here instead of searching. The slots
-// are the keys below in this order; every slot number is computed from this list, and every key must name a
-// control of the table, or the build stops.
-constexpr int kSlotCount = 253;
-using SlotKeys = std::array<FixedKey, kSlotCount>;
-
-namespace slotlist {
-
-constexpr FixedKey keyOf(std::string_view a, std::string_view b = "", std::string_view c = "") {
-    return FixedKey(a).append(b).append(c);
-}
-
-constexpr SlotKeys listSlotKeys() {
-    SlotKeys keys{};
-    int n = 0;
-    const auto add = [&keys, &n](const FixedKey& key) {
-        if (n >= kSlotCount) throw "more slot keys than kSlotCount";
-        keys[n++] = key;
-    };
-    for (std::string_view key : {"Basic On", "Temperature", "Tint", "Basic Saturation", "Exposure", "Contrast",
-                                 "Highlights", "Shadows", "Whites", "Blacks", "Creative On", "Intensity",
-                                 "Faded Film", "Sharpen", "Vibrance", "Creative Saturation", "Shadow Tint X",
-                                 "Shadow Tint Y", "Highlight Tint X", "Highlight Tint Y", "Tint Balance",
-                                 "Curves On", "RGB Curves On"})
-        add(key);
-    for (std::string_view word : kHueCurveWords) add(keyOf(word, " On"));
-    for (std::string_view word : kHueCurveWords) add(keyOf(word, " Points"));
-    for (std::string_view side : {" In ", " Out "})
-        for (std::string_view word : kHueCurveWords)
-            for (int point = 1; point <= kCurvePointMax; ++point) add(keyOf(word, side).appendNumber(point));
-    add("Wheels On");
-    for (std::string_view axis : kWheelAxes)
-        for (std::string_view range : kWheelRanges) add(keyOf(range, " Wheel ", axis));
-    add("HSL On");
-    for (std::string_view part : kKeyRangeParts)
-        for (std::string_view channel : kKeyChannels) add(keyOf("Key ", channel, " ").append(part));
-    for (std::string_view key : {"Key Denoise", "Key Blur", "Key Show Mask", "Key Mask Mode", "Key Invert",
-                                 "HSL Wheel X", "HSL Wheel Y", "HSL Wheel Level", "HSL Temperature", "HSL Tint",
-                                 "HSL Contrast", "HSL Sharpen", "HSL Saturation", "HSL Three Wheels"})
-        add(key);
-    for (std::string_view axis : kWheelAxes)
-        for (std::string_view range : kWheelRanges) add(keyOf("HSL ", range, " Wheel ").append(axis));
-    for (std::string_view key : {"Vignette On", "Vignette Amount", "Vignette Midpoint", "Vignette Roundness",
-                                 "Vignette Feather", "Snapshot", "Input LUT", "Look", "Effect On", "Log",
-                                 "Midtones"})
-        add(key);
-    if (n != kSlotCount) throw "fewer slot keys than kSlotCount";
-    return keys;
-}
-
-}  // namespace slotlist
-
-inline constexpr SlotKeys kSlotKeys = slotlist::listSlotKeys();
-
-// The slot of a key; a key that is no slot's does not compile.
-consteval int slotOf(std::string_view key) {
-    for (int s = 0; s < kSlotCount; ++s)
-        if (kSlotKeys[s].view() == key) return s;
-    throw "no slot has this key";
-}
-
+// Control roles: a slot is the host index of the control the per-frame code reads in that role, found in the
+// control description by the compiler, so a key the table does not hold stops the build. A control read in
+// one place needs no name here: its reader writes controlIndex("Its Key").
 namespace slot {
-inline constexpr int BasicOn = slotOf("Basic On"), Temperature = slotOf("Temperature"), Tint = slotOf("Tint"),
-                     BasicSaturation = slotOf("Basic Saturation"), Exposure = slotOf("Exposure"),
-                     Contrast = slotOf("Contrast"), Highlights = slotOf("Highlights"), Shadows = slotOf("Shadows"),
-                     Whites = slotOf("Whites"), Blacks = slotOf("Blacks");
-inline constexpr int CreativeOn = slotOf("Creative On"), Intensity = slotOf("Intensity"),
-                     FadedFilm = slotOf("Faded Film"), Sharpen = slotOf("Sharpen"), Vibrance = slotOf("Vibrance"),
-                     CreativeSaturation = slotOf("Creative Saturation");
-inline constexpr int ShadowTintX = slotOf("Shadow Tint X"), ShadowTintY = slotOf("Shadow Tint Y"),
-                     HighlightTintX = slotOf("Highlight Tint X"), HighlightTintY = slotOf("Highlight Tint Y"),
-                     TintBalance = slotOf("Tint Balance");
-inline constexpr int CurvesOn = slotOf("Curves On"), RgbCurvesOn = slotOf("RGB Curves On");
-inline constexpr int WheelsOn = slotOf("Wheels On");
-inline constexpr int WheelX = slotOf("Shadows Wheel X");          // + range (shadows, midtones, highlights)
-inline constexpr int WheelY = slotOf("Shadows Wheel Y");          // + range
-inline constexpr int WheelLevel = slotOf("Shadows Wheel Level");  // + range
-inline constexpr int HslOn = slotOf("HSL On");
-inline constexpr int KeyOn = slotOf("Key H On");                // + channel (H, S, L)
-inline constexpr int KeyLow = slotOf("Key H Low");              // + channel
-inline constexpr int KeyHigh = slotOf("Key H High");            // + channel
-inline constexpr int KeyLowSoft = slotOf("Key H Low Soft");     // + channel
-inline constexpr int KeyHighSoft = slotOf("Key H High Soft");   // + channel
-inline constexpr int KeyDenoise = slotOf("Key Denoise"), KeyBlur = slotOf("Key Blur"),
-                     KeyShowMask = slotOf("Key Show Mask"), KeyMaskMode = slotOf("Key Mask Mode"),
-                     KeyInvert = slotOf("Key Invert");
-inline constexpr int HslWheelX = slotOf("HSL Wheel X"), HslWheelY = slotOf("HSL Wheel Y"),
-                     HslWheelLevel = slotOf("HSL Wheel Level");
-inline constexpr int HslTemperature = slotOf("HSL Temperature"), HslTint = slotOf("HSL Tint"),
-                     HslContrast = slotOf("HSL Contrast"), HslSharpen = slotOf("HSL Sharpen"),
-                     HslSaturation = slotOf("HSL Saturation"), HslThreeWheels = slotOf("HSL Three Wheels");
-inline constexpr int HslRangeWheelX = slotOf("HSL Shadows Wheel X");          // + range
-inline constexpr int HslRangeWheelY = slotOf("HSL Shadows Wheel Y");          // + range
-inline constexpr int HslRangeWheelLevel = slotOf("HSL Shadows Wheel Level");  // + range
-inline constexpr int VignetteOn = slotOf("Vignette On"), VignetteAmount = slotOf("Vignette Amount"),
-                     VignetteMidpoint = slotOf("Vignette Midpoint"), VignetteRoundness = slotOf("Vignette Roundness"),
-                     VignetteFeather = slotOf("Vignette Feather");
-inline constexpr int Snapshot = slotOf("Snapshot"), InputLut = slotOf("Input LUT"), Look = slotOf("Look"),
-                     EffectOn = slotOf("Effect On"), Log = slotOf("Log"), Midtones = slotOf("Midtones");
-inline constexpr int Count = kSlotCount;
+inline constexpr int BasicOn = controlIndex("Basic On"), Temperature = controlIndex("Temperature"),
+                     Tint = controlIndex("Tint"), BasicSaturation = controlIndex("Basic Saturation"),
+                     Exposure = controlIndex("Exposure"), Contrast = controlIndex("Contrast"),
+                     Highlights = controlIndex("Highlights"), Shadows = controlIndex("Shadows"),
+                     Whites = controlIndex("Whites"), Blacks = controlIndex("Blacks");
+inline constexpr int CreativeOn = controlIndex("Creative On"), Intensity = controlIndex("Intensity"),
+                     FadedFilm = controlIndex("Faded Film"), Sharpen = controlIndex("Sharpen"),
+                     Vibrance = controlIndex("Vibrance"), CreativeSaturation = controlIndex("Creative Saturation");
+inline constexpr int ShadowTintX = controlIndex("Shadow Tint X"), ShadowTintY = controlIndex("Shadow Tint Y"),
+                     HighlightTintX = controlIndex("Highlight Tint X"),
+                     HighlightTintY = controlIndex("Highlight Tint Y"), TintBalance = controlIndex("Tint Balance");
+inline constexpr int CurvesOn = controlIndex("Curves On"), RgbCurvesOn = controlIndex("RGB Curves On");
+inline constexpr int WheelsOn = controlIndex("Wheels On");
+inline constexpr int HslOn = controlIndex("HSL On");
+inline constexpr int KeyDenoise = controlIndex("Key Denoise"), KeyBlur = controlIndex("Key Blur"),
+                     KeyShowMask = controlIndex("Key Show Mask"), KeyMaskMode = controlIndex("Key Mask Mode"),
+                     KeyInvert = controlIndex("Key Invert");
+inline constexpr int HslWheelX = controlIndex("HSL Wheel X"), HslWheelY = controlIndex("HSL Wheel Y"),
+                     HslWheelLevel = controlIndex("HSL Wheel Level");
+inline constexpr int HslTemperature = controlIndex("HSL Temperature"), HslTint = controlIndex("HSL Tint"),
+                     HslContrast = controlIndex("HSL Contrast"), HslSharpen = controlIndex("HSL Sharpen"),
+                     HslSaturation = controlIndex("HSL Saturation"), HslThreeWheels = controlIndex("HSL Three Wheels");
+inline constexpr int VignetteOn = controlIndex("Vignette On"), VignetteAmount = controlIndex("Vignette Amount"),
+                     VignetteMidpoint = controlIndex("Vignette Midpoint"),
+                     VignetteRoundness = controlIndex("Vignette Roundness"),
+                     VignetteFeather = controlIndex("Vignette Feather");
+inline constexpr int Snapshot = controlIndex("Snapshot"), InputLut = controlIndex("Input LUT"),
+                     Look = controlIndex("Look"), EffectOn = controlIndex("Effect On"), Log = controlIndex("Log"),
+                     Midtones = controlIndex("Midtones");
 
-// The hue curves' families, by curve (0..4) and point index (0..15).
-inline constexpr int HueCurveOn = slotOf("Hue vs Sat On");
-inline constexpr int HueCurvePoints = slotOf("Hue vs Sat Points");
-inline constexpr int HueCurveIn = slotOf("Hue vs Sat In 1");
-inline constexpr int HueCurveOut = slotOf("Hue vs Sat Out 1");
-constexpr int hueCurveOn(int curve) { return HueCurveOn + curve; }
-constexpr int hueCurvePoints(int curve) { return HueCurvePoints + curve; }
-constexpr int hueCurveIn(int curve, int index) { return HueCurveIn + kCurvePointMax * curve + index; }
-constexpr int hueCurveOut(int curve, int index) { return HueCurveOut + kCurvePointMax * curve + index; }
+// The families code addresses by number, laid out as the description lays them out; the lookup's build
+// checks every member against its key.
+
+// A set of wheels' nine values, by range (0 shadows, 1 midtones, 2 highlights), each X, Y and Level.
+struct WheelSet {
+    int shadowsX;
+    static constexpr int kRangeStride = controlIndex("Midtones Wheel X") - controlIndex("Shadows Wheel X");
+    constexpr int x(int range) const { return shadowsX + kRangeStride * range; }
+    constexpr int y(int range) const { return x(range) + 1; }
+    constexpr int level(int range) const { return x(range) + 2; }
+};
+inline constexpr WheelSet Wheels{controlIndex("Shadows Wheel X")};
+inline constexpr WheelSet HslRangeWheels{controlIndex("HSL Shadows Wheel X")};
+
+// The key's values by channel (0 H, 1 S, 2 L).
+inline constexpr int kKeyChannelStride = controlIndex("Key S On") - controlIndex("Key H On");
+constexpr int keyOn(int channel) { return controlIndex("Key H On") + kKeyChannelStride * channel; }
+constexpr int keyLow(int channel) { return controlIndex("Key H Low") + kKeyChannelStride * channel; }
+constexpr int keyHigh(int channel) { return controlIndex("Key H High") + kKeyChannelStride * channel; }
+constexpr int keyLowSoft(int channel) { return controlIndex("Key H Low Soft") + kKeyChannelStride * channel; }
+constexpr int keyHighSoft(int channel) { return controlIndex("Key H High Soft") + kKeyChannelStride * channel; }
+
+// The hue curves' values, by curve (0..4) and point index (0..15).
+inline constexpr int kHueCurveStride = controlIndex("Hue vs Hue On") - controlIndex("Hue vs Sat On");
+inline constexpr int kHueCurvePointStride = controlIndex("Hue vs Sat In 2") - controlIndex("Hue vs Sat In 1");
+constexpr int hueCurveOn(int curve) { return controlIndex("Hue vs Sat On") + kHueCurveStride * curve; }
+constexpr int hueCurvePoints(int curve) { return controlIndex("Hue vs Sat Points") + kHueCurveStride * curve; }
+constexpr int hueCurveIn(int curve, int index) {
+    return controlIndex("Hue vs Sat In 1") + kHueCurveStride * curve + kHueCurvePointStride * index;
+}
+constexpr int hueCurveOut(int curve, int index) {
+    return controlIndex("Hue vs Sat Out 1") + kHueCurveStride * curve + kHueCurvePointStride * index;
+}
 }  // namespace slot
-
-using ControlIndexTable = std::array<int32_t, slot::Count>;
-
-// Computed from the control table when the effect is built; every entry names a control.
-const ControlIndexTable& controlIndexTable();
-
-// The key a slot resolves; the one description both the filling and its readers go by.
-std::string slotKey(int slotNumber);
 
 // Every slider and checkbox but "Snapshot", by key, for the live-override file.
 const std::map<std::string, int32_t, std::less<>>& liveNameIndex();

@@ -13,7 +13,7 @@ struct ControlValues {
     std::array<double, kHostParamCount> byIndex{};
 
     double at(int hostIndex) const { return byIndex[hostIndex]; }
-    double bySlot(int slotNumber) const { return byIndex[controlIndexTable()[slotNumber]]; }
+    double bySlot(int slotNumber) const { return byIndex[slotNumber]; }  // a slot is a host index
     bool isOn(int slotNumber) const { return bySlot(slotNumber) != 0; }
 };
 

@@ -26,6 +26,7 @@ public:
         return *this;
     }
     constexpr std::string_view view() const { return {text_.data(), length_}; }
+    constexpr std::size_t size() const { return length_; }
 
 private:
     constexpr void push(char c) {

@@ -26,7 +26,7 @@ void applySupervisedChange(ParamList params, int index) {
     const std::string& key = controlTable()[index - 1].name;
     if (key == "Key Mask") {
         const double mode = std::clamp(controlValue(params, index) - 1.0, 0.0, kHighestMaskMode);
-        setControlValue(params, controlIndexTable()[slot::KeyMaskMode], mode);
+        setControlValue(params, slot::KeyMaskMode, mode);
     } else if (key == "Key Reset") {
         keyReset(params);
     }

@@ -1,11 +1,13 @@
 #include "frei0r/Parameters.h"
 
-#include "controls/ControlLookup.h"
+#include "controls/ControlDescription.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -13,42 +15,69 @@ namespace tolvar::frei0r {
 
 namespace {
 
-struct ExposedGroup {
-    const char* name;
-    std::vector<const char*> keys;
-};
-
 // The controls a user grades with, Basic first since ffmpeg sets parameters by position. The curves' points
 // and the colour pickers stay in grade files: they are many numbers behind one drawn control, not values a
 // host's slider can stand for.
-const std::vector<ExposedGroup>& exposedGroups() {
-    static const std::vector<ExposedGroup> groups = {
-        {"Basic Correction",
-         {"Basic On", "Temperature", "Tint", "Basic Saturation", "Exposure", "Contrast", "Highlights", "Midtones",
-          "Shadows", "Whites", "Blacks"}},
-        {"Creative",
-         {"Creative On", "Intensity", "Faded Film", "Sharpen", "Vibrance", "Creative Saturation", "Tint Balance",
-          "Shadow Tint X", "Shadow Tint Y", "Highlight Tint X", "Highlight Tint Y"}},
-        {"Curves", {"Curves On", "RGB Curves On"}},
-        {"Color Wheels & Match",
-         {"Wheels On", "Shadows Wheel X", "Shadows Wheel Y", "Shadows Wheel Level", "Midtones Wheel X",
-          "Midtones Wheel Y", "Midtones Wheel Level", "Highlights Wheel X", "Highlights Wheel Y",
-          "Highlights Wheel Level"}},
-        {"HSL Secondary",
-         {"HSL On", "Key H On", "Key H Low", "Key H High", "Key H Low Soft", "Key H High Soft", "Key S On",
-          "Key S Low", "Key S High", "Key S Low Soft", "Key S High Soft", "Key L On", "Key L Low", "Key L High",
-          "Key L Low Soft", "Key L High Soft", "Key Denoise", "Key Blur", "Key Show Mask", "Key Mask",
-          "Key Invert", "Key Reset", "HSL Temperature", "HSL Tint", "HSL Contrast", "HSL Sharpen", "HSL Saturation",
-          "HSL Wheel X", "HSL Wheel Y", "HSL Wheel Level", "HSL Three Wheels", "HSL Shadows Wheel X",
-          "HSL Shadows Wheel Y", "HSL Shadows Wheel Level", "HSL Midtones Wheel X", "HSL Midtones Wheel Y",
-          "HSL Midtones Wheel Level", "HSL Highlights Wheel X", "HSL Highlights Wheel Y",
-          "HSL Highlights Wheel Level"}},
-        {"Vignette",
-         {"Vignette On", "Vignette Amount", "Vignette Midpoint", "Vignette Roundness", "Vignette Feather"}},
-        {"Effect", {"Effect On", "Input LUT", "Look", "Log"}},
-    };
-    return groups;
+constexpr std::string_view kBasicKeys[] = {"Basic On", "Temperature", "Tint", "Basic Saturation", "Exposure",
+                                           "Contrast", "Highlights", "Midtones", "Shadows", "Whites", "Blacks"};
+constexpr std::string_view kCreativeKeys[] = {"Creative On", "Intensity", "Faded Film", "Sharpen", "Vibrance",
+                                              "Creative Saturation", "Tint Balance", "Shadow Tint X",
+                                              "Shadow Tint Y", "Highlight Tint X", "Highlight Tint Y"};
+constexpr std::string_view kCurvesKeys[] = {"Curves On", "RGB Curves On"};
+constexpr std::string_view kWheelsKeys[] = {
+    "Wheels On", "Shadows Wheel X", "Shadows Wheel Y", "Shadows Wheel Level", "Midtones Wheel X", "Midtones Wheel Y",
+    "Midtones Wheel Level", "Highlights Wheel X", "Highlights Wheel Y", "Highlights Wheel Level"};
+constexpr std::string_view kHslKeys[] = {
+    "HSL On", "Key H On", "Key H Low", "Key H High", "Key H Low Soft", "Key H High Soft", "Key S On",
+    "Key S Low", "Key S High", "Key S Low Soft", "Key S High Soft", "Key L On", "Key L Low", "Key L High",
+    "Key L Low Soft", "Key L High Soft", "Key Denoise", "Key Blur", "Key Show Mask", "Key Mask",
+    "Key Invert", "Key Reset", "HSL Temperature", "HSL Tint", "HSL Contrast", "HSL Sharpen", "HSL Saturation",
+    "HSL Wheel X", "HSL Wheel Y", "HSL Wheel Level", "HSL Three Wheels", "HSL Shadows Wheel X",
+    "HSL Shadows Wheel Y", "HSL Shadows Wheel Level", "HSL Midtones Wheel X", "HSL Midtones Wheel Y",
+    "HSL Midtones Wheel Level", "HSL Highlights Wheel X", "HSL Highlights Wheel Y",
+    "HSL Highlights Wheel Level"};
+constexpr std::string_view kVignetteKeys[] = {"Vignette On", "Vignette Amount", "Vignette Midpoint",
+                                              "Vignette Roundness", "Vignette Feather"};
+constexpr std::string_view kEffectKeys[] = {"Effect On", "Input LUT", "Look", "Log"};
+
+struct ExposedGroup {
+    std::string_view name;
+    std::span<const std::string_view> keys;
+};
+constexpr ExposedGroup kExposedGroups[] = {
+    {"Basic Correction", kBasicKeys}, {"Creative", kCreativeKeys}, {"Curves", kCurvesKeys},
+    {"Color Wheels & Match", kWheelsKeys}, {"HSL Secondary", kHslKeys}, {"Vignette", kVignetteKeys},
+    {"Effect", kEffectKeys}};
+
+struct ExposedControl {
+    std::string_view group;
+    int32_t hostIndex;
+};
+
+constexpr size_t exposedCount() {
+    size_t count = 0;
+    for (const ExposedGroup& group : kExposedGroups) count += group.keys.size();
+    return count;
 }
+
+// The parameters in order, every key found in the control description by the compiler: a key it does not
+// hold stops the build.
+constexpr auto kExposedControls = [] {
+    std::array<ExposedControl, exposedCount()> controls{};
+    size_t n = 0;
+    for (const ExposedGroup& group : kExposedGroups) {
+        for (std::string_view key : group.keys) {
+            const int32_t index = describedIndexOf(key);
+            if (index < 1) throw "a parameter's key names no control";
+            controls[n++] = {group.name, index};
+        }
+    }
+    return controls;
+}();
+
+static_assert(std::ranges::all_of(kLutFileParameters, [](const LutFileParameter& parameter) {
+    return describedIndexOf(parameter.controlKey) > 0;
+}), "a LUT file parameter stands for no control");
 
 std::string number(double value) {
     char text[32];
@@ -63,7 +92,7 @@ const char* meaningOf(const std::string& key) {
     return "";
 }
 
-std::string explain(const char* group, const ControlParameter& parameter) {
+std::string explain(std::string_view group, const ControlParameter& parameter) {
     if (parameter.key == "Key Reset")
         return std::string(group) + ": on resets the key (each channel on, from 0.5 to 0.5, no softness), default off";
     if (parameter.isSwitch())
@@ -110,15 +139,11 @@ ControlParameter parameterOf(int index, const ControlRecord& record) {
 std::vector<ControlParameter> buildParameters() {
     const auto& table = controlTable();
     std::vector<ControlParameter> parameters;
-    for (const ExposedGroup& group : exposedGroups()) {
-        for (const char* key : group.keys) {
-            const int index = findControl(key);
-            if (index < 1) throw std::logic_error(std::string("no control named ") + key);
-            ControlParameter parameter = parameterOf(index, table[index - 1]);
-            parameter.explanation = explain(group.name, parameter);
-            parameter.group = group.name;
-            parameters.push_back(std::move(parameter));
-        }
+    for (const auto& [group, index] : kExposedControls) {
+        ControlParameter parameter = parameterOf(index, table[index - 1]);
+        parameter.explanation = explain(group, parameter);
+        parameter.group = group;
+        parameters.push_back(std::move(parameter));
     }
     return parameters;
 }

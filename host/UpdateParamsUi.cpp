@@ -20,7 +20,7 @@ constexpr int kHeightTolerance = 2;  // smaller differences are left alone to sp
 
 PF_Err updateParamsUi(const PF_InData* in, PF_ParamDef* params[]) {
     if (params == nullptr || in == nullptr || !isPremiere(in) || in->pica_basicP == nullptr) return PF_Err_NONE;
-    const int midtonesIndex = controlIndexTable()[slot::Midtones];
+    const int midtonesIndex = slot::Midtones;
     if (midtonesIndex < 1 || params[midtonesIndex] == nullptr) return PF_Err_NONE;
     ScopedSuite<PF_ParamUtilsSuite3> paramUtils(in->pica_basicP, kPF_ParamUtilsSuite, 3);
     if (!paramUtils || paramUtils->PF_UpdateParamUI == nullptr) return PF_Err_NONE;

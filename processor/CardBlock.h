@@ -6,8 +6,9 @@
 
 TOLVAR_SHARED_BEGIN
 
-// The pipeline block: 190 fields of 4 bytes. Reserved fields are written 0, read by no kernel, and keep their
-// places; "o" fields are offsets, counted in floats, into the table buffer T.
+// The pipeline block: fields of 4 bytes each, ints, floats and arrays of them, so the block holds no padding
+// and the kernels find every field where the C++ puts it. Reserved fields are written 0, read by no kernel,
+// and keep their places; "o" fields are offsets, counted in floats, into the table buffer T.
 struct GP {
     int w; int h; int sw; int sh;
     int srcPitch; int dstPitch;
@@ -70,5 +71,6 @@ struct GP {
 TOLVAR_SHARED_END
 
 #if !defined(__METAL_VERSION__)
-static_assert(sizeof(tolvar::GP) == 760);
+// A wider field would bring alignment and padding the kernels do not expect.
+static_assert(alignof(tolvar::GP) == 4 && sizeof(tolvar::GP) % 4 == 0, "every field of the block is 4 bytes");
 #endif

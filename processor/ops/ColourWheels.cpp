@@ -49,12 +49,12 @@ Float3 wheelDirection(double wheelX, double wheelY) {
     return {r * (red - luma), r * (green - luma), r * (blue - luma)};
 }
 
-WheelNumbers wheelNumbers(const ControlValues& values, int xSlot, int ySlot, int levelSlot) {
+WheelNumbers wheelNumbers(const ControlValues& values, const slot::WheelSet& set) {
     Float3 d[3];
     float level[3];
     for (int range = 0; range < 3; ++range) {
-        d[range] = wheelDirection(values.bySlot(xSlot + range), values.bySlot(ySlot + range));
-        level[range] = static_cast<float>(values.bySlot(levelSlot + range));
+        d[range] = wheelDirection(values.bySlot(set.x(range)), values.bySlot(set.y(range)));
+        level[range] = static_cast<float>(values.bySlot(set.level(range)));
     }
     const float midPower = std::exp2(level[1] * (level[1] > 0 ? kPowerStopsRaised : kPowerStopsLowered));
     WheelNumbers numbers;
@@ -89,7 +89,7 @@ void buildWheelTables(WheelsSettings& settings) {
 }
 
 void fillWheels(const ControlValues& values, WheelsSettings& s) {
-    const WheelNumbers wheels = wheelNumbers(values, slot::WheelX, slot::WheelY, slot::WheelLevel);
+    const WheelNumbers wheels = wheelNumbers(values, slot::Wheels);
     s.lift = wheels.lift;
     s.gammaPow = wheels.power;
     s.gainW = wheels.gain;

@@ -9,6 +9,9 @@ namespace tolvar {
 
 struct ControlValues;
 struct PackedFrame;
+namespace slot {
+struct WheelSet;
+}
 
 constexpr int kWheelTableN = 9216;
 constexpr int kWheelTableSize = kWheelTableN + 1;
@@ -49,8 +52,8 @@ struct WheelNumbers {
     }
 };
 
-// Shadows, midtones and highlights wheels: slots for X, Y and Level of range 0, +1 and +2. The HSL
-// correction's three wheels read the same way.
-WheelNumbers wheelNumbers(const ControlValues& values, int xSlot, int ySlot, int levelSlot);
+// The shadows, midtones and highlights wheels of a set: the colour wheels' own, or the HSL correction's three
+// wheels, which read the same way.
+WheelNumbers wheelNumbers(const ControlValues& values, const slot::WheelSet& set);
 
 }  // namespace tolvar

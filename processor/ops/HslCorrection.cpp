@@ -72,8 +72,7 @@ void fillHsl(const ControlValues& values, const KeySettings& key, bool keyCollap
         s.hslAdd[c] = static_cast<float>(kHslAddPerDirection * d[c] + kHslAddPerSquare * (d[c] * d[c]) +
                                          kHslAddPerLevel * level);
     if (checked(values, slot::HslThreeWheels)) {
-        const WheelNumbers wheels =
-            wheelNumbers(values, slot::HslRangeWheelX, slot::HslRangeWheelY, slot::HslRangeWheelLevel);
+        const WheelNumbers wheels = wheelNumbers(values, slot::HslRangeWheels);
         s.hslLift = wheels.lift;
         s.hslPow = wheels.power;
         s.hslGainW = wheels.gain;

@@ -185,11 +185,11 @@ bool fillKey(const ControlValues& values, double frameScale, KeySettings& s) {
     s.keyAll = !s.invert;
     bool collapsed = false;
     for (int range = 0; range < 3; ++range) {
-        double low = values.bySlot(slot::KeyLow + range);
-        double high = values.bySlot(slot::KeyHigh + range);
-        const double lowSoft = values.bySlot(slot::KeyLowSoft + range);
-        const double highSoft = values.bySlot(slot::KeyHighSoft + range);
-        const bool on = checked(values, slot::KeyOn + range);
+        double low = values.bySlot(slot::keyLow(range));
+        double high = values.bySlot(slot::keyHigh(range));
+        const double lowSoft = values.bySlot(slot::keyLowSoft(range));
+        const double highSoft = values.bySlot(slot::keyHighSoft(range));
+        const bool on = checked(values, slot::keyOn(range));
         if (range > 0 && low > high) std::swap(low, high);  // a hue range with low > high wraps through red
         if (on && (low > 0 || high < 1)) s.keyAll = 0;
         if (on && std::fabs(high - low) < kCollapsedWidth && lowSoft <= 0 && highSoft <= 0) {

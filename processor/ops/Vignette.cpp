@@ -77,8 +77,7 @@ void fillVignette(const HostGeometry& geometry, const ControlValues& values, int
     const double amount = values.bySlot(slot::VignetteAmount);
     s.vignette = checked(values, slot::VignetteOn) && amount != 0;
     if (!s.vignette) {
-        s.vOffX = s.vOffY = s.vScale = s.vTauV = s.vHalf = s.vInv = s.vAmount = s.vK = 0;
-        s.vAspect = s.vExtentX = s.vExtentY = s.vCornerX = s.vCornerY = 0;
+        static_cast<VignetteShape&>(s) = {};
         return;
     }
     const double fw = frameExtent(geometry.layerWidth, geometry.downsampleX, renderWidth);

@@ -14,7 +14,8 @@ constexpr int kVigGridRowN = 216;
 constexpr int kVigGridColumnN = 384;
 using VignetteGrid = std::array<std::array<float, kVigGridColumnN + 1>, kVigGridRowN + 1>;
 
-struct VignetteSettings {
+// The outline and the mix, as fillVignette sets them: all at rest while the vignette is off.
+struct VignetteShape {
     Flag vignette = 0;
     float vOffX = 0;
     float vOffY = 0;
@@ -29,6 +30,10 @@ struct VignetteSettings {
     float vExtentY = 0;
     float vCornerX = 0;
     float vCornerY = 0;
+};
+
+// The tables are built only for a vignette at work, and read only then.
+struct VignetteSettings : VignetteShape {
     VignetteGrid vigGrid{};
     Table vigGain{};  // light gain by the fourth root of light luma
 

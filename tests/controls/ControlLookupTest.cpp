@@ -39,15 +39,13 @@ TEST(ControlLookup, RgbCurveStorageFollowsThePositionRule) {
 }
 
 TEST(ControlLookup, SlotsResolveToTheirControls) {
-    const ControlIndexTable& slots = controlIndexTable();
     const std::pair<int, int> cases[] = {
-        {slot::BasicOn, 142},      {slot::TintBalance, 167},       {slot::ShadowTintX, 169},
-        {slot::HueCurveIn, 187},   {slot::HueCurveOut + 79, 362},  {slot::WheelsOn, 366},
-        {slot::WheelY + 1, 373},   {slot::KeyLowSoft + 2, 406},    {slot::KeyMaskMode, 388},
-        {slot::HslRangeWheelLevel + 2, 434}, {slot::Log, 449},     {slot::Midtones, 152},
-        {slot::HueCurvePoints + 4, 330}};
-    for (const auto& [s, index] : cases) EXPECT_EQ(slots[s], index) << slotKey(s);
-    for (int s = 0; s < slot::Count; ++s) EXPECT_GT(slots[s], 0) << s;
+        {slot::BasicOn, 142},           {slot::TintBalance, 167},        {slot::ShadowTintX, 169},
+        {slot::hueCurveIn(0, 0), 187},  {slot::hueCurveOut(4, 15), 362}, {slot::WheelsOn, 366},
+        {slot::Wheels.y(1), 373},       {slot::keyLowSoft(2), 406},      {slot::KeyMaskMode, 388},
+        {slot::HslRangeWheels.level(2), 434}, {slot::Log, 449},          {slot::Midtones, 152},
+        {slot::hueCurvePoints(4), 330}};
+    for (const auto& [s, index] : cases) EXPECT_EQ(s, index) << controlKeyAt(index - 1);
 }
 
 TEST(ControlLookup, LiveNameIndexHoldsNumberControlsButSnapshot) {
@@ -70,7 +68,7 @@ TEST(ControlLookup, ControlKeysByPosition) {
 TEST(ControlLookup, DefaultValuesFollowTheTable) {
     const ControlValues values = defaultControlValues();
     EXPECT_EQ(values.bySlot(slot::BasicSaturation), 100);
-    EXPECT_EQ(values.bySlot(slot::KeyLow), 0.5);
+    EXPECT_EQ(values.bySlot(slot::keyLow(0)), 0.5);
     EXPECT_EQ(values.bySlot(slot::KeyShowMask), 0);
     EXPECT_EQ(values.bySlot(slot::EffectOn), 1);
     EXPECT_EQ(values.at(findControl("Key Mask")), 1);
@@ -81,7 +79,7 @@ TEST(ControlLookup, DefaultValuesFollowTheTable) {
 TEST(ControlLookup, FirstUseFromManyThreadsAtOnce) {
     constexpr int kThreads = 8;
     std::barrier start(kThreads);
-    std::vector<const void*> tables(kThreads), slots(kThreads), names(kThreads);
+    std::vector<const void*> tables(kThreads), names(kThreads);
     std::vector<size_t> sizes(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -89,7 +87,6 @@ TEST(ControlLookup, FirstUseFromManyThreadsAtOnce) {
             start.arrive_and_wait();
             tables[t] = &controlTable();
             sizes[t] = controlTable().size();
-            slots[t] = &controlIndexTable();
             names[t] = &liveNameIndex();
         });
     }
@@ -97,8 +94,6 @@ TEST(ControlLookup, FirstUseFromManyThreadsAtOnce) {
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(tables[t], tables[0]);
         EXPECT_EQ(sizes[t], 449u);
-        EXPECT_EQ(slots[t], slots[0]);
         EXPECT_EQ(names[t], names[0]);
     }
-    EXPECT_EQ(controlIndexTable()[slot::Midtones], 152);
 }

@@ -1,7 +1,9 @@
 #include "controls/ControlTable.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 
 using namespace tolvar;
@@ -24,6 +26,14 @@ TEST(ControlTable, HoldsEveryControlWithUniqueKeysAndIds) {
         EXPECT_LE(record.shownName().size(), 26u) << record.name;
     }
     EXPECT_EQ(depth, 0);
+}
+
+// The README's first paragraph gives the panel's size; it follows the table.
+TEST(ControlTable, ReadmeCountsTheTablesControls) {
+    const std::string content = testsupport::readText(std::string(TOLVAR_SOURCE_DIR) + "/README.md");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(content, match, std::regex(R"(panel of\s+(\d+)\s+controls)")));
+    EXPECT_EQ(std::stoul(match[1].str()), controlTable().size());
 }
 
 // One record of each kind and family, every field as the panel and saved projects rely on it.
