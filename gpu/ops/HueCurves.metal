@@ -2,7 +2,7 @@
 
 // Curves: Hue vs Sat 0, Hue vs Hue 1, Hue vs Luma 2, Luma vs Sat 3, Sat vs Sat 4.
 inline float readCurve(constant GP& g, device const float* T, int curve, float v, bool wrap) {
-    return readHue(T, g.oHc[curve], g.hcN, v, wrap);
+    return readHue(T, g.oHc[curve], kHueCurveN, v, wrap);
 }
 
 inline float3 hueCurvesPx(constant GP& g, device const float* T, float3 c) {
@@ -21,13 +21,13 @@ inline float3 hueCurvesPx(constant GP& g, device const float* T, float3 c) {
     }
 
     if (g.hcOn[1]) {
-        float turn = 0.5f - readCurve(g, T, 1, hue, true);
+        float turn = kHueCurveRest - readCurve(g, T, 1, hue, true);
         if (turn != 0) {
             // A rotation about the grey axis, then the video luma restored.
             float Y0 = luma3(c);
-            float a = turn * 6.2831853f;
+            float a = turn * kTurnRadians;
             float co = cos(a);
-            float sn = sin(a) * 0.57735027f;
+            float sn = sin(a) * kInverseSqrt3;
             float m = (c.x + c.y + c.z) / 3 * (1 - co);
             float3 n = float3(c.x * co + (c.z - c.y) * sn + m, c.y * co + (c.x - c.z) * sn + m,
                               c.z * co + (c.y - c.x) * sn + m);
@@ -45,9 +45,9 @@ inline float3 hueCurvesPx(constant GP& g, device const float* T, float3 c) {
     }
 
     if (g.hcOn[2]) {
-        float y = (readCurve(g, T, 2, hue, true) - 0.5f) * 2;
+        float y = (readCurve(g, T, 2, hue, true) - kHueCurveRest) * 2;
         if (y != 0) {
-            float delta = y * Y * min(1.0f, sat / g.hueLuma);
+            float delta = y * Y * min(1.0f, sat / HUE_LUMA_SAT);
             c = float3(c.x + delta, c.y + delta, c.z + delta);
         }
     }

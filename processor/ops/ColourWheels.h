@@ -10,11 +10,8 @@ namespace tolvar {
 struct ControlValues;
 struct PackedFrame;
 
-constexpr int kWheelTableN = 9216;
 constexpr int kWheelTableSize = kWheelTableN + 1;
 using WheelTable = std::array<float, kWheelTableSize>;
-// Table positions per unit of video.
-constexpr float kWheelTableScale = static_cast<float>(kWheelTableN) / kWheelTableSpan;
 
 struct WheelsSettings {
     Flag wheels = 0;

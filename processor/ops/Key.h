@@ -47,7 +47,7 @@ void packKey(const KeySettings& s, PackedFrame& packed);
 // The key weight of a stage-A colour (video values).
 float keyOf(const KeySettings& s, const Rgb& c);
 // A hue range "full" when it covers the circle: a grey pixel is not excluded by it.
-inline bool hueRangeFull(float lo, float hi) { return lo <= hi ? hi - lo >= 0.999f : lo - hi <= 0.001f; }
+inline bool hueRangeFull(float lo, float hi) { return lo <= hi ? hi - lo >= kFullHueRange : lo - hi <= kFullHueGap; }
 
 // A frame's mask: width x height weights, row-major.
 struct MaskView {
