@@ -48,7 +48,9 @@ TOLVAR_SHARED float kSkinFullLow = -5;
 TOLVAR_SHARED float kSkinFullHigh = 37;
 TOLVAR_SHARED float kSkinNoneHigh = 50;
 
-// The hue curves: tables of kHueCurveN intervals; a curve at kHueCurveRest changes nothing.
+// The hue curves, in this order, each a table of kHueCurveN intervals; a curve at kHueCurveRest changes nothing.
+enum HueCurve { HueVsSat = 0, HueVsHue = 1, HueVsLuma = 2, LumaVsSat = 3, SatVsSat = 4 };
+TOLVAR_SHARED int kHueCurveTables = 5;
 TOLVAR_SHARED int kHueCurveN = 1024;
 TOLVAR_SHARED float kHueCurveRest = 0.5f;
 TOLVAR_SHARED float kTurnRadians = 6.2831853f;

@@ -6,6 +6,8 @@
 #include "processor/StageConstants.h"
 #include "processor/ops/ControlReading.h"
 
+#include <type_traits>
+
 namespace tolvar {
 
 namespace {
@@ -90,6 +92,10 @@ void fillHueCurves(const ControlValues& values, HueCurvesSettings& settings) {
 void hueCurvesRun(const HueCurvesSettings& s, Rgb* c, int count) {
     for (int i = 0; i < count; ++i) c[i] = hueCurvesPx(s, c[i]);
 }
+
+// The controls describe, and the block carries a flag and an offset for, every curve the step reads.
+static_assert(kHueCurveCount == kHueCurveTables);
+static_assert(std::extent_v<decltype(GP::hcOn)> == kHueCurveTables && std::extent_v<decltype(GP::oHc)> == kHueCurveTables);
 
 void packHueCurves(const HueCurvesSettings& s, PackedFrame& packed) {
     GP& g = packed.gp;

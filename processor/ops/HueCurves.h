@@ -10,8 +10,6 @@ struct PackedFrame;
 
 constexpr int kHueTableSize = kHueCurveN + 1;
 using HueTable = std::array<float, kHueTableSize>;
-constexpr int kHueCurveTables = 5;  // Hue vs Sat, Hue vs Hue, Hue vs Luma, Luma vs Sat, Sat vs Sat
-enum HueCurve { HueVsSat = 0, HueVsHue = 1, HueVsLuma = 2, LumaVsSat = 3, SatVsSat = 4 };
 
 struct HueCurvesSettings {
     Flag hueCurves = 0;
