@@ -95,7 +95,8 @@ void hueCurvesRun(const HueCurvesSettings& s, Rgb* c, int count) {
 
 // The controls describe, and the block carries a flag and an offset for, every curve the step reads.
 static_assert(kHueCurveCount == kHueCurveTables);
-static_assert(std::extent_v<decltype(GP::hcOn)> == kHueCurveTables && std::extent_v<decltype(GP::oHc)> == kHueCurveTables);
+static_assert(std::extent_v<decltype(GP::hcOn)> == kHueCurveTables);
+static_assert(std::extent_v<decltype(GP::oHc)> == kHueCurveTables);
 
 void packHueCurves(const HueCurvesSettings& s, PackedFrame& packed) {
     GP& g = packed.gp;
