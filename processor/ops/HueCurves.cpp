@@ -84,7 +84,7 @@ void fillHueCurves(const ControlValues& values, HueCurvesSettings& settings) {
                          [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
         HueTable& table = settings.hueCurveTable[j];
         sampleCurve(std::span(points).first(n), hueCurveEnds(j), table);
-        settings.hcOn[j] = std::any_of(table.begin(), table.end(), [](float v) { return v != 0.5f; });
+        settings.hcOn[j] = std::any_of(table.begin(), table.end(), [](float v) { return v != kHueCurveRest; });
         settings.hueCurves = settings.hueCurves || settings.hcOn[j];
     }
 }
