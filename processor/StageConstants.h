@@ -1,6 +1,6 @@
-// The processor's fixed numbers: the sizes of its tables, its knees and thresholds. The card's source reads this
-// very header too (the build assembles it with this text), so both renderers compute with the same numbers and
-// a fixed number never travels in the pipeline block; the block's fields that carry one are filled from here.
+// The fixed numbers both renderers compute with: the sizes of the tables, the knees and thresholds. The card's
+// source reads this very header too (the build assembles it with this text), so the kernels read a fixed number
+// here, never from the pipeline block; the block's fields that carry one are filled from here.
 #pragma once
 
 #include "maths/Shared.h"
