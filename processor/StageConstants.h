@@ -64,7 +64,9 @@ TOLVAR_SHARED float GAIN_KNEE = 0.9f;  // wheel highlights roll off above this p
 TOLVAR_SHARED int kWheelTableN = 9216;
 TOLVAR_SHARED float kWheelTableStart = -0.25f;
 TOLVAR_SHARED float kWheelTableSpan = 2.25f;
-TOLVAR_SHARED float kWheelTableScale = float(kWheelTableN) / kWheelTableSpan;  // table positions per unit of video
+// Table positions per unit of video: a function, so that no float at the card's program scope is computed from
+// another.
+inline float wheelTableScale() { return float(kWheelTableN) / kWheelTableSpan; }
 
 // The key: a hue range this wide, or with a gap this narrow where it wraps through red, covers the circle.
 TOLVAR_SHARED float kFullHueRange = 0.999f;

@@ -13,7 +13,7 @@ inline float wheelSlow(float lift, float gammaPow, float gainW, float x) {
 }
 
 inline float wheelCh(constant GP& g, device const float* T, int ch, float x) {
-    float a = (x - kWheelTableStart) * kWheelTableScale;
+    float a = (x - kWheelTableStart) * wheelTableScale();
     if (a >= 0 && a < float(kWheelTableN)) {
         int i = int(a);
         int o = g.oWheel[ch];
