@@ -2,6 +2,8 @@
 // the card's, so both draw the same boxes.
 #pragma once
 
+#include "compare/Divider.h"
+
 namespace tolvar {
 
 enum CompareMode : int {
@@ -26,6 +28,6 @@ CompareBoxes compareLayoutIn(int mode, int w, int h, int rw, int rh);
 CompareBoxes compareLayout(int w, int h, int rw, int rh);
 
 // Half the divider's width for a frame w pixels wide: at least 1, wider on wide frames.
-inline int compareLine(int w) { return w / 960 > 1 ? w / 960 : 1; }
+inline int compareLine(int w) { return w / kDividerWidthStep > 1 ? w / kDividerWidthStep : 1; }
 
 }  // namespace tolvar

@@ -210,9 +210,10 @@ bool renderFrameOnCard(card::Device& device, card::CommandQueue* queue, const Pr
         if (!mainPass(PASS_KEY)) return false;
         if (refinement.denoisePasses >= 1) {
             for (int pass = 0; pass < refinement.denoisePasses; ++pass)
-                if (!frame.blur(*kernels, mask, temporary, shape.w, shape.h, 1)) return false;
-            const float e = refinement.denoiseEdge;
-            const card::BufferRef edge = frame.block(BP{shape.w, shape.h, 0, 0, e / 2, 1 - e / 2, 0, 0});
+                if (!frame.blur(*kernels, mask, temporary, shape.w, shape.h, MaskRefinement::kDenoiseRadius))
+                    return false;
+            const card::BufferRef edge =
+                frame.block(BP{shape.w, shape.h, 0, 0, refinement.edgeLow(), refinement.edgeHigh(), 0, 0});
             if (!frame.dispatchOver(kernels->edge, shape.w, shape.h, {{EDGE_MASK, mask}, {MASK_BP, edge}})) return false;
         }
         if (refinement.blurRadius >= 1 && !frame.blur(*kernels, mask, temporary, shape.w, shape.h, refinement.blurRadius))

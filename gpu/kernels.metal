@@ -51,13 +51,13 @@ inline float readHue(device const float* T, int o, int n, float v, bool wrap) {
 }
 
 inline float vigLin(constant GP& g, device const float* T, float v) {
-    if (v >= 0 && v <= 1) return readTable(T, g.oDec, g.tableN, v);
-    return copysign(pow(fabs(v), g.gamma), v);
+    if (v >= 0 && v <= 1) return readTable(T, g.oDec, kTableN, v);
+    return copysign(pow(fabs(v), kGamma), v);
 }
 
 inline float vigVid(constant GP& g, device const float* T, float l) {
-    if (l >= 0 && l <= 1) return readTable(T, g.oEnc, g.tableN, sqrt(sqrt(l)));
-    return copysign(pow(fabs(l), 1.0f / g.gamma), l);
+    if (l >= 0 && l <= 1) return readTable(T, g.oEnc, kTableN, sqrt(sqrt(l)));
+    return copysign(pow(fabs(l), 1.0f / kGamma), l);
 }
 
 inline float3 toLight(constant GP& g, device const float* T, float3 c) {
@@ -93,10 +93,9 @@ inline float quickAtan2(float y, float x) {
     if (!(mx > 0)) return 0;
     float z = mn / mx;
     float z2 = z * z;
-    float a = z * (0.99997726f +
-                   z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
-    if (ay > ax) a = 1.5707963f - a;
-    if (x < 0) a = 3.1415927f - a;
+    float a = z * (kAtan1 + z2 * (kAtan3 + z2 * (kAtan5 + z2 * (kAtan7 + z2 * (kAtan9 + z2 * kAtan11)))));
+    if (ay > ax) a = kHalfPi - a;
+    if (x < 0) a = kPi - a;
     return y < 0 ? -a : a;
 }
 
@@ -104,8 +103,8 @@ inline float quickAtan2(float y, float x) {
 inline float2 hueSat(float3 c) {
     float mx = largest(c);
     float mn = smallest(c);
-    float s = mx > 1e-6f ? clamp01((mx - mn) / mx) : 0.0f;
-    float h = quickAtan2(0.8660254f * (c.y - c.z), c.x - 0.5f * (c.y + c.z)) * 0.15915494f;
+    float s = mx > kHueBlack ? clamp01((mx - mn) / mx) : 0.0f;
+    float h = quickAtan2(kHalfSqrt3 * (c.y - c.z), c.x - 0.5f * (c.y + c.z)) * kInverseTurn;
     if (h < 0) h += 1;
     if (!(h < 1)) h = 0;
     return float2(h, s);
@@ -113,21 +112,22 @@ inline float2 hueSat(float3 c) {
 
 // The saturation factor actually applied when k > 1 is asked of a light colour with luma Y.
 inline float satEase(constant GP& g, device const float* T, float k, float Y, float mn, float mx) {
-    if (!(Y > 1e-6f)) return k;
+    if (!(Y > kSatEaseBlack)) return k;
     float S = 1 - mn / Y;
-    float U = Y < 0.999999f ? (mx - Y) / (1 - Y) : 1.0f;
+    float U = Y < kSatEaseWhite ? (mx - Y) / (1 - Y) : 1.0f;
     S = max(S, U);
     if (!(S > 0)) return k;
     S = min(S, 1.0f);
-    float a = 10 * S;
-    float b = min(10 * (k - 1), 10.0f);
-    int i = min(int(a), 9);
-    int j = min(int(b), 9);
+    float a = kSatEaseSteps * S;
+    float b = min(kSatEaseSteps * (k - 1), float(kSatEaseSteps));
+    int i = min(int(a), kSatEaseSteps - 1);
+    int j = min(int(b), kSatEaseSteps - 1);
     float fa = a - float(i);
     float fb = b - float(j);
-    int o = g.oSatEase + 11 * i + j;
+    int o = g.oSatEase + kSatEaseSize * i + j;
+    int below = o + kSatEaseSize;
     float upper = T[o] + (T[o + 1] - T[o]) * fb;
-    float lower = T[o + 11] + (T[o + 12] - T[o + 11]) * fb;
+    float lower = T[below] + (T[below + 1] - T[below]) * fb;
     return upper + (lower - upper) * fa;
 }
 
@@ -204,7 +204,7 @@ inline void storePixel(device float4* F, device half4* H, int isHalf, int i, flo
         F[i] = p;
 }
 
-inline float lightByPower(constant GP& g, float v) { return copysign(pow(fabs(v), g.gamma), v); }
+inline float lightByPower(float v) { return copysign(pow(fabs(v), kGamma), v); }
 
 // The sharpen blur's down half at output pixel (x, y), minus the source pixel in light.
 inline float3 softDelta(constant GP& g, device const float* T, device const float4* soft, int x, int y,
@@ -238,7 +238,7 @@ kernel void tcSoftAcross(device const float4* srcF [[buffer(SOFT_SOURCE_F)]],
     if (y < g.sh) {
         for (int i = l; i < SOFT_GROUP + 2 * R; i += SOFT_GROUP) {
             float4 p = loadPixel(srcF, srcH, g.isHalf, y * g.srcPitch + clamp(x0 + i, 0, g.sw - 1));
-            row[i] = float3(lightByPower(g, p.z), lightByPower(g, p.y), lightByPower(g, p.x));
+            row[i] = float3(lightByPower(p.z), lightByPower(p.y), lightByPower(p.x));
         }
     }
     threadgroup_barrier(mem_flags::mem_threadgroup);
@@ -347,7 +347,7 @@ kernel void tcCompare(device const float4* gF [[buffer(COMPARE_COPY_F)]], device
     int y = int(gid.y);
     if (x >= q.w || y >= q.h) return;
     float4 out = float4(0.0f, 0.0f, 0.0f, 1.0f);
-    int t = max(1, q.w / 960);  // compareLine: the divider's half-width
+    int t = max(1, q.w / kDividerWidthStep);  // compareLine: the divider's half-width
     if ((q.cx < q.w && q.cx - t <= x && x < q.cx + t) || (q.cy < q.h && q.cy - t <= y && y < q.cy + t)) {
         out = float4(DIVIDER, DIVIDER, DIVIDER, 1.0f);
     } else if (q.lx <= x && x < q.lx + q.lw && q.ly <= y && y < q.ly + q.lh && x < q.cx && y < q.cy) {

@@ -9,6 +9,9 @@ TOLVAR_SHARED_BEGIN
 // The pipeline block: fields of 4 bytes each, ints, floats and arrays of them, so the block holds no padding
 // and the kernels find every field where the C++ puts it. Reserved fields are written 0, read by no kernel,
 // and keep their places; "o" fields are offsets, counted in floats, into the table buffer T.
+// The fields that carry a fixed number (tableN, hcN, wheelN, vtNU, vtNV, vibN, hueLuma, contrastPivot, skinLo0,
+// skinLo1, skinHi1, skinHi0, gamma, wheelLo, wheelSpan) are filled from the shared constants, which the kernels
+// read themselves.
 struct GP {
     int w; int h; int sw; int sh;
     int srcPitch; int dstPitch;

@@ -161,11 +161,11 @@ public:
 
     FrameStatus run() {
         const size_t w = static_cast<size_t>(w_), h = static_cast<size_t>(h_);
-        if ((plan_.maskPass && !mask_.allocate(w, h, 1)) || (plan_.vignette && !columns_.allocate(paddedWidth(), 1, 1)))
+        if ((plan_.maskPass && !mask_.allocate(w, h, 1)) || (plan_.vignette && !columns_.allocate(wholeRuns(w), 1, 1)))
             return FrameStatus::OutOfMemory;
 
         if (plan_.vignette)
-            for (int x = 0; x < paddedWidth(); ++x)
+            for (size_t x = 0; x < wholeRuns(w); ++x)
                 columns_.get()[x] = vigColumnPosition(*plan_.vignette, static_cast<float>(x));
         if (plan_.maskPass) return refinedKeyRows();
         if (colours_ != nullptr)
@@ -178,9 +178,6 @@ public:
     }
 
 private:
-    // The width rounded up to whole runs: a run's last vector may read that far along a row's columns.
-    int paddedWidth() const { return (w_ + kPixelRun - 1) / kPixelRun * kPixelRun; }
-
     size_t at(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x); }
 
     // A frame whose key is refined goes down in steps of rows: the mask pass makes a step's colours and weights,
@@ -207,7 +204,7 @@ private:
         return FrameStatus::Rendered;
     }
 
-    // A row's width rounded up to whole runs of pixels.
+    // A row's width rounded up to whole runs of pixels: a run's last vector may read that far along a row.
     static size_t wholeRuns(size_t width) { return (width + kPixelRun - 1) / kPixelRun * kPixelRun; }
     // The colours the mask pass keeps of the run that starts at column first, as the run's planes; row y in
     // place y % stageARows_.

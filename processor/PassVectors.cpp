@@ -14,11 +14,7 @@
 HWY_BEFORE_NAMESPACE();
 namespace tolvar::HWY_NAMESPACE {
 
-HWY_INLINE VF EdgeStep(VF m, VF lo, VF width) {
-    const DF d;
-    const VF t = Clamp01NaNToZero(hn::Div(hn::Sub(m, lo), width));
-    return hn::Mul(hn::Mul(t, t), hn::Sub(hn::Set(d, 3.0f), hn::Mul(hn::Set(d, 2.0f), t)));
-}
+HWY_INLINE VF EdgeStep(VF m, VF lo, VF width) { return Smooth01(hn::Div(hn::Sub(m, lo), width)); }
 
 #if HWY_TARGET != HWY_SCALAR
 // Four rows of four samples as four columns of four, in 128-bit vectors (every target but the scalar one).

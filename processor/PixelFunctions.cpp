@@ -5,16 +5,16 @@
 namespace tolvar {
 
 float satEase(float k, float Y, float mn, float mx) {
-    if (!(Y > 1e-6f)) return k;
+    if (!(Y > kSatEaseBlack)) return k;
     float S = 1 - mn / Y;
-    const float U = Y < 0.999999f ? (mx - Y) / (1 - Y) : 1.0f;
+    const float U = Y < kSatEaseWhite ? (mx - Y) / (1 - Y) : 1.0f;
     S = std::max(S, U);
     if (!(S > 0)) return k;
     S = std::min(S, 1.0f);
-    const float a = 10 * S;
-    const float b = std::min(10 * (k - 1), 10.0f);
-    const int i = std::min(static_cast<int>(a), kSatEaseSize - 2);
-    const int j = std::min(static_cast<int>(b), kSatEaseSize - 2);
+    const float a = kSatEaseSteps * S;
+    const float b = std::min(kSatEaseSteps * (k - 1), static_cast<float>(kSatEaseSteps));
+    const int i = std::min(static_cast<int>(a), kSatEaseSteps - 1);
+    const int j = std::min(static_cast<int>(b), kSatEaseSteps - 1);
     const float fa = a - static_cast<float>(i);
     const float fb = b - static_cast<float>(j);
     const auto& t = satEaseTable;

@@ -5,6 +5,7 @@
 #include "maths/Clamp.h"
 #include "maths/Colour.h"
 #include "processor/SettingTypes.h"
+#include "processor/StageConstants.h"
 #include "processor/Tables.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ inline Rgb lerp(const Rgb& from, const Rgb& to, float t) {
 inline float largest(const Rgb& c) { return std::max(c[0], std::max(c[1], c[2])); }
 inline float smallest(const Rgb& c) { return std::min(c[0], std::min(c[1], c[2])); }
 
-// Polynomial arctangent: a few multiplications instead of the library call, accurate to about 1e-5 rad.
+// Polynomial arctangent (the kAtan coefficients).
 inline float quickAtan2(float y, float x) {
     const float ax = std::fabs(x);
     const float ay = std::fabs(y);
@@ -44,10 +45,9 @@ inline float quickAtan2(float y, float x) {
     if (!(mx > 0)) return 0;
     const float z = mn / mx;
     const float z2 = z * z;
-    float a = z * (0.99997726f +
-                   z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
-    if (ay > ax) a = 1.5707963f - a;
-    if (x < 0) a = 3.1415927f - a;
+    float a = z * (kAtan1 + z2 * (kAtan3 + z2 * (kAtan5 + z2 * (kAtan7 + z2 * (kAtan9 + z2 * kAtan11)))));
+    if (ay > ax) a = kHalfPi - a;
+    if (x < 0) a = kPi - a;
     return y < 0 ? -a : a;
 }
 
@@ -59,8 +59,8 @@ struct HueSat {
 inline HueSat hueSat(const Rgb& c) {
     const float mx = largest(c);
     const float mn = smallest(c);
-    const float s = mx > 1e-6f ? clamp01NaNToZero((mx - mn) / mx) : 0.0f;
-    float h = quickAtan2(0.8660254f * (c[1] - c[2]), c[0] - 0.5f * (c[1] + c[2])) * 0.15915494f;
+    const float s = mx > kHueBlack ? clamp01NaNToZero((mx - mn) / mx) : 0.0f;
+    float h = quickAtan2(kHalfSqrt3 * (c[1] - c[2]), c[0] - 0.5f * (c[1] + c[2])) * kInverseTurn;
     if (h < 0) h += 1;
     if (!(h < 1)) h = 0;
     return {h, s};

@@ -2,6 +2,8 @@
 // read, and what the settings need of the host's frame geometry.
 #pragma once
 
+#include "processor/StageConstants.h"
+
 #include <array>
 #include <cstdint>
 
@@ -10,8 +12,7 @@ namespace tolvar {
 using Flag = uint8_t;  // 0 or 1
 using Float3 = std::array<float, 3>;
 
-// A table over 0..1 holds entry i at i / kTableN; the last entry closes the last interval.
-constexpr int kTableN = 4096;
+// A table over 0..1 (kTableN intervals) and the entry that closes its last interval.
 constexpr int kTableSize = kTableN + 1;
 using Table = std::array<float, kTableSize>;
 

@@ -32,7 +32,6 @@ inline const Table& encodeTable() {
 const std::array<double, kTableSize>& tablePointLight();
 
 // Saturation factor actually applied: row = pixel saturation i / 10, column = requested factor 1 + j / 10.
-constexpr int kSatEaseSize = 11;
 extern const std::array<std::array<float, kSatEaseSize>, kSatEaseSize> satEaseTable;
 
 // Linear read of a table of n intervals over 0..1; the end intervals extend beyond 0..1.

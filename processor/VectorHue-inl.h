@@ -7,6 +7,7 @@
 #define TOLVAR_PROCESSOR_VECTOR_HUE_INL_H_
 #endif
 
+#include "processor/StageConstants.h"
 #include "processor/VectorMaths-inl.h"
 
 #include <hwy/highway.h>
@@ -23,14 +24,14 @@ HWY_INLINE VF QuickAtan2(VF y, VF x) {
     const VF mx = StdMax(ax, ay);
     const VF z = hn::Div(StdMin(ax, ay), mx);
     const VF z2 = hn::Mul(z, z);
-    VF poly = hn::Add(hn::Set(d, 0.05265332f), hn::Mul(z2, hn::Set(d, -0.01172120f)));
-    poly = hn::Add(hn::Set(d, -0.11643287f), hn::Mul(z2, poly));
-    poly = hn::Add(hn::Set(d, 0.19354346f), hn::Mul(z2, poly));
-    poly = hn::Add(hn::Set(d, -0.33262347f), hn::Mul(z2, poly));
-    poly = hn::Add(hn::Set(d, 0.99997726f), hn::Mul(z2, poly));
+    VF poly = hn::Add(hn::Set(d, kAtan9), hn::Mul(z2, hn::Set(d, kAtan11)));
+    poly = hn::Add(hn::Set(d, kAtan7), hn::Mul(z2, poly));
+    poly = hn::Add(hn::Set(d, kAtan5), hn::Mul(z2, poly));
+    poly = hn::Add(hn::Set(d, kAtan3), hn::Mul(z2, poly));
+    poly = hn::Add(hn::Set(d, kAtan1), hn::Mul(z2, poly));
     VF a = hn::Mul(z, poly);
-    a = hn::IfThenElse(hn::Gt(ay, ax), hn::Sub(hn::Set(d, 1.5707963f), a), a);
-    a = hn::IfThenElse(hn::Lt(x, zero), hn::Sub(hn::Set(d, 3.1415927f), a), a);
+    a = hn::IfThenElse(hn::Gt(ay, ax), hn::Sub(hn::Set(d, kHalfPi), a), a);
+    a = hn::IfThenElse(hn::Lt(x, zero), hn::Sub(hn::Set(d, kPi), a), a);
     a = hn::IfThenElse(hn::Lt(y, zero), hn::Neg(a), a);
     return hn::IfThenElseZero(hn::Gt(mx, zero), a);
 }
@@ -39,9 +40,9 @@ HWY_INLINE VF QuickAtan2(VF y, VF x) {
 HWY_INLINE VF HueOf(VF r, VF g, VF b) {
     const DF d;
     const VF one = hn::Set(d, 1.0f);
-    const VF y = hn::Mul(hn::Set(d, 0.8660254f), hn::Sub(g, b));
+    const VF y = hn::Mul(hn::Set(d, kHalfSqrt3), hn::Sub(g, b));
     const VF x = hn::Sub(r, hn::Mul(hn::Set(d, 0.5f), hn::Add(g, b)));
-    VF h = hn::Mul(QuickAtan2(y, x), hn::Set(d, 0.15915494f));
+    VF h = hn::Mul(QuickAtan2(y, x), hn::Set(d, kInverseTurn));
     h = hn::IfThenElse(hn::Lt(h, hn::Zero(d)), hn::Add(h, one), h);
     return hn::IfThenElseZero(hn::Lt(h, one), h);
 }
@@ -51,7 +52,7 @@ HWY_INLINE VF SaturationOf(VF r, VF g, VF b) {
     const DF d;
     const VF mx = Largest(r, g, b);
     const VF mn = Smallest(r, g, b);
-    return hn::IfThenElseZero(hn::Gt(mx, hn::Set(d, 1e-6f)), Clamp01NaNToZero(hn::Div(hn::Sub(mx, mn), mx)));
+    return hn::IfThenElseZero(hn::Gt(mx, hn::Set(d, kHueBlack)), Clamp01NaNToZero(hn::Div(hn::Sub(mx, mn), mx)));
 }
 
 // readHue: hue inputs wrap, the others are clamped, so every lane reads inside the table.

@@ -48,8 +48,6 @@ constexpr std::array<GridSamples, 3> kUnprotectedSamples = {{
     {1.0f, {0, 0.0362, 0.2541, 0.6291, 1}, {0, 0.1789, 0.3189, 0.453, 1}, {1, 1.0055, 1.0272, 1.042, 1}},
 }};
 
-constexpr int kLast = kVibranceGridSize - 1;
-
 HermiteCurve alongRatio(const std::array<double, 5>& samples) {
     HermiteCurve curve;
     curve.count = 5;
@@ -63,8 +61,8 @@ HermiteCurve alongRatio(const std::array<double, 5>& samples) {
 
 VibranceGrid identityGrid() {
     VibranceGrid grid{};
-    for (int i = 0; i <= kLast; ++i)
-        for (int j = 0; j <= kLast; ++j) grid[i][j] = {1.0f, static_cast<float>(j) / kLast};
+    for (int i = 0; i <= kVibranceCells; ++i)
+        for (int j = 0; j <= kVibranceCells; ++j) grid[i][j] = {1.0f, static_cast<float>(j) / kVibranceCells};
     return grid;
 }
 
@@ -73,16 +71,16 @@ VibranceGrid gridFrom(const GridSamples& samples) {
     const HermiteCurve ratioHalf = alongRatio(samples.ratioAtHalf);
     const HermiteCurve gainHalf = alongRatio(samples.gainAtHalf);
     VibranceGrid grid{};
-    for (int i = 0; i <= kLast; ++i) {
+    for (int i = 0; i <= kVibranceCells; ++i) {
         // Weights of the rows at levels 0, 0.5 and 1.
-        const bool lowerHalf = 2 * i <= kLast;
-        const double s = lowerHalf ? 2.0 * i / kLast : 2.0 * i / kLast - 1;
+        const bool lowerHalf = 2 * i <= kVibranceCells;
+        const double s = lowerHalf ? 2.0 * i / kVibranceCells : 2.0 * i / kVibranceCells - 1;
         const double upper = s * s * (3 - 2 * s);
         const double atZero = lowerHalf ? 1 - upper : 0.0;
         const double atHalf = lowerHalf ? upper : 1 - upper;
         const double atOne = lowerHalf ? 0.0 : upper;
-        for (int j = 0; j <= kLast; ++j) {
-            const double r = static_cast<double>(j) / kLast;
+        for (int j = 0; j <= kVibranceCells; ++j) {
+            const double r = static_cast<double>(j) / kVibranceCells;
             const double gain = atZero + atHalf * evaluateCurve(gainHalf, r) + atOne;
             const double ratio = atZero * r + atHalf * evaluateCurve(ratioHalf, r) + atOne * evaluateCurve(ratioOne, r);
             grid[i][j] = {static_cast<float>(gain), static_cast<float>(ratio)};
@@ -129,8 +127,8 @@ void mixVibranceGrids(const VibranceKnotGrids& family, float v, VibranceGrid& ou
     const float t = clamp01NaNToZero(rawT);
     const VibranceGrid& lo = family.grids[s];
     const VibranceGrid& hi = family.grids[s + 1];
-    for (int i = 0; i <= kLast; ++i)
-        for (int j = 0; j <= kLast; ++j)
+    for (int i = 0; i <= kVibranceCells; ++i)
+        for (int j = 0; j <= kVibranceCells; ++j)
             for (int q = 0; q < 2; ++q)
                 out[i][j][q] = std::pow((1 - t) * std::pow(lo[i][j][q], kGamma) + t * std::pow(hi[i][j][q], kGamma),
                                         kInverseGammaF);

@@ -8,7 +8,6 @@
 namespace tolvar {
 
 // Cell (i, j): largest channel i / 32, ratio of smallest to largest channel j / 32; holds (gain, new ratio).
-constexpr int kVibranceGridSize = 33;
 using VibranceGrid = std::array<std::array<std::array<float, 2>, kVibranceGridSize>, kVibranceGridSize>;
 
 // Grids at increasing Vibrance knots, the identity grid at 0 among them.

@@ -5,11 +5,11 @@ inline float3 basicPx(constant GP& g, device const float* T, float3 c) {
     float3 l = toLight(g, T, c);
     if (g.toneOn) {
         // Tone moves the brightest and darkest channel and stretches the others between them, keeping hue.
-        float omx = vigLin(g, T, through(T, g.oTone, g.tableN, largest(c)));
-        float omn = vigLin(g, T, through(T, g.oTone, g.tableN, smallest(c)));
+        float omx = vigLin(g, T, through(T, g.oTone, kTableN, largest(c)));
+        float omn = vigLin(g, T, through(T, g.oTone, kTableN, smallest(c)));
         float lmx = largest(l);
         float lmn = smallest(l);
-        if (lmx - lmn > 1e-7f) {
+        if (lmx - lmn > kToneGreySpan) {
             float k = (omx - omn) / (lmx - lmn);
             l = float3(omn + (l.x - lmn) * k, omn + (l.y - lmn) * k, omn + (l.z - lmn) * k);
         } else {

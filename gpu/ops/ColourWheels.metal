@@ -13,8 +13,8 @@ inline float wheelSlow(float lift, float gammaPow, float gainW, float x) {
 }
 
 inline float wheelCh(constant GP& g, device const float* T, int ch, float x) {
-    float a = (x - g.wheelLo) * (float(g.wheelN) / g.wheelSpan);
-    if (a >= 0 && a < float(g.wheelN)) {
+    float a = (x - kWheelTableStart) * wheelTableScale();
+    if (a >= 0 && a < float(kWheelTableN)) {
         int i = int(a);
         int o = g.oWheel[ch];
         return T[o + i] + (T[o + i + 1] - T[o + i]) * (a - float(i));

@@ -3,16 +3,16 @@
 inline float3 fadePx(constant GP& g, device const float* T, float3 c) {
     float3 l = toLight(g, T, c);
     float yv = vigVid(g, T, luma3(l));
-    float lift = through(T, g.oFadeL, g.tableN, yv);
-    float gain = through(T, g.oFade, g.tableN, yv);
+    float lift = through(T, g.oFadeL, kTableN, yv);
+    float gain = through(T, g.oFade, kTableN, yv);
     return float3(vigVid(g, T, (l.x + lift) * gain), vigVid(g, T, (l.y + lift) * gain),
                   vigVid(g, T, (l.z + lift) * gain));
 }
 
 // Bilinear in a vibrance grid: along the ratio in the two level rows, then along the level.
 inline float2 readVibrance(device const float* T, int o, int i, int j, float fu, float fv) {
-    int a = o + (i * 33 + j) * 2;
-    int b = a + 33 * 2;
+    int a = o + (i * kVibranceGridSize + j) * 2;
+    int b = a + kVibranceGridSize * 2;
     float2 upper = float2(T[a] + (T[a + 2] - T[a]) * fv, T[a + 1] + (T[a + 3] - T[a + 1]) * fv);
     float2 lower = float2(T[b] + (T[b + 2] - T[b]) * fv, T[b + 1] + (T[b + 3] - T[b + 1]) * fv);
     return float2(upper.x + (lower.x - upper.x) * fu, upper.y + (lower.y - upper.y) * fu);
@@ -22,16 +22,16 @@ inline float2 readVibrance(device const float* T, int o, int i, int j, float fu,
 inline float3 vibrancePx(constant GP& g, device const float* T, float3 c) {
     float mx = largest(c);
     float mn = smallest(c);
-    if (mx <= 1e-6f) return c;
+    if (mx <= kVibranceBlack) return c;
     float3 l = toLight(g, T, c);
     float lmx = largest(l);
     float lmn = smallest(l);
     float span = lmx - lmn;
-    if (span <= 1e-9f) return c;
-    float u = clamp01(mx) * 32;
-    float v = clamp01(mn / mx) * 32;
-    int i = min(int(u), 31);
-    int j = min(int(v), 31);
+    if (span <= kVibranceGreySpan) return c;
+    float u = clamp01(mx) * kVibranceCells;
+    float v = clamp01(mn / mx) * kVibranceCells;
+    int i = min(int(u), kVibranceCells - 1);
+    int j = min(int(v), kVibranceCells - 1);
     float fu = u - float(i);
     float fv = v - float(j);
     float2 plain = readVibrance(T, g.oVib, i, j, fu, fv);
@@ -39,13 +39,13 @@ inline float3 vibrancePx(constant GP& g, device const float* T, float3 c) {
     float nmx = vigLin(g, T, vmx);
     float nmn = vigLin(g, T, vmx * plain.y);
     if (g.vibrance > 0) {
-        // Skin protection: full between skinLo1 and skinHi1 degrees of hue with red largest, none beyond
-        // skinLo0 and skinHi0.
+        // Skin protection: full between kSkinFullLow and kSkinFullHigh degrees of hue with red largest, none
+        // beyond kSkinNoneLow and kSkinNoneHigh.
         float p = 0;
         if (c.x >= c.y && c.x >= c.z) {
-            float deg = 60 * (c.y - c.z) / (mx - mn);
-            p = deg < 0 ? clamp01((deg - g.skinLo0) / (g.skinLo1 - g.skinLo0))
-                        : clamp01((g.skinHi0 - deg) / (g.skinHi0 - g.skinHi1));
+            float deg = kDegreesPerSextant * (c.y - c.z) / (mx - mn);
+            p = deg < 0 ? clamp01((deg - kSkinNoneLow) / (kSkinFullLow - kSkinNoneLow))
+                        : clamp01((kSkinNoneHigh - deg) / (kSkinNoneHigh - kSkinFullHigh));
         }
         if (p < 1) {
             float2 strong = readVibrance(T, g.oVibU, i, j, fu, fv);

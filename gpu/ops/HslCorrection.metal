@@ -4,9 +4,9 @@
 inline float3 hslContrastPx(constant GP& g, device const float* T, float3 x) {
     float3 l = toLight(g, T, x);
     float Y = luma3(l);
-    if (!(Y > 1e-6f)) return x;
+    if (!(Y > kContrastBlack)) return x;
     float k = g.hslContrast;
-    float P = g.contrastPivot;
+    float P = kContrastPivot;
     float v = clamp01(vigVid(g, T, Y));
     float target = v < P ? P * pow(v / P, k) : 1 - P * pow((1 - v) / P, k);
     float gain = vigLin(g, T, target) / Y;

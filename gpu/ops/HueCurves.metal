@@ -1,8 +1,7 @@
 // The hue curves on the card.
 
-// Curves: Hue vs Sat 0, Hue vs Hue 1, Hue vs Luma 2, Luma vs Sat 3, Sat vs Sat 4.
 inline float readCurve(constant GP& g, device const float* T, int curve, float v, bool wrap) {
-    return readHue(T, g.oHc[curve], g.hcN, v, wrap);
+    return readHue(T, g.oHc[curve], kHueCurveN, v, wrap);
 }
 
 inline float3 hueCurvesPx(constant GP& g, device const float* T, float3 c) {
@@ -12,22 +11,22 @@ inline float3 hueCurvesPx(constant GP& g, device const float* T, float3 c) {
 
     // The saturation factor is read before the Hue vs Hue turn and applied after it.
     float satK = 1;
-    if (g.hcOn[0]) satK *= 2 * readCurve(g, T, 0, hue, true);
-    if (g.hcOn[3]) satK *= 2 * readCurve(g, T, 3, Y, false);
-    if (g.hcOn[4]) {
+    if (g.hcOn[HueVsSat]) satK *= 2 * readCurve(g, T, HueVsSat, hue, true);
+    if (g.hcOn[LumaVsSat]) satK *= 2 * readCurve(g, T, LumaVsSat, Y, false);
+    if (g.hcOn[SatVsSat]) {
         float dr = c.x - Y;
         float db = c.z - Y;
-        satK *= 2 * readCurve(g, T, 4, min(1.0f, SATSAT_X * sqrt(dr * dr + db * db)), false);
+        satK *= 2 * readCurve(g, T, SatVsSat, min(1.0f, SATSAT_X * sqrt(dr * dr + db * db)), false);
     }
 
-    if (g.hcOn[1]) {
-        float turn = 0.5f - readCurve(g, T, 1, hue, true);
+    if (g.hcOn[HueVsHue]) {
+        float turn = kHueCurveRest - readCurve(g, T, HueVsHue, hue, true);
         if (turn != 0) {
             // A rotation about the grey axis, then the video luma restored.
             float Y0 = luma3(c);
-            float a = turn * 6.2831853f;
+            float a = turn * kTurnRadians;
             float co = cos(a);
-            float sn = sin(a) * 0.57735027f;
+            float sn = sin(a) * kInverseSqrt3;
             float m = (c.x + c.y + c.z) / 3 * (1 - co);
             float3 n = float3(c.x * co + (c.z - c.y) * sn + m, c.y * co + (c.x - c.z) * sn + m,
                               c.z * co + (c.y - c.x) * sn + m);
@@ -44,10 +43,10 @@ inline float3 hueCurvesPx(constant GP& g, device const float* T, float3 c) {
         c = toVideo(g, T, l);
     }
 
-    if (g.hcOn[2]) {
-        float y = (readCurve(g, T, 2, hue, true) - 0.5f) * 2;
+    if (g.hcOn[HueVsLuma]) {
+        float y = (readCurve(g, T, HueVsLuma, hue, true) - kHueCurveRest) * 2;
         if (y != 0) {
-            float delta = y * Y * min(1.0f, sat / g.hueLuma);
+            float delta = y * Y * min(1.0f, sat / HUE_LUMA_SAT);
             c = float3(c.x + delta, c.y + delta, c.z + delta);
         }
     }

@@ -1,7 +1,7 @@
 // The HSL key on the card: the weight of a colour, and the mask view.
 
 // A hue range "full" when it covers the circle: a grey pixel is not excluded by it.
-inline bool hueRangeFull(float lo, float hi) { return lo <= hi ? hi - lo >= 0.999f : lo - hi <= 0.001f; }
+inline bool hueRangeFull(float lo, float hi) { return lo <= hi ? hi - lo >= kFullHueRange : lo - hi <= kFullHueGap; }
 
 // Distance along the hue circle, 0..1.
 inline float circleDistance(float d) { return d - floor(d); }

@@ -27,8 +27,6 @@ struct BasicSettings {
 
 void fillBasic(const ControlValues& values, BasicSettings& s);
 
-constexpr float kToneGreySpan = 1e-7f;  // tone takes a light spread narrower than this for grey
-
 // Where tone sends a colour's largest or smallest channel (video in), in light.
 inline float toneEnd(const BasicSettings& s, float v) { return vigLin(through(s.toneTable.data(), v)); }
 

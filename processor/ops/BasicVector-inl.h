@@ -20,17 +20,17 @@ HWY_INLINE VF SatEase(float k, VF Y, VF mn, VF mx) {
     const VF zero = hn::Zero(d);
     const VF one = hn::Set(d, 1.0f);
     VF S = hn::Sub(one, hn::Div(mn, Y));
-    const VF U = hn::IfThenElse(hn::Lt(Y, hn::Set(d, 0.999999f)), hn::Div(hn::Sub(mx, Y), hn::Sub(one, Y)), one);
+    const VF U = hn::IfThenElse(hn::Lt(Y, hn::Set(d, kSatEaseWhite)), hn::Div(hn::Sub(mx, Y), hn::Sub(one, Y)), one);
     S = StdMax(S, U);
-    const MF eased = hn::And(hn::Gt(Y, hn::Set(d, 1e-6f)), hn::Gt(S, zero));
+    const MF eased = hn::And(hn::Gt(Y, hn::Set(d, kSatEaseBlack)), hn::Gt(S, zero));
     S = StdMin(S, one);
-    const VF a = hn::Mul(hn::Set(d, 10.0f), S);
-    const float b = std::min(10 * (k - 1), 10.0f);
-    const int j = std::min(static_cast<int>(b), kSatEaseSize - 2);
+    const VF a = hn::Mul(hn::Set(d, static_cast<float>(kSatEaseSteps)), S);
+    const float b = std::min(kSatEaseSteps * (k - 1), static_cast<float>(kSatEaseSteps));
+    const int j = std::min(static_cast<int>(b), kSatEaseSteps - 1);
     const float fb = b - static_cast<float>(j);
     // Lanes that are not eased read row 0; their result is not used.
     const VF aRead = hn::IfThenElseZero(eased, a);
-    const VI i = hn::Min(Truncate(aRead), hn::Set(di, kSatEaseSize - 2));
+    const VI i = hn::Min(Truncate(aRead), hn::Set(di, kSatEaseSteps - 1));
     const VF fa = hn::Sub(aRead, hn::ConvertTo(d, i));
     VF t0, t1, t2, t3;  // the table at rows i and i + 1, columns j and j + 1
     if constexpr (hn::MaxLanes(DF()) >= kSatEaseSize) {

@@ -23,7 +23,7 @@ constexpr float kGainPerDirection = 0.4625f;
 constexpr float kGainPerLevel = 0.25f;
 
 float wheelCh(const WheelsSettings& s, int ch, float x) {
-    const float a = (x - kWheelTableStart) * kWheelTableScale;
+    const float a = (x - kWheelTableStart) * wheelTableScale();
     if (a >= 0 && a < static_cast<float>(kWheelTableN)) {
         const int i = static_cast<int>(a);
         const float* t = s.wheelTable[ch].data();

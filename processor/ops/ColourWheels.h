@@ -13,11 +13,8 @@ namespace slot {
 struct WheelSet;
 }
 
-constexpr int kWheelTableN = 9216;
 constexpr int kWheelTableSize = kWheelTableN + 1;
 using WheelTable = std::array<float, kWheelTableSize>;
-// Table positions per unit of video.
-constexpr float kWheelTableScale = static_cast<float>(kWheelTableN) / kWheelTableSpan;
 
 struct WheelsSettings {
     Flag wheels = 0;

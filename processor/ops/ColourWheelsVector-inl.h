@@ -16,7 +16,7 @@ namespace tolvar::HWY_NAMESPACE {
 // wheelCh: the channel's table over its range, the wheel itself outside it.
 HWY_INLINE void WheelsRun(const WheelsSettings& s, ColourPlanes& c, int count) {
     const DF d;
-    const VF start = hn::Set(d, kWheelTableStart), scale = hn::Set(d, kWheelTableScale);
+    const VF start = hn::Set(d, kWheelTableStart), scale = hn::Set(d, wheelTableScale());
     const VF end = hn::Set(d, static_cast<float>(kWheelTableN));
     ForEachVector(count, [&](int first) {
         for (int ch = 0; ch < 3; ++ch) {

@@ -10,12 +10,6 @@ namespace tolvar {
 struct ControlValues;
 struct PackedFrame;
 
-// Vibrance's constants, which its vector step reads too.
-constexpr float kVibranceBlack = 1e-6f;  // vibrance leaves colours this dark alone
-constexpr float kVibranceGreySpan = 1e-9f;
-constexpr int kVibranceCells = kVibranceGridSize - 1;
-constexpr float kDegreesPerSextant = 60;
-
 struct CreativeSettings {
     Flag creative = 0;  // any of its steps at work (the Look goes by its own reference)
     Flag fadeOn = 0;

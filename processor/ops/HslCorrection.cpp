@@ -32,7 +32,7 @@ bool hslCorrectionNeutral(const HslSettings& s) {
 Rgb hslContrastPx(const HslSettings& s, const Rgb& x) {
     Rgb l = toLight(x);
     const float Y = luma3(l);
-    if (!(Y > 1e-6f)) return x;
+    if (!(Y > kContrastBlack)) return x;
     const float k = s.hslContrast;
     const float v = clamp01NaNToZero(vigVid(Y));
     const float target = v < kContrastPivot ? kContrastPivot * std::pow(v / kContrastPivot, k)

@@ -35,7 +35,7 @@ HWY_INLINE void HslContrast(const HslSettings& s, VF& r, VF& g, VF& b) {
     const VF pivot = hn::Set(d, kContrastPivot);
     VF lr = ToLight(r), lg = ToLight(g), lb = ToLight(b);
     const VF Y = Luma(lr, lg, lb);
-    const MF lit = hn::Gt(Y, hn::Set(d, 1e-6f));
+    const MF lit = hn::Gt(Y, hn::Set(d, kContrastBlack));
     const VF v = Clamp01NaNToZero(ToVideo(Y));
     const MF low = hn::Lt(v, pivot);
     const VF base = hn::IfThenElse(low, hn::Div(v, pivot), hn::Div(hn::Sub(one, v), pivot));

@@ -6,6 +6,8 @@
 #include "processor/StageConstants.h"
 #include "processor/ops/ControlReading.h"
 
+#include <type_traits>
+
 namespace tolvar {
 
 namespace {
@@ -82,7 +84,7 @@ void fillHueCurves(const ControlValues& values, HueCurvesSettings& settings) {
                          [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
         HueTable& table = settings.hueCurveTable[j];
         sampleCurve(std::span(points).first(n), hueCurveEnds(j), table);
-        settings.hcOn[j] = std::any_of(table.begin(), table.end(), [](float v) { return v != 0.5f; });
+        settings.hcOn[j] = std::any_of(table.begin(), table.end(), [](float v) { return v != kHueCurveRest; });
         settings.hueCurves = settings.hueCurves || settings.hcOn[j];
     }
 }
@@ -90,6 +92,11 @@ void fillHueCurves(const ControlValues& values, HueCurvesSettings& settings) {
 void hueCurvesRun(const HueCurvesSettings& s, Rgb* c, int count) {
     for (int i = 0; i < count; ++i) c[i] = hueCurvesPx(s, c[i]);
 }
+
+// The controls describe, and the block carries a flag and an offset for, every curve the step reads.
+static_assert(kHueCurveCount == kHueCurveTables);
+static_assert(std::extent_v<decltype(GP::hcOn)> == kHueCurveTables);
+static_assert(std::extent_v<decltype(GP::oHc)> == kHueCurveTables);
 
 void packHueCurves(const HueCurvesSettings& s, PackedFrame& packed) {
     GP& g = packed.gp;

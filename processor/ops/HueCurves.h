@@ -8,14 +8,8 @@ namespace tolvar {
 struct ControlValues;
 struct PackedFrame;
 
-constexpr int kHueCurveN = 1024;
 constexpr int kHueTableSize = kHueCurveN + 1;
 using HueTable = std::array<float, kHueTableSize>;
-constexpr int kHueCurveTables = 5;  // Hue vs Sat, Hue vs Hue, Hue vs Luma, Luma vs Sat, Sat vs Sat
-enum HueCurve { HueVsSat = 0, HueVsHue = 1, HueVsLuma = 2, LumaVsSat = 3, SatVsSat = 4 };
-constexpr float kHueCurveRest = 0.5f;  // a hue curve's value where it changes nothing
-constexpr float kTurnRadians = 6.2831853f;
-constexpr float kInverseSqrt3 = 0.57735027f;
 
 struct HueCurvesSettings {
     Flag hueCurves = 0;

@@ -112,9 +112,9 @@ MaskRefiner::MaskRefiner(const MaskRefinement& refinement, const MaskBuffer& mas
         boxes_.emplace_back(radius, edge, mask.width);
     };
     if (refinement.denoisePasses >= 1) {
-        const EdgeWindow edge{true, 0.5f * refinement.denoiseEdge, 1 - 0.5f * refinement.denoiseEdge};
+        const EdgeWindow edge{true, refinement.edgeLow(), refinement.edgeHigh()};
         for (int pass = 0; pass < refinement.denoisePasses; ++pass)
-            blur(1, pass + 1 == refinement.denoisePasses ? edge : EdgeWindow{});
+            blur(MaskRefinement::kDenoiseRadius, pass + 1 == refinement.denoisePasses ? edge : EdgeWindow{});
     }
     if (refinement.blurRadius > 0) blur(refinement.blurRadius, {});
 }

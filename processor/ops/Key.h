@@ -33,11 +33,16 @@ bool fillKey(const ControlValues& values, double frameScale, KeySettings& s);
 // Whether the key's mask is blurred or denoised over the whole frame before it is used.
 bool keyNeedsRefining(const KeySettings& s);
 
-// How the whole-frame mask is refined: denoise passes of a radius-1 blur, then the edge step, then the blur.
+// How the whole-frame mask is refined, by the processor and the card alike: denoise passes of a blur of radius
+// kDenoiseRadius, then the edge step, then the blur.
 struct MaskRefinement {
+    static constexpr int kDenoiseRadius = 1;
     int32_t denoisePasses = 0;
-    float denoiseEdge = 0;  // the edge step's window is edge / 2 .. 1 - edge / 2
+    float denoiseEdge = 0;
     int32_t blurRadius = 0;
+    // The edge step's window: edge / 2 .. 1 - edge / 2.
+    float edgeLow() const { return 0.5f * denoiseEdge; }
+    float edgeHigh() const { return 1 - edgeLow(); }
 };
 MaskRefinement maskRefinement(const KeySettings& s);
 // The shown mask: the colour under the weight (Color/Gray, Color/Black) or the weight itself (White/Black).
@@ -47,7 +52,7 @@ void packKey(const KeySettings& s, PackedFrame& packed);
 // The key weight of a stage-A colour (video values).
 float keyOf(const KeySettings& s, const Rgb& c);
 // A hue range "full" when it covers the circle: a grey pixel is not excluded by it.
-inline bool hueRangeFull(float lo, float hi) { return lo <= hi ? hi - lo >= 0.999f : lo - hi <= 0.001f; }
+inline bool hueRangeFull(float lo, float hi) { return lo <= hi ? hi - lo >= kFullHueRange : lo - hi <= kFullHueGap; }
 
 // A frame's mask buffer, held by the caller: width x height weights, row-major.
 struct MaskBuffer {

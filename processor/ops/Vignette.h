@@ -9,9 +9,7 @@ namespace tolvar {
 struct ControlValues;
 struct PackedFrame;
 
-// The vignette grid covers one quarter of the frame: rows by vertical, columns by horizontal distance.
-constexpr int kVigGridRowN = 216;
-constexpr int kVigGridColumnN = 384;
+// The vignette grid, over one quarter of the frame: rows by vertical, columns by horizontal distance.
 using VignetteGrid = std::array<std::array<float, kVigGridColumnN + 1>, kVigGridRowN + 1>;
 
 // The outline and the mix, as fillVignette sets them: all at rest while the vignette is off.
