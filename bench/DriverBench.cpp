@@ -198,11 +198,11 @@ void BM_FfmpegLut3d(benchmark::State& state) {
                                           "-stream_loop", std::to_string(kFrames - 1), "-i", raw.string(),
                                           "-filter_threads", "2", "-vf"};
     const auto timed = [&run](const std::vector<std::string>& filter, double& total) {
-        using tolvarcli::Destination;
+        using tolvartool::Destination;
         std::vector<std::string> command = run;
         command.insert(command.end(), filter.begin(), filter.end());
         const double start = seconds();
-        const bool ran = tolvarcli::runToEnd({command, Destination::inherited(), Destination::inherited(), true}) == 0;
+        const bool ran = tolvartool::runToEnd({command, Destination::inherited(), Destination::inherited(), true}) == 0;
         total += seconds() - start;
         return ran;
     };

@@ -43,7 +43,7 @@ const FilterFunctions& filter() {
 }
 
 // The picture (8-bit RGBA) with up to two codes of grain either way in each colour channel.
-void grainFrame(const tolvarcli::Picture& picture, uint64_t& state, std::vector<uint32_t>& frame) {
+void grainFrame(const tolvartool::Picture& picture, uint64_t& state, std::vector<uint32_t>& frame) {
     auto* bytes = reinterpret_cast<uint8_t*>(frame.data());
     for (size_t i = 0; i < frame.size(); ++i) {
         state ^= state >> 12;  // xorshift64*
@@ -81,7 +81,7 @@ void filterFrames(benchmark::State& state, bool changeEveryFrame, bool vignette 
     f0r_instance_t instance = f.construct(width, height);
     const char* path = grade.c_str();
     f.setParam(instance, &path, 0);
-    const tolvarcli::Picture picture = tolvarcli::samplePicture(static_cast<int>(width), static_cast<int>(height));
+    const tolvartool::Picture picture = tolvartool::samplePicture(static_cast<int>(width), static_cast<int>(height));
     std::vector<uint32_t> in(static_cast<size_t>(width) * height), out(in.size());
     constexpr int kTintParameter = 3;  // Basic On, Temperature, Tint
     double tint = 0;

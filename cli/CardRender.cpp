@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -49,4 +49,4 @@ void renderPictureOnCard(hostsim::GpuHost& gpu, RenderPathLog& pathLog, Picture&
         }
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

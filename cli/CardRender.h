@@ -6,10 +6,10 @@
 #include "hostsim/GpuHost.h"
 #include "toolkit/Picture.h"
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // Renders the picture in place; throws when the card cannot take it or the filter refuses the frame.
 void renderPictureOnCard(hostsim::GpuHost& gpu, RenderPathLog& pathLog, Picture& picture, long time,
                          FrameReport& report);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 Chunk parseChunk(const std::string& text) {
     const size_t slash = text.find('/');
@@ -26,4 +26,4 @@ std::optional<std::pair<long, long>> framesOfChunk(long first, long last, const 
     return std::pair{start, start + size - 1};
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

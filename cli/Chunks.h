@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 struct Chunk {
     long index = 1;  // K, from 1
@@ -21,4 +21,4 @@ Chunk parseChunk(const std::string& text);
 // part is empty (a range shorter than N).
 std::optional<std::pair<long, long>> framesOfChunk(long first, long last, const Chunk& chunk);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

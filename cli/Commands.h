@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 int runControls(const std::vector<std::string>& args);
 int runRender(const std::vector<std::string>& args);
@@ -17,4 +17,4 @@ int runFaces(const std::vector<std::string>& args);
 int runGear(const std::vector<std::string>& args);
 int runFarm(const std::vector<std::string>& args);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

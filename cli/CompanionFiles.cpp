@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -146,4 +146,4 @@ int reported(const char* command, int (*run)(const std::vector<std::string>&), c
 int runLive(const std::vector<std::string>& args) { return reported("live", live, args); }
 int runCompare(const std::vector<std::string>& args) { return reported("compare", compare, args); }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

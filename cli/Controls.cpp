@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -136,4 +136,4 @@ int runControls(const std::vector<std::string>& args) {
     }
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

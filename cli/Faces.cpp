@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -51,4 +51,4 @@ int runFaces(const std::vector<std::string>& args) {
     });
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -26,7 +26,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -331,4 +331,4 @@ int runFarm(const std::vector<std::string>& args) {
     return 2;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

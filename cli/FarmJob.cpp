@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace fs = std::filesystem;
 
@@ -257,4 +257,4 @@ std::vector<ChunkStatus> chunkStatuses(const FarmJob& job) {
     return statuses;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

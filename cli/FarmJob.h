@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 struct FarmJob {
     std::filesystem::path folder;
@@ -50,4 +50,4 @@ struct ChunkStatus {
 // failed otherwise. Throws std::runtime_error when Slurm cannot be asked.
 std::vector<ChunkStatus> chunkStatuses(const FarmJob& job);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

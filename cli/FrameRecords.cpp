@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace fs = std::filesystem;
 
@@ -135,4 +135,4 @@ std::vector<FrameToRender> framesNotWritten(const FramePattern& in, const FrameP
     return frames;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // A fingerprint of bytes, as 32 hexadecimal digits; farmhash's 128 bits, not a defence against forgery.
 class Fingerprint {
@@ -63,4 +63,4 @@ std::vector<FrameToRender> framesNotWritten(long first, long last);
 std::vector<FrameToRender> framesNotWritten(const FramePattern& in, const FramePattern& out, long first, long last,
                                             const std::string& job);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -43,4 +43,4 @@ int runGear(const std::vector<std::string>& args) {
     }
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

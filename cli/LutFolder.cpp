@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -78,4 +78,4 @@ void PreparedLutFolder::activate(const hostsim::Host& host) {
     if (!folder_.path().empty()) ::setenv("TOLVAR_LUT_DIR", folder_.path().c_str(), 1);
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // The bytes of a Cube file named on the command line, or why the effect does not read it: what the name is when
 // it is no file, else the effect's own check.
@@ -34,4 +34,4 @@ private:
     bool active_ = false;
 };
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -186,4 +186,4 @@ Picture runFramesOverlapped(long first, long last, const FrameSteps& steps, int 
     return std::move(road.lastPicture);
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

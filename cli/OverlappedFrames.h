@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 struct FrameSteps {
     // Read and written on threads of their own, two frames at a time, each taken in frame order; rendered on
@@ -27,4 +27,4 @@ inline constexpr int kFramesInFlight = 3;
 // meanwhile (stopIfInterrupted) ends the run between steps as well.
 Picture runFramesOverlapped(long first, long last, const FrameSteps& steps, int framesInFlight = kFramesInFlight);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -309,4 +309,4 @@ int runPanel(const std::vector<std::string>& args) {
     return runWatched("panel", [&] { return panel(parseArguments(args)); });
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -156,4 +156,4 @@ int runPick(const std::vector<std::string>& args) {
     return runWatched("pick", [&] { return pick(parseArguments(args)); });
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -17,7 +17,7 @@
 #include <utility>
 #include <system_error>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -87,4 +87,4 @@ int runPickColor(const std::vector<std::string>& args) {
     });
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

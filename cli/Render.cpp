@@ -38,7 +38,7 @@
 #include <set>
 #include <new>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -400,4 +400,4 @@ int runRender(const std::vector<std::string>& args) {
     return 2;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 hostsim::GpuHost& RenderHosts::filterHost() {
     if (!card_) {
@@ -35,4 +35,4 @@ hostsim::Host& RenderHosts::get(hostsim::HostApp app) {
     return *slot;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 class RenderHosts {
 public:
@@ -33,4 +33,4 @@ private:
     std::unique_ptr<hostsim::GpuHost> card_;
 };
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

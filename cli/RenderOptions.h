@@ -4,7 +4,7 @@
 
 #include "toolkit/OptionReader.h"
 
-namespace tolvarcli {
+namespace tolvartool {
 
 inline constexpr OptionRule kRenderOptions[] = {
     {"--set", true, true}, {"--grade", true, true}, {"--input-lut", true}, {"--look", true},
@@ -12,4 +12,4 @@ inline constexpr OptionRule kRenderOptions[] = {
     {"--companion"},       {"--gpu"},               {"--quiet", false, false, "-q"},
 };
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 RenderPathLog::RenderPathLog(const std::filesystem::path& cacheFolder) : file_(cacheFolder / "render-paths.txt") {
     std::error_code absent;
@@ -29,4 +29,4 @@ std::string RenderPathLog::next() {
     return line.substr(start);
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

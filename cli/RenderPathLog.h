@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 class RenderPathLog {
 public:
@@ -21,4 +21,4 @@ private:
     std::streamoff offset_ = 0;
 };
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

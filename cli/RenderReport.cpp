@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -85,4 +85,4 @@ void summarise(const RenderRoute& route, long frames, const Picture& picture, co
                 describePaths(route, report, frames).c_str(), report.milliseconds, wallSeconds, rate, written.c_str());
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

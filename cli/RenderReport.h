@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 struct FrameReport {
     std::set<std::pair<SampleType, bool>> depths;  // of the pictures read, and whether they had alpha
@@ -34,4 +34,4 @@ void showProgress(long done, long total, double seconds);
 void summarise(const RenderRoute& route, long frames, const Picture& picture, const FrameReport& report,
                double wallSeconds, const std::string& written);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

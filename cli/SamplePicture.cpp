@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -144,4 +144,4 @@ Picture sideBySide(const Picture& before, const Picture& after) {
     return both;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

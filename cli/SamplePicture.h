@@ -4,7 +4,7 @@
 
 #include "toolkit/Picture.h"
 
-namespace tolvarcli {
+namespace tolvartool {
 
 Picture samplePicture(int width = 1280, int height = 720);
 
@@ -14,4 +14,4 @@ const char* demoGrade();
 // Before on the left, after on the right; both 8-bit pictures of the same size.
 Picture sideBySide(const Picture& before, const Picture& after);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -22,12 +22,12 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"controls", tolvarcli::runControls, "tolvar controls [--json] [--visible] [FILTER]",
+    {"controls", tolvartool::runControls, "tolvar controls [--json] [--visible] [FILTER]",
      "  list every control: host index, key, kind, range, default, shown name, hidden or not\n"
      "      --json                 one JSON array of objects\n"
      "      --visible              only the controls a host shows (hidden rows left out)\n"
      "      FILTER                 only the controls whose key or shown name holds FILTER, in any case\n"},
-    {"render", tolvarcli::runRender, "tolvar render IN OUT [options]",
+    {"render", tolvartool::runRender, "tolvar render IN OUT [options]",
      "  renders a picture (or a numbered sequence) through the effect as a host would; with no IN and OUT,\n"
      "  renders the built-in sample picture with a demo grade into out/ (the graded picture and a before/after).\n"
      "  Nothing is written on an error or an interruption: the outputs are moved into place at the end.\n"
@@ -53,7 +53,7 @@ const Command kCommands[] = {
      "      --companion            works with the companion as a host does: reads and writes live.txt,\n"
      "                             compare.txt, snapshot, reference and pick requests in your cache folder\n"
      "      -q                     no summary line\n"},
-    {"farm", tolvarcli::runFarm,
+    {"farm", tolvartool::runFarm,
      "tolvar farm submit IN OUT --frames A-B --chunks N [render options] [--partition P] [--time T] "
      "[--job-name J] | status|wait|resubmit JOB_FOLDER",
      "  renders a sequence on a Slurm cluster as a job array of N chunks (tolvar render --chunk K/N each).\n"
@@ -66,7 +66,7 @@ const Command kCommands[] = {
      "                             those frames\n"
      "      --partition P, --time T, --job-name J\n"
      "                             handed to sbatch as they are\n"},
-    {"pick", tolvarcli::runPick, "tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json] [--grade-out FILE]",
+    {"pick", tolvartool::runPick, "tolvar pick KEY A,R,G,B [--set NAME=VALUE]... [--json] [--grade-out FILE]",
      "  pick the colour A,R,G,B (each 0..255) into the swatch control KEY (\"Key Set Color\",\n"
      "  \"Hue vs Hue Selector\", ...) as a host would, after setting the numeric controls NAME to VALUE;\n"
      "  prints each control the effect changed as \"KEY: OLD -> NEW\", then the effect's log lines\n"
@@ -75,7 +75,7 @@ const Command kCommands[] = {
      "  run's and your cache folder is left alone.\n"
      "      --grade-out FILE       also writes every control that differs from its default as a grade file\n"
      "                             that tolvar render --grade reads\n"},
-    {"live", tolvarcli::runLive,
+    {"live", tolvartool::runLive,
      "tolvar live --key K [--set NAME=VALUE]... [--snapshot N] [--look-preview L] [--reference R] "
      "[--probe NAME=VALUE]...",
      "  writes live.txt into the cache folder as the companion program does, stamped now (the effect follows\n"
@@ -83,10 +83,10 @@ const Command kCommands[] = {
      "  checkbox, --snapshot N asks for snapshot set N of the incoming frame (with --look-preview L, a look\n"
      "  picture through LUT number L), --reference R for reference picture R of the rendered frame (R of\n"
      "  1000000000 or more: a full-resolution centre crop), and --probe sets a control for the snapshot only\n"},
-    {"compare", tolvarcli::runCompare, "tolvar compare --keys K[,K...] --reference R [--mode 0|1|2] | --off",
+    {"compare", tolvartool::runCompare, "tolvar compare --keys K[,K...] --reference R [--mode 0|1|2] | --off",
      "  writes compare.txt: the instances K show reference picture R beside the frame (mode 0), split left\n"
      "  and right (1) or top and bottom (2); --off removes compare.txt: no comparison view\n"},
-    {"panel", tolvarcli::runPanel,
+    {"panel", tolvartool::runPanel,
      "tolvar panel OUT [--width W] [--scale S] [--set NAME=VALUE]... [--click X,Y[,2][,cmd]]... "
      "[--drag X1,Y1:X2,Y2]... [--layout]",
      "  draws every custom control (wheels, key bars, curve editors) as the effect draws it in a host's panel,\n"
@@ -96,15 +96,15 @@ const Command kCommands[] = {
      "      --click X,Y[,2][,cmd]  a click (2: double click, cmd: with Command), in picture pixels\n"
      "      --drag X1,Y1:X2,Y2     a drag; gestures go in order through the effect's own mouse handling\n"
      "                             before the picture is drawn, and each prints the controls it changed\n"},
-    {"pick-color", tolvarcli::runPickColor, "tolvar pick-color [--wait SECONDS]",
+    {"pick-color", tolvartool::runPickColor, "tolvar pick-color [--wait SECONDS]",
      "  asks the effect, in whichever host renders a frame with it next, to let you pick a colour on the\n"
      "  screen; prints \"color R G B device R G B\" (sRGB, then the screen's own), \"cancel\" or \"cancel busy\".\n"
      "  Waits 5 seconds for a host or tolvar render --companion to take the request, then SECONDS\n"
      "  (default 120) for the pick.\n"},
-    {"faces", tolvarcli::runFaces, "tolvar faces IMAGE",
+    {"faces", tolvartool::runFaces, "tolvar faces IMAGE",
      "  loads the effect as Premiere Pro and asks it for the faces in IMAGE; prints \"faces N\" and N lines\n"
      "  X Y WIDTH HEIGHT, fractions of the picture from its top-left corner (at most 16 faces)\n"},
-    {"gear", tolvarcli::runGear, "tolvar gear G1 [G2]",
+    {"gear", tolvartool::runGear, "tolvar gear G1 [G2]",
      "  makes the next left-button drag in Premiere Pro move G1 times the mouse (G2 while Shift is held),\n"
      "  when pressed within 2.5 seconds; each gear above 0.01 and at most 4\n"},
     {"grade", webgrade::runGrade,

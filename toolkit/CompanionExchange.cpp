@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace fs = std::filesystem;
 
@@ -83,4 +83,4 @@ std::optional<std::string> askForFaces(const fs::path& folder, const std::string
     return text;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // HOME + "/Library/Caches/TolvarColor", created when missing; throws when HOME is not set.
 std::filesystem::path companionFolder();
@@ -43,4 +43,4 @@ void removeComparisonFile(const std::filesystem::path& folder);
 std::optional<std::string> askForFaces(const std::filesystem::path& folder, const std::string& token,
                                        const std::string& picture, std::chrono::milliseconds patience);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace fs = std::filesystem;
 
@@ -157,4 +157,4 @@ RenderHome::RenderHome(const std::string& purpose, bool companion, bool countRen
 
 fs::path RenderHome::cacheFolder() const { return companion_ ? companion_->cacheFolder() : private_->cacheFolder(); }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 class CompanionHome {
 public:
@@ -59,4 +59,4 @@ private:
     std::optional<CompanionHome> companion_;
 };
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

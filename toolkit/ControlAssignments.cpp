@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -102,4 +102,4 @@ bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assign
     return true;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 struct Assignment {
     std::string key;
@@ -31,4 +31,4 @@ std::optional<std::string> readGradeFile(const std::string& path, std::vector<As
 // the first assignment at fault.
 bool applyAssignments(hostsim::Host& host, const std::vector<Assignment>& assignments, std::string& error);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 std::pair<long, long> parseFrames(const std::string& text) {
     long first = 0, last = 0;
@@ -63,4 +63,4 @@ std::string FramePattern::at(long frame) const {
     return prefix_ + (field_ ? number : "") + suffix_;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

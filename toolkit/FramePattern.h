@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // "A-B", or "A" for one frame; throws std::invalid_argument naming the text when it is neither.
 std::pair<long, long> parseFrames(const std::string& text);
@@ -29,4 +29,4 @@ private:
     size_t fieldAt_ = 0;
 };
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

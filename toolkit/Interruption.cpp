@@ -8,7 +8,7 @@
 #include <exception>
 #include <iterator>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -66,4 +66,4 @@ int runWatched(const char* command, const std::function<int()>& body) {
     endByPendingSignal();
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 class InterruptionWatch {
 public:
@@ -33,4 +33,4 @@ struct Interrupted {
 // the body throws is that one line, "tolvar COMMAND: why", and status 2.
 int runWatched(const char* command, const std::function<int()>& body);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

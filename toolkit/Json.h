@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // A JSON string literal; quotes, backslashes and control characters escaped.
 inline std::string jsonString(const std::string& text) {
@@ -24,4 +24,4 @@ inline std::string jsonString(const std::string& text) {
     return quoted + "\"";
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

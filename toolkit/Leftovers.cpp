@@ -10,7 +10,7 @@
 #include <map>
 #include <system_error>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace fs = std::filesystem;
 
@@ -41,4 +41,4 @@ void removeGoneRunsTemporaries(const std::vector<fs::path>& outputs) {
     }
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // Whether `path` (a folder when `folder`, else a file; never a link) is the user's own and its maker, the
 // process `maker`, no longer runs.
@@ -19,4 +19,4 @@ bool leftByGoneRun(const std::filesystem::path& path, pid_t maker, bool folder);
 // name (temporaryNameBeside); other files, and other names' temporary files, are left alone.
 void removeGoneRunsTemporaries(const std::vector<std::filesystem::path>& outputs);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace fs = std::filesystem;
 
@@ -39,4 +39,4 @@ std::optional<std::string> whyNotAFile(const std::string& path) {
     return problem ? problem.message() : "not a regular file";
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // The file a path names once links are followed (device and inode), or nullopt when it names none.
 std::optional<std::pair<dev_t, ino_t>> identity(const std::string& path);
@@ -29,4 +29,4 @@ std::optional<FileStamp> stampOf(const std::string& path);
 // or the system's reason), or nullopt for a regular file.
 std::optional<std::string> whyNotAFile(const std::string& path);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

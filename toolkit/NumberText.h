@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 template <typename Number>
 std::optional<Number> numberFromText(std::string_view text, int base = 10) {
@@ -22,4 +22,4 @@ std::optional<Number> numberFromText(std::string_view text, int base = 10) {
     return value;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

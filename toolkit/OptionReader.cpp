@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -75,4 +75,4 @@ Assignment assignmentOption(std::string_view option, const std::string& text) {
     return std::move(*assignment);
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 struct OptionRule {
     std::string_view name;        // "--width"
@@ -40,4 +40,4 @@ GivenOptions readOptions(const std::vector<std::string>& args, const CommandOpti
 // A --set (or --probe) value as a control assignment; the same refusal for every command.
 Assignment assignmentOption(std::string_view option, const std::string& text);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -197,4 +197,4 @@ ProgramResult runOutsideProgram(const std::vector<std::string>& arguments, std::
     return result;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

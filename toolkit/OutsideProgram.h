@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // Where a started program's standard output or standard error goes.
 struct Destination {
@@ -83,4 +83,4 @@ int runToEnd(const ProgramStart& start);
 // at most `limit`, then killed.
 ProgramResult runOutsideProgram(const std::vector<std::string>& arguments, std::chrono::milliseconds limit);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

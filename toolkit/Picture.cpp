@@ -28,7 +28,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -757,4 +757,4 @@ bool OutputBatch::commit(std::string& error) {
     return true;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -21,7 +21,7 @@ class ImageOutput;
 class ImageSpec;
 OIIO_NAMESPACE_END
 
-namespace tolvarcli {
+namespace tolvartool {
 
 enum class SampleType { UInt8, UInt16, Half, Float };
 const char* sampleTypeName(SampleType type);  // "8-bit", "16-bit", "half float", "float"
@@ -103,4 +103,4 @@ private:
     std::unordered_map<std::string, std::list<Pending>::iterator> reserved_;  // not yet written
 };
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -2,7 +2,7 @@
 
 #include "maths/Samples.h"
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -59,4 +59,4 @@ void copyBack(const hostsim::World& world, Picture& picture) {
                        [&](const float& w, size_t i) { picture.floats[i] = w; });
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -4,7 +4,7 @@
 #include "hostsim/HostRender.h"
 #include "toolkit/Picture.h"
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // 8-bit pictures render as the host's own 8-bit layout; 16-bit and float pictures as Premiere Pro's 32-bit float.
 hostsim::PixelKind kindFor(hostsim::HostApp app, const Picture& picture);
@@ -15,4 +15,4 @@ hostsim::World worldOf(const Picture& picture, hostsim::PixelKind kind);
 // The world's pixels into a picture of the same size.
 void copyBack(const hostsim::World& world, Picture& picture);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

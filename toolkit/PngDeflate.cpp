@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -284,4 +284,4 @@ bool writeCompressedPng(std::vector<unsigned char>& stored, const std::function<
     return true;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // Hands `write` the PNG file `stored`, which libpng wrote with its rows unfiltered (filter None) in stored
 // (uncompressed) deflate blocks, with the rows filtered as libpng filters them by default (its adaptive choice
@@ -38,4 +38,4 @@ unsigned long joinedAdler(const std::vector<DeflatedBand>& bands);
 // A PNG's numbers are written most significant byte first.
 void appendBigEndian(std::string& out, uint32_t value);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

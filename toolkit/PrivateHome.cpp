@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace fs = std::filesystem;
 
@@ -97,4 +97,4 @@ void keepUserLutFolder() {
     if (const auto path = tolvar::lutPath(1)) ::setenv("TOLVAR_LUT_DIR", fs::path(*path).parent_path().c_str(), 1);
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // TMPDIR when set (it must name a folder: anything else is refused in a sentence), else /tmp.
 std::filesystem::path systemTemporaryFolder();
@@ -48,4 +48,4 @@ private:
 // not hide the user's own LUT folder, so that folder is named here before HOME changes.
 void keepUserLutFolder();
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

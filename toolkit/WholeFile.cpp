@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace fs = std::filesystem;
 
@@ -98,4 +98,4 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string& e
     return true;
 }
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 // Every temporary name holds this mark, then the process id of the run that made it.
 inline constexpr std::string_view kTemporaryMark = ".tolvar-";
@@ -38,4 +38,4 @@ bool closeOnDisk(int descriptor, int problem, std::string& why);
 // "cannot write PATH: REASON", the older file untouched and no temporary file left.
 bool replaceFile(const std::string& path, std::string_view bytes, std::string& error);
 
-}  // namespace tolvarcli
+}  // namespace tolvartool

@@ -15,7 +15,7 @@ namespace webgrade {
 template <typename Whole>
 std::optional<Whole> wholeParam(const httplib::Request& request, const char* name, Whole lo, Whole hi) {
     if (!request.has_param(name)) return std::nullopt;
-    const auto value = tolvarcli::numberFromText<Whole>(request.get_param_value(name));
+    const auto value = tolvartool::numberFromText<Whole>(request.get_param_value(name));
     if (!value || *value < lo || *value > hi) return std::nullopt;
     return value;
 }

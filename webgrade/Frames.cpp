@@ -6,7 +6,7 @@ namespace webgrade {
 
 namespace {
 
-using tolvarcli::Picture;
+using tolvartool::Picture;
 
 // The frame on screen and the one before it: stepping back and forth between two frames reads no file.
 constexpr size_t kFramesKept = 2;

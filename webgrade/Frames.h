@@ -24,10 +24,10 @@ struct FrameRefused : std::runtime_error {
 class Frames {
 public:
     // Frame `number` from its file; nothing, with one sentence naming the file, when it cannot be read.
-    using Reader = std::function<std::optional<tolvarcli::Picture>(long number, std::string& error)>;
+    using Reader = std::function<std::optional<tolvartool::Picture>(long number, std::string& error)>;
 
     // One picture, as frame 0.
-    explicit Frames(tolvarcli::Picture picture);
+    explicit Frames(tolvartool::Picture picture);
     // The frames first..last of a sequence; the first is read at once, and throws FrameRefused when it cannot be.
     Frames(long first, long last, Reader read);
 
@@ -38,20 +38,20 @@ public:
     // The first frame's size and depth, which every frame shown keeps.
     int width() const { return width_; }
     int height() const { return height_; }
-    bool eightBit() const { return type_ == tolvarcli::SampleType::UInt8; }
-    tolvarcli::SampleType type() const { return type_; }
+    bool eightBit() const { return type_ == tolvartool::SampleType::UInt8; }
+    tolvartool::SampleType type() const { return type_; }
 
     // The frame, read when it is not among those kept; throws FrameRefused.
-    std::shared_ptr<const tolvarcli::Picture> frame(long number);
+    std::shared_ptr<const tolvartool::Picture> frame(long number);
 
 private:
-    using Kept = std::pair<long, std::shared_ptr<const tolvarcli::Picture>>;
-    void keep(long number, std::shared_ptr<const tolvarcli::Picture> picture);
+    using Kept = std::pair<long, std::shared_ptr<const tolvartool::Picture>>;
+    void keep(long number, std::shared_ptr<const tolvartool::Picture> picture);
 
     long first_ = 0, last_ = 0;
     Reader read_;
     int width_ = 0, height_ = 0;
-    tolvarcli::SampleType type_ = tolvarcli::SampleType::UInt8;  // the first frame's, as its file stores it
+    tolvartool::SampleType type_ = tolvartool::SampleType::UInt8;  // the first frame's, as its file stores it
     std::mutex mutex_;
     std::vector<Kept> kept_;  // the frames shown last, newest first
 };

@@ -28,7 +28,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace tolvarcli {
+namespace tolvartool {
 
 namespace {
 
@@ -71,24 +71,24 @@ struct GradeOptions {
     bool companion = false;  // the user's own cache folder, as in a host
 };
 
-constexpr tolvarcli::OptionRule kGradeOptions[] = {
+constexpr tolvartool::OptionRule kGradeOptions[] = {
     {"--grade", true}, {"--port", true}, {"--frames", true}, {"--max-pixels", true}, {"--companion"}, {"--no-browser"}};
 
 GradeOptions parseArguments(const std::vector<std::string>& args) {
     GradeOptions options;
-    const tolvarcli::GivenOptions given = tolvarcli::readOptions(args, {"grade", kGradeOptions, 1, "one picture"});
+    const tolvartool::GivenOptions given = tolvartool::readOptions(args, {"grade", kGradeOptions, 1, "one picture"});
     for (const auto& [option, value] : given.options) {
         if (option == "--grade") {
             options.grade = value;
         } else if (option == "--port") {
-            const auto port = tolvarcli::numberFromText<int>(value);
+            const auto port = tolvartool::numberFromText<int>(value);
             if (!port || *port < 0 || *port > 65535)
                 throw std::invalid_argument("--port takes a port number from 0 to 65535, not \"" + value + "\"");
             options.port = *port;
         } else if (option == "--frames") {
             options.frames = parseFrames(value);
         } else if (option == "--max-pixels") {
-            tolvarcli::setLargestPicture(value);
+            tolvartool::setLargestPicture(value);
         } else if (option == "--companion") {
             options.companion = true;
         } else if (option == "--no-browser") {
@@ -280,13 +280,13 @@ int grade(const GradeOptions& options) {
 
 }  // namespace
 
-}  // namespace tolvarcli
+}  // namespace tolvartool
 
 int webgrade::runGrade(const std::vector<std::string>& args) {
-    const tolvarcli::InterruptionWatch watch;
+    const tolvartool::InterruptionWatch watch;
     std::signal(SIGPIPE, SIG_IGN);  // a page closed mid-answer ends that answer, not the tool
     try {
-        return tolvarcli::grade(tolvarcli::parseArguments(args));
+        return tolvartool::grade(tolvartool::parseArguments(args));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tolvar grade: %s\n", error.what());
         return 2;

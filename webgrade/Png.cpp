@@ -24,12 +24,12 @@ constexpr int kStripsABand = 2;
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 void appendChunk(std::string& out, const char* type, const std::string& data) {
-    tolvarcli::appendBigEndian(out, static_cast<uint32_t>(data.size()));
+    tolvartool::appendBigEndian(out, static_cast<uint32_t>(data.size()));
     const size_t start = out.size();
     out.append(type, 4);
     out += data;
     const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + start);
-    tolvarcli::appendBigEndian(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
+    tolvartool::appendBigEndian(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
 }
 
 // Each row after the filter byte "Up": its difference from the row above, which a photograph's rows keep
@@ -56,8 +56,8 @@ std::string filteredRows(int width, int firstRow, int endRow, int channels, int 
 
 // The rows deflated, the last band ending the stream; each band starts afresh, as Huffman codes alone look
 // at no data before them.
-tolvarcli::DeflatedBand deflateBand(const std::string& rows, bool last) {
-    tolvarcli::DeflatedBand band = tolvarcli::deflateBand(rows, 0, rows.size(), last, kLightCompression, Z_HUFFMAN_ONLY);
+tolvartool::DeflatedBand deflateBand(const std::string& rows, bool last) {
+    tolvartool::DeflatedBand band = tolvartool::deflateBand(rows, 0, rows.size(), last, kLightCompression, Z_HUFFMAN_ONLY);
     if (!band.made) throw std::runtime_error("cannot write a PNG picture");
     return band;
 }
@@ -67,14 +67,14 @@ tolvarcli::DeflatedBand deflateBand(const std::string& rows, bool last) {
 namespace {
 
 // The PNG of these rows: its header, its compressed stream from the bands' and its end.
-std::string pngOf(int width, int height, int channels, const std::vector<tolvarcli::DeflatedBand>& bands) {
+std::string pngOf(int width, int height, int channels, const std::vector<tolvartool::DeflatedBand>& bands) {
     std::string header;
-    tolvarcli::appendBigEndian(header, static_cast<uint32_t>(width));
-    tolvarcli::appendBigEndian(header, static_cast<uint32_t>(height));
+    tolvartool::appendBigEndian(header, static_cast<uint32_t>(width));
+    tolvartool::appendBigEndian(header, static_cast<uint32_t>(height));
     header += std::string{8, static_cast<char>(channels == 4 ? 6 : 2), 0, 0, 0};  // 8 bits, RGBA or RGB, no interlace
     std::string data = {0x78, 0x01};  // a zlib stream: deflate, 32 KiB window, fastest
-    for (const tolvarcli::DeflatedBand& band : bands) data += band.deflated;
-    tolvarcli::appendBigEndian(data, static_cast<uint32_t>(tolvarcli::joinedAdler(bands)));
+    for (const tolvartool::DeflatedBand& band : bands) data += band.deflated;
+    tolvartool::appendBigEndian(data, static_cast<uint32_t>(tolvartool::joinedAdler(bands)));
     std::string png(reinterpret_cast<const char*>(kSignature), sizeof kSignature);
     appendChunk(png, "IHDR", header);
     appendChunk(png, "IDAT", data);
@@ -86,7 +86,7 @@ std::string pngOf(int width, int height, int channels, const std::vector<tolvarc
 
 std::string encodePng(int width, int height, int channels, const uint8_t* pixels, size_t stride, int pixelBytes) {
     if (pixelBytes == 0) pixelBytes = channels;
-    std::vector<tolvarcli::DeflatedBand> bands(static_cast<size_t>(bandsFor(height)));
+    std::vector<tolvartool::DeflatedBand> bands(static_cast<size_t>(bandsFor(height)));
     inBands(height, static_cast<int>(bands.size()), [&](int band, int firstRow, int endRow) {
         std::string rows = filteredRows(width, firstRow, endRow, channels, pixelBytes, pixels, stride, false);
         bands[static_cast<size_t>(band)] = deflateBand(rows, band + 1 == static_cast<int>(bands.size()));

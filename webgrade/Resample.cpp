@@ -10,7 +10,7 @@ namespace webgrade {
 namespace {
 
 // Rows firstRow..endRow of `out`, each pixel the average of the region's pixels under it.
-void fitRows(const tolvarcli::Picture& source, const Region& region, tolvarcli::Picture& out, int firstRow, int endRow) {
+void fitRows(const tolvartool::Picture& source, const Region& region, tolvartool::Picture& out, int firstRow, int endRow) {
     const int width = out.width, height = out.height;
     for (int y = firstRow; y < endRow; ++y) {
         const int y0 = region.y + static_cast<int>(static_cast<int64_t>(y) * region.height / height);
@@ -36,9 +36,9 @@ void fitRows(const tolvarcli::Picture& source, const Region& region, tolvarcli::
 
 }  // namespace
 
-tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int height, std::optional<Region> region) {
+tolvartool::Picture fitted(const tolvartool::Picture& source, int width, int height, std::optional<Region> region) {
     const Region from = region.value_or(Region{0, 0, source.width, source.height});
-    tolvarcli::Picture out;
+    tolvartool::Picture out;
     out.width = width;
     out.height = height;
     out.hasAlpha = source.hasAlpha;

@@ -15,6 +15,6 @@ struct Region {
 
 // The picture's region (the whole picture when none is given) fitted into the box, never enlarged, by
 // averaging the source pixels under each new one.
-tolvarcli::Picture fitted(const tolvarcli::Picture& source, int width, int height, std::optional<Region> region = {});
+tolvartool::Picture fitted(const tolvartool::Picture& source, int width, int height, std::optional<Region> region = {});
 
 }  // namespace webgrade

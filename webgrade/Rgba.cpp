@@ -5,7 +5,7 @@
 
 namespace webgrade {
 
-std::string rgbaOf(const tolvarcli::Picture& picture) {
+std::string rgbaOf(const tolvartool::Picture& picture) {
     if (picture.eightBit()) return std::string(picture.bytes.begin(), picture.bytes.end());
     std::string bytes(picture.floats.size(), '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(tolvar::videoByte(picture.floats[i]));

@@ -10,7 +10,7 @@
 
 namespace webgrade {
 
-std::string rgbaOf(const tolvarcli::Picture& picture);
+std::string rgbaOf(const tolvartool::Picture& picture);
 // The part of a host's frame as rendered, from its own channel order, in bands on several threads: a large
 // preview goes straight from the render's frame to the page's bytes, with no picture between.
 std::string rgbaOf(const hostsim::World& world, const Region& part);

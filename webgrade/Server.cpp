@@ -51,7 +51,7 @@ constexpr const char* kLookKey = "Look";
 
 std::optional<float> decimalParam(const httplib::Request& request, const char* name) {
     if (!request.has_param(name)) return std::nullopt;
-    return tolvarcli::numberFromText<float>(request.get_param_value(name));
+    return tolvartool::numberFromText<float>(request.get_param_value(name));
 }
 
 // Runs the program with these arguments (no shell) and waits for it; its exit status, or -1. What it says
@@ -60,21 +60,21 @@ std::optional<float> decimalParam(const httplib::Request& request, const char* n
 int runProgram(const std::vector<std::string>& arguments, std::string& said, RunningChild& running) {
     std::unique_lock lock(running.mutex);
     if (running.stopped) return -1;
-    tolvarcli::StartedProgram program =
-        tolvarcli::startProgram({arguments, tolvarcli::Destination::discarded(), tolvarcli::Destination::piped()});
+    tolvartool::StartedProgram program =
+        tolvartool::startProgram({arguments, tolvartool::Destination::discarded(), tolvartool::Destination::piped()});
     if (program.pid < 0) return -1;
     running.pid = program.pid;
     running.running = true;
     lock.unlock();
-    tolvarcli::gatherOutput(program, nullptr, &said, kLongestSaying);
+    tolvartool::gatherOutput(program, nullptr, &said, kLongestSaying);
     lock.lock();
     running.pid = 0;  // before it is reaped, so that a stop never signals a number the system gave another
     lock.unlock();
-    const auto status = tolvarcli::waitForProgram(program.pid);
+    const auto status = tolvartool::waitForProgram(program.pid);
     lock.lock();
     running.running = false;
     lock.unlock();
-    return status ? tolvarcli::exitStatus(*status) : -1;
+    return status ? tolvartool::exitStatus(*status) : -1;
 }
 
 }  // namespace
@@ -240,7 +240,7 @@ void Server::answerSet(const httplib::Request& request, httplib::Response& respo
 void Server::answerPick(const httplib::Request& request, httplib::Response& response) {
     if (!request.has_param("color")) return answerPickFromPicture(request, response);
     const std::string colour = request.get_param_value("color");  // RRGGBB
-    const auto value = tolvarcli::numberFromText<unsigned>(colour, 16);
+    const auto value = tolvartool::numberFromText<unsigned>(colour, 16);
     if (colour.size() != 6 || !value) return refuse(response, 400, "a colour is six hexadecimal digits RRGGBB");
     if (!session_.pickColor(request.get_param_value("key"), static_cast<uint8_t>(*value >> 16),
                             static_cast<uint8_t>(*value >> 8), static_cast<uint8_t>(*value)))
@@ -464,10 +464,10 @@ void Server::answerGesture(const httplib::Request& request, httplib::Response& r
 void Server::answerSave(const httplib::Request&, httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
     const uint64_t revision = session_.revision();
-    if (std::string error; !tolvarcli::replaceFile(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture), error))
+    if (std::string error; !tolvartool::replaceFile(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture), error))
         return refuse(response, 500, error);
     session_.markSaved(revision);
-    answerJson(response, "{\"grade\":" + tolvarcli::jsonString(outputs_.grade) + "}");
+    answerJson(response, "{\"grade\":" + tolvartool::jsonString(outputs_.grade) + "}");
 }
 
 // The full picture through tolvar render with the grade just saved, so the export is exactly what that
@@ -475,13 +475,13 @@ void Server::answerSave(const httplib::Request&, httplib::Response& response) {
 void Server::answerExport(const httplib::Request&, httplib::Response& response) {
     const std::lock_guard lock(fileMutex_);
     // The page shows the picture as it was read; a file replaced since is not exported in its place.
-    if (!session_.frames().sequence() && tolvarcli::stampOf(outputs_.picture) != outputs_.pictureStamp)
+    if (!session_.frames().sequence() && tolvartool::stampOf(outputs_.picture) != outputs_.pictureStamp)
         return refuse(response, 409, tolvar::escapedText(outputs_.picture) +
                                          " changed on disk since the page opened it, and the page shows the picture as "
                                          "it was then: nothing was exported. Save keeps the grade; start tolvar grade "
                                          "again to grade the picture as it is now.");
     const uint64_t revision = session_.revision();
-    if (std::string error; !tolvarcli::replaceFile(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture), error))
+    if (std::string error; !tolvartool::replaceFile(outputs_.grade, session_.gradeText("tolvar grade " + outputs_.picture), error))
         return refuse(response, 500, error);
     session_.markSaved(revision);
     std::vector<std::string> arguments = {outputs_.tool, "render", outputs_.picture, outputs_.exported,
@@ -496,9 +496,9 @@ void Server::answerExport(const httplib::Request&, httplib::Response& response) 
         return refuse(response, 500, said.empty() ? "tolvar render could not export the picture (status " +
                                                         std::to_string(status) + ")"
                                                   : said);
-    answerJson(response, "{\"grade\":" + tolvarcli::jsonString(outputs_.grade) +
-                             ",\"picture\":" + tolvarcli::jsonString(outputs_.exported) +
-                             ",\"note\":" + tolvarcli::jsonString(outputs_.exportNote) + "}");
+    answerJson(response, "{\"grade\":" + tolvartool::jsonString(outputs_.grade) +
+                             ",\"picture\":" + tolvartool::jsonString(outputs_.exported) +
+                             ",\"note\":" + tolvartool::jsonString(outputs_.exportNote) + "}");
 }
 
 // The numbered LUT files the Input LUT and the Look can name, by number.
@@ -520,8 +520,8 @@ std::map<long long, std::string> Server::lutFiles() const {
 // past a slider's range.
 std::string Server::unknownLut(const std::string& key, const std::string& value) const {
     if (key != kInputLutKey && key != kLookKey) return {};
-    if (const auto none = tolvarcli::numberFromText<double>(value); none && *none == 0) return {};  // "0.0" too
-    const auto number = tolvarcli::numberFromText<long long>(value);
+    if (const auto none = tolvartool::numberFromText<double>(value); none && *none == 0) return {};  // "0.0" too
+    const auto number = tolvartool::numberFromText<long long>(value);
     if (number && lutFiles().count(*number) != 0) return {};
     return key + "=" + value + " names no LUT file" +
            (outputs_.lutFolder.empty() ? std::string(" (no LUT folder)") : " in " + outputs_.lutFolder);

@@ -31,7 +31,7 @@ struct Outputs {
     std::string cacheFolder; // where the effect and its companion (the page) exchange files and pictures
     std::string exportNote;  // why Export writes another format than the picture's own, or empty
     // The one picture's file as it was when the page opened it (nothing for a sequence's frames, each read as shown).
-    std::optional<tolvarcli::FileStamp> pictureStamp;
+    std::optional<tolvartool::FileStamp> pictureStamp;
 };
 
 // The program an Export runs, while it runs, so that a stop can end it.
@@ -134,7 +134,7 @@ private:
     struct KeptStillScopes {
         long long number = 0;
         int columns = 0, vectorZoom = 0;
-        std::optional<tolvarcli::FileStamp> stamp;
+        std::optional<tolvartool::FileStamp> stamp;
         StillScopes scopes;
     };
     std::mutex stillScopesMutex_;

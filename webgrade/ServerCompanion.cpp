@@ -118,7 +118,7 @@ void Server::answerDeleteStill(const httplib::Request& request, httplib::Respons
         const std::lock_guard lock(companionMutex_);
         // The comparison view of a still that is gone ends with it.
         if (comparing_.number == *number) {
-            tolvarcli::removeComparisonFile(outputs_.cacheFolder);
+            tolvartool::removeComparisonFile(outputs_.cacheFolder);
             comparing_ = {};
         }
         if (!deleteStill(outputs_.cacheFolder, *number)) return refuse(response, 404, "there is no still " + std::to_string(*number));
@@ -132,7 +132,7 @@ void Server::answerStillPicture(const httplib::Request& request, httplib::Respon
     if (!number) return refuse(response, 400, "a still is named by its number");
     std::string error;
     const auto picture =
-        tolvarcli::readPicture((fs::path(outputs_.cacheFolder) / ("reference-" + std::to_string(*number) + ".ppm")).string(), error);
+        tolvartool::readPicture((fs::path(outputs_.cacheFolder) / ("reference-" + std::to_string(*number) + ".ppm")).string(), error);
     if (!picture) return refuse(response, 404, "there is no still " + std::to_string(*number));
     // A thumbnail, or fitted into the box the page asks for (a wipe against the still).
     const auto boxWidth = wholeParam(request, "width", 1, kLargestStillBox), boxHeight = wholeParam(request, "height", 1, kLargestStillBox);
@@ -140,7 +140,7 @@ void Server::answerStillPicture(const httplib::Request& request, httplib::Respon
         return refuse(response, 400, "a still's box is a width and a height of 1 to 8192 pixels");
     const double scale = std::min({1.0, static_cast<double>(boxWidth.value_or(kThumbnailWidth)) / picture->width,
                                    static_cast<double>(boxHeight.value_or(kThumbnailHeight)) / picture->height});
-    const tolvarcli::Picture small = fitted(*picture, std::max(1, static_cast<int>(std::lround(picture->width * scale))),
+    const tolvartool::Picture small = fitted(*picture, std::max(1, static_cast<int>(std::lround(picture->width * scale))),
                                             std::max(1, static_cast<int>(std::lround(picture->height * scale))));
     response.set_content(encodePng(small.width, small.height, 4, small.bytes.data(), small.width * 4u), "image/png");
 }
@@ -149,7 +149,7 @@ void Server::answerStillPicture(const httplib::Request& request, httplib::Respon
 void Server::answerCompare(const httplib::Request& request, httplib::Response& response) {
     const std::lock_guard lock(companionMutex_);
     if (request.get_param_value("off") == "1") {
-        tolvarcli::removeComparisonFile(outputs_.cacheFolder);
+        tolvartool::removeComparisonFile(outputs_.cacheFolder);
         comparing_ = {};
         return answerJson(response, "{\"comparing\":null}");
     }
@@ -159,7 +159,7 @@ void Server::answerCompare(const httplib::Request& request, httplib::Response& r
     std::error_code error;
     if (!fs::exists(fs::path(outputs_.cacheFolder) / ("reference-" + std::to_string(*number) + ".ppm"), error))
         return refuse(response, 404, "there is no still " + std::to_string(*number));
-    tolvarcli::writeComparisonFile(outputs_.cacheFolder, *mode, {session_.instanceKey()}, *number);
+    tolvartool::writeComparisonFile(outputs_.cacheFolder, *mode, {session_.instanceKey()}, *number);
     comparing_ = {*number, *mode};
     answerJson(response, Json{{"comparing", {{"number", *number}, {"mode", *mode}}}}.dump());
 }
@@ -211,14 +211,14 @@ void Server::answerSnapshotPicture(const httplib::Request& request, httplib::Res
 
 std::optional<Server::StillScopes> Server::stillScopes(long long number, int columns, int vectorZoom) {
     const std::string path = (fs::path(outputs_.cacheFolder) / ("reference-" + std::to_string(number) + ".ppm")).string();
-    const auto stamp = tolvarcli::stampOf(path);
+    const auto stamp = tolvartool::stampOf(path);
     if (!stamp) return std::nullopt;
     const std::lock_guard lock(stillScopesMutex_);
     const auto& kept = keptStillScopes_;
     if (kept && kept->number == number && kept->columns == columns && kept->vectorZoom == vectorZoom && kept->stamp == stamp)
         return kept->scopes;
     std::string error;
-    const auto still = tolvarcli::readPicture(path, error);
+    const auto still = tolvartool::readPicture(path, error);
     if (!still || !still->eightBit()) return std::nullopt;
     StillScopes scopes;
     scopes.columns = std::clamp(still->width, kFewestScopeColumns, columns);

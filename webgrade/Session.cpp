@@ -15,7 +15,7 @@ namespace webgrade {
 
 namespace {
 
-using tolvarcli::Picture;
+using tolvartool::Picture;
 
 constexpr size_t kKeptSizes = 4;  // two pages, each with a size of its own while it zooms
 // The scopes of the whole frame, while a part of it is shown, measure it reduced to this many pixels across:
@@ -31,11 +31,11 @@ double newInstanceKey() {
 
 }  // namespace
 
-Session::Session(Frames& frames, const std::vector<tolvarcli::Assignment>& grade)
+Session::Session(Frames& frames, const std::vector<tolvartool::Assignment>& grade)
     : frames_(frames), host_(frames.eightBit() ? hostsim::HostApp::AfterEffects : hostsim::HostApp::Premiere),
       ownKey_(newInstanceKey()) {
     host_.start();
-    if (std::string error; !tolvarcli::applyAssignments(host_, grade, error)) throw std::invalid_argument(error);
+    if (std::string error; !tolvartool::applyAssignments(host_, grade, error)) throw std::invalid_argument(error);
     // The widths the effect records at drawing decide the heights it gives the custom controls.
     for (size_t index = 1; index < host_.params().size(); ++index)
         if (isCustom(host_.params()[index])) host_.drawControl(static_cast<int>(index), frameOf(static_cast<int>(index)));
@@ -55,7 +55,7 @@ void Session::forgetRecords() {
 bool Session::set(const std::string& key, const std::string& value, std::string& error, const std::string& gesture) {
     const std::lock_guard lock(mutex_);
     const Values before = values();
-    if (!tolvarcli::applyAssignments(host_, {{key, value, "the page"}}, error)) return false;
+    if (!tolvartool::applyAssignments(host_, {{key, value, "the page"}}, error)) return false;
     if (!differs(before, values())) return true;
     remember(before, gesture);
     afterChange();
@@ -123,7 +123,7 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
     // Rendered as a host renders a reduced-resolution preview of a part of the layer: the layer keeps its size,
     // the downsample factors say how much smaller the frames are and the origin where the part lies. Key 0 is
     // no instance of the companion's, so it has no comparison view drawn into it.
-    const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), *source);
+    const hostsim::PixelKind kind = tolvartool::kindFor(host_.app(), *source);
     const auto renderLocked = [&](Scaled& into, const Region& part, int partWidth, int partHeight, double key) {
         if (!into.output) into.output.emplace(kind, partWidth, partHeight);
         hostsim::RenderCall call;
@@ -165,8 +165,8 @@ PixelValues Session::pixel(long frame, int x, int y) {
     const Region around = grown(Region{x, y, 1, 1}, kNeighbours, source->width, source->height);
     const Picture part = fitted(*source, around.width, around.height, around);
     const std::lock_guard lock(mutex_);
-    const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), part);
-    hostsim::World input = tolvarcli::worldOf(part, kind);
+    const hostsim::PixelKind kind = tolvartool::kindFor(host_.app(), part);
+    hostsim::World input = tolvartool::worldOf(part, kind);
     hostsim::World output(kind, around.width, around.height);
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(frame);
@@ -177,10 +177,10 @@ PixelValues Session::pixel(long frame, int x, int y) {
     if (const PF_Err result = renderKeyedLocked(input, output, call, instanceKeyLocked()); result != PF_Err_NONE)
         throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
     Picture graded = part;
-    tolvarcli::copyBack(output, graded);
+    tolvartool::copyBack(output, graded);
     const size_t at = (static_cast<size_t>(y - around.y) * around.width + (x - around.x)) * 4;
     PixelValues values;
-    values.depth = source->eightBit() ? 8 : source->type == tolvarcli::SampleType::UInt16 ? 16 : 32;
+    values.depth = source->eightBit() ? 8 : source->type == tolvartool::SampleType::UInt16 ? 16 : 32;
     for (int c = 0; c < 3; ++c) {
         // Read from the frame itself, not from the part fitted from it, which averages nothing at this size.
         const size_t from = (static_cast<size_t>(y) * source->width + x) * 4 + c;
@@ -204,7 +204,7 @@ Session::Scaled& Session::scaledLocked(std::unique_lock<std::mutex>& lock, long 
         made.frame = frame;
         made.region = region;
         made.picture = fitted(source, width, height, region);
-        made.world = tolvarcli::worldOf(made.picture, tolvarcli::kindFor(host_.app(), source));
+        made.world = tolvartool::worldOf(made.picture, tolvartool::kindFor(host_.app(), source));
         lock.lock();
         found = std::find_if(scaled_.begin(), scaled_.end(), same);
         if (found == scaled_.end()) found = scaled_.insert(scaled_.begin(), std::move(made));

@@ -67,7 +67,7 @@ class Session {
 public:
     // The grade's assignments are applied as tolvar render applies them; throws with one sentence on the
     // first at fault.
-    Session(Frames& frames, const std::vector<tolvarcli::Assignment>& grade);
+    Session(Frames& frames, const std::vector<tolvartool::Assignment>& grade);
 
     const Frames& frames() const { return frames_; }
     // Grows with every change of the grade.
@@ -162,8 +162,8 @@ private:
     void afterChange();
     void forgetRecords();
     bool pickLocked(const std::string& key, PF_Pixel color);
-    tolvarcli::Picture keyInputLocked(const tolvarcli::Picture& frame, long time);
-    tolvarcli::Picture renderedLocked(const tolvarcli::Picture& frame, long time, double key);
+    tolvartool::Picture keyInputLocked(const tolvartool::Picture& frame, long time);
+    tolvartool::Picture renderedLocked(const tolvartool::Picture& frame, long time, double key);
     PF_Err renderKeyedLocked(hostsim::World& input, hostsim::World& output, const hostsim::RenderCall& call, double key);
     double instanceKeyLocked();
     bool captureLocked(const std::filesystem::path& folder, long frame, const std::string& requests,
@@ -195,12 +195,12 @@ private:
     struct Scaled {
         long frame = 0;
         Region region;  // the part of the frame fitted
-        tolvarcli::Picture picture;
+        tolvartool::Picture picture;
         std::optional<hostsim::World> world;
         std::optional<hostsim::World> output;
     };
     std::list<Scaled> scaled_;
-    Scaled& scaledLocked(std::unique_lock<std::mutex>& lock, long frame, const tolvarcli::Picture& source,
+    Scaled& scaledLocked(std::unique_lock<std::mutex>& lock, long frame, const tolvartool::Picture& source,
                          const Region& region, int width, int height);
 
     double ownKey_ = 0;               // the instance key while the grade sets none

@@ -53,9 +53,9 @@ PF_Err Session::renderKeyedLocked(hostsim::World& input, hostsim::World& output,
 }
 
 // The whole frame at its own size, rendered as the instance keyed `key` (0: no instance of the companion's).
-tolvarcli::Picture Session::renderedLocked(const tolvarcli::Picture& frame, long time, double key) {
-    const hostsim::PixelKind kind = tolvarcli::kindFor(host_.app(), frame);
-    hostsim::World input = tolvarcli::worldOf(frame, kind);
+tolvartool::Picture Session::renderedLocked(const tolvartool::Picture& frame, long time, double key) {
+    const hostsim::PixelKind kind = tolvartool::kindFor(host_.app(), frame);
+    hostsim::World input = tolvartool::worldOf(frame, kind);
     hostsim::World output(kind, frame.width, frame.height);
     hostsim::RenderCall call;
     call.time = static_cast<A_long>(time);
@@ -63,8 +63,8 @@ tolvarcli::Picture Session::renderedLocked(const tolvarcli::Picture& frame, long
     call.layerHeight = frame.height;
     const PF_Err result = renderKeyedLocked(input, output, call, key);
     if (result != PF_Err_NONE) throw std::runtime_error("the effect refused the frame (error " + std::to_string(result) + ")");
-    tolvarcli::Picture rendered = frame;
-    tolvarcli::copyBack(output, rendered);
+    tolvartool::Picture rendered = frame;
+    tolvartool::copyBack(output, rendered);
     return rendered;
 }
 
@@ -74,14 +74,14 @@ bool Session::captureLocked(const fs::path& folder, long frame, const std::strin
     const auto source = frames_.frame(frame);
     const std::lock_guard lock(mutex_);
     const double key = instanceKeyLocked();
-    tolvarcli::writeLiveFile(folder, key, requests);
+    tolvartool::writeLiveFile(folder, key, requests);
     try {
         renderedLocked(*source, frame, key);
     } catch (...) {
-        tolvarcli::writeLiveFile(folder, key, "");
+        tolvartool::writeLiveFile(folder, key, "");
         throw;
     }
-    tolvarcli::writeLiveFile(folder, key, "");
+    tolvartool::writeLiveFile(folder, key, "");
     std::error_code error;
     return fs::exists(answer, error);
 }
@@ -108,13 +108,13 @@ std::vector<FaceBox> Session::findFaces(const fs::path& folder, long frame) {
     }
     const fs::path picture = folder / "face-picture-page.png";
     const double scale = std::min(1.0, static_cast<double>(kFaceSearchSide) / std::max(source->width, source->height));
-    const tolvarcli::Picture searched =
+    const tolvartool::Picture searched =
         fitted(*source, std::max(1, static_cast<int>(std::lround(source->width * scale))),
                std::max(1, static_cast<int>(std::lround(source->height * scale))));
     const std::string rgba = rgbaOf(searched);
-    tolvarcli::writeWhole(picture, encodePng(searched.width, searched.height, 4,
+    tolvartool::writeWhole(picture, encodePng(searched.width, searched.height, 4,
                                              reinterpret_cast<const uint8_t*>(rgba.data()), searched.width * 4u));
-    const auto answer = tolvarcli::askForFaces(folder, kFaceToken, picture.string(), kFacePatience);
+    const auto answer = tolvartool::askForFaces(folder, kFaceToken, picture.string(), kFacePatience);
     std::error_code ignored;
     fs::remove(picture, ignored);
     if (!answer) throw std::runtime_error("the effect's face finder gave no answer");

@@ -78,12 +78,12 @@ void Session::reset() {
 }
 
 bool Session::applyGrade(const std::string& text, const std::string& name, std::string& error) {
-    std::vector<tolvarcli::Assignment> grade;
-    if (!tolvarcli::parseGrade(text, name, grade, error)) return false;
+    std::vector<tolvartool::Assignment> grade;
+    if (!tolvartool::parseGrade(text, name, grade, error)) return false;
     const std::lock_guard lock(mutex_);
     const Values before = values();
     resetLocked();
-    if (!tolvarcli::applyAssignments(host_, grade, error)) {
+    if (!tolvartool::applyAssignments(host_, grade, error)) {
         restore(before);
         return false;
     }

@@ -24,8 +24,8 @@ bool Session::pickFromBox(const std::string& key, long frame, int x0, int y0, in
     if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 || x1 >= frames_.width() || y1 >= frames_.height()) return false;
     const auto source = frames_.frame(frame);
     const std::lock_guard lock(mutex_);
-    const tolvarcli::Picture keyInput = afterPrimaries ? keyInputLocked(*source, frame) : tolvarcli::Picture{};
-    const tolvarcli::Picture& picture = afterPrimaries ? keyInput : *source;
+    const tolvartool::Picture keyInput = afterPrimaries ? keyInputLocked(*source, frame) : tolvartool::Picture{};
+    const tolvartool::Picture& picture = afterPrimaries ? keyInput : *source;
     // The average of the box's samples, rounded to 8 bits as a swatch holds it.
     const auto channel = [&](int c) {
         double sum = 0;
@@ -43,11 +43,11 @@ bool Session::pickFromBox(const std::string& key, long frame, int x0, int y0, in
 // (the key weighs the HSL correction; the vignette follows it), so what is left is the colour the key reads.
 // The full frame, not the area alone, so that steps reading neighbours (sharpening) see what they see in a render.
 // Rendered as no instance of the companion's (key 0), so no live value, request or comparison view reaches it.
-tolvarcli::Picture Session::keyInputLocked(const tolvarcli::Picture& frame, long time) {
+tolvartool::Picture Session::keyInputLocked(const tolvartool::Picture& frame, long time) {
     const Values kept = values();
     for (const char* step : {"HSL On", "Vignette On"}) host_.params()[host_.indexOf(step)].u.bd.value = 0;
     try {
-        tolvarcli::Picture seen = renderedLocked(frame, time, 0);
+        tolvartool::Picture seen = renderedLocked(frame, time, 0);
         restore(kept);
         return seen;
     } catch (...) {

@@ -35,7 +35,7 @@ std::vector<long long> numbersOf(const fs::path& folder, const std::string& pref
         const std::string name = it->path().filename().string();
         if (!name.starts_with(prefix + "-") || !name.ends_with(".ppm")) continue;
         const std::string digits = name.substr(prefix.size() + 1, name.size() - prefix.size() - 5);
-        const auto number = tolvarcli::numberFromText<long long>(digits);
+        const auto number = tolvartool::numberFromText<long long>(digits);
         if (number && *number >= 1 && std::to_string(*number) == digits) numbers.push_back(*number);
     }
     std::sort(numbers.begin(), numbers.end());
@@ -74,11 +74,11 @@ std::optional<std::string> stillName(const std::string& text) {
 }
 
 void nameStill(const fs::path& folder, long long number, const std::string& name) {
-    tolvarcli::writeWhole(namePath(folder, number), name);
+    tolvartool::writeWhole(namePath(folder, number), name);
 }
 
 void keepStillGrade(const fs::path& folder, long long number, const std::string& grade) {
-    tolvarcli::writeWhole(gradePath(folder, number), grade);
+    tolvartool::writeWhole(gradePath(folder, number), grade);
 }
 
 std::optional<std::string> stillGrade(const fs::path& folder, long long number) {

@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tolvarcli::Destination;
+using tolvartool::Destination;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 48;
@@ -50,7 +50,7 @@ bool makeFrames(std::string& error) {
             "fill:topleft=0.1,0.15,0.2:topright=0.9,0.6,0.3:bottomleft=0.2,0.5,0.3:bottomright=0.95,0.9,0.8",
             "1920x1080", "3", "--pattern", "noise:type=gaussian:mean=0:stddev=0.03:seed=" + std::to_string(frame),
             "1920x1080", "3", "--add", "-d", "uint8", "-o", workspace().at(name)};
-        if (tolvarcli::runToEnd({command, Destination::discarded(), Destination::discarded()}) != 0) {
+        if (tolvartool::runToEnd({command, Destination::discarded(), Destination::discarded()}) != 0) {
             error = "oiiotool could not make the frames";
             return false;
         }
@@ -133,14 +133,14 @@ void BM_Farm(benchmark::State& state) {
         const auto start = Clock::now();
         Watched seen;
         if (chunks == 0) {
-            if (tolvarcli::runToEnd({tolvarCommand({"render"}, grade), Destination::inherited(), Destination::inherited()}) != 0)
+            if (tolvartool::runToEnd({tolvarCommand({"render"}, grade), Destination::inherited(), Destination::inherited()}) != 0)
                 error = "tolvar render failed";
             seen.end = std::chrono::duration<double>(Clock::now() - start).count();
         } else if (chunks < 0) {
             // The command runs on a thread of its own while the records are watched.
             std::atomic<bool> ended{false};
             std::thread command([&] {
-                if (tolvarcli::runToEnd({tolvarCommand({"render"}, grade, {"--chunk", "1/1"}), Destination::inherited(),
+                if (tolvartool::runToEnd({tolvarCommand({"render"}, grade, {"--chunk", "1/1"}), Destination::inherited(),
                                          Destination::inherited()}) != 0)
                     error = "tolvar render --chunk 1/1 failed";
                 ended = true;
@@ -148,7 +148,7 @@ void BM_Farm(benchmark::State& state) {
             seen = watch(start, records, [&] { return ended.load(); });
             command.join();
         } else {
-            const tolvarcli::ProgramResult submitted = tolvarcli::runOutsideProgram(
+            const tolvartool::ProgramResult submitted = tolvartool::runOutsideProgram(
                 tolvarCommand({"farm", "submit"}, grade, {"--chunks", std::to_string(chunks)}), std::chrono::minutes(5));
             if (submitted.status != 0 || submitted.output.empty()) error = "tolvar farm submit failed";
             const std::string job = submitted.output.substr(0, submitted.output.find('\n'));

@@ -28,14 +28,14 @@ constexpr const char* kTypicalGrade =
     "Midtones Wheel Y=-0.05\n";
 
 void previewAfterSliderMove(benchmark::State& state, const char* gradeText, int pictureWidth, int pictureHeight) {
-    const tolvarcli::PrivateHome home("grade-bench");
-    std::vector<tolvarcli::Assignment> grade;
+    const tolvartool::PrivateHome home("grade-bench");
+    std::vector<tolvartool::Assignment> grade;
     std::string error;
-    if (!tolvarcli::parseGrade(gradeText, "grade", grade, error)) {
+    if (!tolvartool::parseGrade(gradeText, "grade", grade, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    webgrade::Frames frames(tolvarcli::samplePicture(pictureWidth, pictureHeight));
+    webgrade::Frames frames(tolvartool::samplePicture(pictureWidth, pictureHeight));
     webgrade::Session session(frames, grade);
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     session.preview(width, height, 0, true, [] { return true; });  // the fitted picture is made once per size
@@ -55,7 +55,7 @@ void previewAfterSliderMove(benchmark::State& state, const char* gradeText, int 
 
 BENCHMARK_CAPTURE(previewAfterSliderMove, typicalGrade, kTypicalGrade, 1920, 1080)
     ->Args({960, 540})->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(previewAfterSliderMove, demoGrade, tolvarcli::demoGrade(), 1920, 1080)
+BENCHMARK_CAPTURE(previewAfterSliderMove, demoGrade, tolvartool::demoGrade(), 1920, 1080)
     ->Args({960, 540})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(previewAfterSliderMove, typicalGrade24Megapixels, kTypicalGrade, 6000, 4000)
     ->Args({1920, 1280})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -64,7 +64,7 @@ namespace {
 
 // The scopes of a graded 1920x1080 preview, as tolvar grade measures them with every picture it sends.
 void scopesOfAPreview(benchmark::State& state) {
-    const tolvarcli::Picture picture = tolvarcli::samplePicture(1920, 1080);
+    const tolvartool::Picture picture = tolvartool::samplePicture(1920, 1080);
     std::vector<uint8_t> rgba(picture.floats.empty() ? picture.bytes : std::vector<uint8_t>(picture.floats.size()));
     for (size_t i = 0; i < picture.floats.size(); ++i) rgba[i] = tolvar::videoByte(picture.floats[i]);
     for (auto _ : state) benchmark::DoNotOptimize(webgrade::scopesOf(rgba.data(), picture.width, picture.height).data());
@@ -82,12 +82,12 @@ namespace {
 // "work_MB": the peak of everything the two hosts took beyond the frames.
 void renderColdFrame(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    const tolvarcli::PrivateHome home("grade-bench");
-    tolvarcli::Picture picture = tolvarcli::samplePicture(3840, 2160);  // its layout, with a photograph's colours
+    const tolvartool::PrivateHome home("grade-bench");
+    tolvartool::Picture picture = tolvartool::samplePicture(3840, 2160);  // its layout, with a photograph's colours
     const std::vector<float> photo = benchpicture::photoLikePicture(picture.width, picture.height);
     for (size_t i = 0; i < photo.size() / 3; ++i)
         for (size_t c = 0; c < 3; ++c) picture.bytes[4 * i + c] = tolvar::videoByte(photo[3 * i + c]);
-    hostsim::World input = tolvarcli::worldOf(picture, hostsim::PixelKind::Argb8);
+    hostsim::World input = tolvartool::worldOf(picture, hostsim::PixelKind::Argb8);
     hostsim::World output(hostsim::PixelKind::Argb8, picture.width, picture.height);
     std::vector<std::byte> copy(input.bytes().size());
     hostsim::Host graded(hostsim::HostApp::AfterEffects), plain(hostsim::HostApp::AfterEffects);

@@ -36,9 +36,9 @@ benchfolder::Workspace& workspace() {
 
 // The command's wall time in seconds, its output thrown away; nothing when it does not end with status 0.
 std::optional<double> secondsOf(const std::vector<std::string>& command) {
-    using tolvarcli::Destination;
+    using tolvartool::Destination;
     const auto start = std::chrono::steady_clock::now();
-    if (tolvarcli::runToEnd({command, Destination::discarded(), Destination::withOutput()}) != 0) return std::nullopt;
+    if (tolvartool::runToEnd({command, Destination::discarded(), Destination::withOutput()}) != 0) return std::nullopt;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -15,14 +15,14 @@ struct CliRun {
 
 // Any shell command line, with the test's HOME.
 inline CliRun runCommand(const std::string& commandLine) {
-    using tolvarcli::Destination;
+    using tolvartool::Destination;
     testHome();
-    tolvarcli::StartedProgram shell = tolvarcli::startProgram(
+    tolvartool::StartedProgram shell = tolvartool::startProgram(
         {{"/bin/sh", "-c", commandLine}, Destination::piped(), Destination::withOutput(), true});
     std::string output;
-    tolvarcli::gatherOutput(shell, &output, nullptr, std::string::npos);
-    const auto status = shell.pid < 0 ? std::nullopt : tolvarcli::waitForProgram(shell.pid);
-    return {status ? tolvarcli::exitStatus(*status) : -1, output};
+    tolvartool::gatherOutput(shell, &output, nullptr, std::string::npos);
+    const auto status = shell.pid < 0 ? std::nullopt : tolvartool::waitForProgram(shell.pid);
+    return {status ? tolvartool::exitStatus(*status) : -1, output};
 }
 
 inline CliRun runTolvar(const std::string& arguments) { return runCommand(std::string(TOLVAR_CLI_PATH) + " " + arguments); }

@@ -60,11 +60,11 @@ struct CliSafety : ::testing::Test {
 // The tool started with these arguments (without "tolvar"), standard output and error on the descriptors given
 // (-1: /dev/null for standard output, the test's own standard error).
 pid_t startTolvar(const std::vector<std::string>& arguments, int output = -1, int errors = -1) {
-    using tolvarcli::Destination;
+    using tolvartool::Destination;
     e2e::testHome();
     std::vector<std::string> all = {TOLVAR_CLI_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    return tolvarcli::startProgram({all, output >= 0 ? Destination::into(output) : Destination::discarded(),
+    return tolvartool::startProgram({all, output >= 0 ? Destination::into(output) : Destination::discarded(),
                                     errors >= 0 ? Destination::into(errors) : Destination::inherited(), true})
         .pid;
 }
@@ -248,7 +248,7 @@ struct SmallDisk {
         if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0) {
             mounted = true;
             reason = std::strerror(ENOSPC);
-        } else if (tolvarcli::findProgram("prlimit")) {
+        } else if (tolvartool::findProgram("prlimit")) {
             prefix = "trap '' XFSZ; prlimit --fsize=65536 ";
             reason = std::strerror(EFBIG);
         }
@@ -663,7 +663,7 @@ TEST_F(CliSafety, HeaderFieldsThatSizeMemoryAreCheckedBeforeReading) {
     // the address space limited (prlimit; not under the address sanitizer, which reserves terabytes of it),
     // the allocation that fails is reported as such.
 #if !defined(__SANITIZE_ADDRESS__)
-    if (tolvarcli::findProgram("prlimit")) {
+    if (tolvartool::findProgram("prlimit")) {
         e2e::writeFile(at("wide.tif"), tiff(10000000, 1, 0, 3, 16));
         const e2e::CliRun run = e2e::runCommand("prlimit --as=3000000000 " + std::string(TOLVAR_CLI_PATH) + " render " +
                                                 at("wide.tif") + " " + at("out.png"));
@@ -730,9 +730,9 @@ bool waitUntil(const std::function<bool()>& ready) {
 
 // A process id that no process has: a child that has ended and been reaped.
 pid_t goneProcess() {
-    using tolvarcli::Destination;
-    const pid_t child = tolvarcli::startProgram({{"true"}, Destination::discarded(), Destination::discarded()}).pid;
-    tolvarcli::waitForProgram(child);
+    using tolvartool::Destination;
+    const pid_t child = tolvartool::startProgram({{"true"}, Destination::discarded(), Destination::discarded()}).pid;
+    tolvartool::waitForProgram(child);
     return child;
 }
 

@@ -112,8 +112,8 @@ public:
         args.insert(args.end(), arguments.begin(), arguments.end());
         if (!browser) args.push_back("--no-browser");
         args.insert(args.end(), {"--grade", (e2e::testHome() / "server-test.grade").string()});
-        const tolvarcli::StartedProgram started = tolvarcli::startProgram(
-            {args, tolvarcli::Destination::piped(), tolvarcli::Destination::inherited(), true});
+        const tolvartool::StartedProgram started = tolvartool::startProgram(
+            {args, tolvartool::Destination::piped(), tolvartool::Destination::inherited(), true});
         if (started.pid < 0) throw std::runtime_error("spawn: " + started.why);
         pid_ = started.pid;
         output_ = ::fdopen(started.output, "r");

@@ -74,7 +74,7 @@ TEST(Chunks, PartsCoverTheRangeOnceInOrderAndDifferByOneFrameAtMost) {
     for (const auto& [first, last, count] : cases) {
         long next = first, shortest = last, longest = 0;
         for (long index = 1; index <= count; ++index) {
-            const auto part = tolvarcli::framesOfChunk(first, last, {index, count});
+            const auto part = tolvartool::framesOfChunk(first, last, {index, count});
             ASSERT_TRUE(part) << first << "-" << last << " part " << index << "/" << count;
             EXPECT_EQ(part->first, next);
             shortest = std::min(shortest, part->second - part->first + 1);
@@ -84,7 +84,7 @@ TEST(Chunks, PartsCoverTheRangeOnceInOrderAndDifferByOneFrameAtMost) {
         EXPECT_EQ(next, last + 1) << first << "-" << last << " in " << count;
         EXPECT_LE(longest - shortest, 1) << first << "-" << last << " in " << count;
     }
-    EXPECT_FALSE(tolvarcli::framesOfChunk(1, 2, {3, 3}));
+    EXPECT_FALSE(tolvartool::framesOfChunk(1, 2, {3, 3}));
 }
 
 TEST(ChunkRender, RefusesChunksOutsideTheirCountAndSaysAnEmptyPartIsEmpty) {

@@ -37,19 +37,19 @@ namespace detail {
 // One run in its own process group, so that a stop also reaches whatever the program started. The
 // status is -1 when the program was stopped, and a signal's number above 128 when one ended it.
 inline e2e::CliRun runOnce(const std::string& commandLine, std::chrono::seconds limit) {
-    using tolvarcli::Destination;
+    using tolvartool::Destination;
     e2e::testHome();
-    tolvarcli::StartedProgram program = tolvarcli::startProgram(
+    tolvartool::StartedProgram program = tolvartool::startProgram(
         {{"/bin/sh", "-c", commandLine}, Destination::piped(), Destination::withOutput(), true, true});
     if (program.pid < 0) return {-1, "cannot start the program: " + program.why};
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // The output closes just before the program ends; a program that hangs after that is stopped too.
-    const bool closed = tolvarcli::gatherOutput(program, &output, nullptr, std::string::npos, deadline);
-    const auto status = closed ? tolvarcli::waitForProgram(program.pid, deadline) : std::nullopt;
+    const bool closed = tolvartool::gatherOutput(program, &output, nullptr, std::string::npos, deadline);
+    const auto status = closed ? tolvartool::waitForProgram(program.pid, deadline) : std::nullopt;
     if (status) return {WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status), output};
     ::kill(-program.pid, SIGKILL);
-    tolvarcli::waitForProgram(program.pid);
+    tolvartool::waitForProgram(program.pid);
     return {-1, output};
 }
 

@@ -8,13 +8,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(fuzz::textOf(data, size));
     try {
-        const auto [first, last] = tolvarcli::parseFrames(text);
+        const auto [first, last] = tolvartool::parseFrames(text);
         fuzz::require(first <= last);
     } catch (const std::invalid_argument&) {
     }
     for (const bool hashes : {false, true}) {
         try {
-            const tolvarcli::FramePattern pattern(text, hashes);
+            const tolvartool::FramePattern pattern(text, hashes);
             for (const long frame : {0L, 7L, 123456789L, -5L}) {
                 const std::string name = pattern.at(frame);
                 if (!pattern.hasField()) fuzz::require(name == pattern.at(0));

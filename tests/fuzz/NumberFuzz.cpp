@@ -6,11 +6,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text = fuzz::textOf(data, size);
-    tolvarcli::numberFromText<int>(text);
-    tolvarcli::numberFromText<long>(text);
-    tolvarcli::numberFromText<int64_t>(text);
-    tolvarcli::numberFromText<unsigned>(text, 16);
-    tolvarcli::numberFromText<float>(text);
-    tolvarcli::numberFromText<double>(text);
+    tolvartool::numberFromText<int>(text);
+    tolvartool::numberFromText<long>(text);
+    tolvartool::numberFromText<int64_t>(text);
+    tolvartool::numberFromText<unsigned>(text, 16);
+    tolvartool::numberFromText<float>(text);
+    tolvartool::numberFromText<double>(text);
     return 0;
 }

@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     httplib::Params params;
     httplib::detail::parse_query_text(std::string(fuzz::textOf(data, size)), params);
     for (const auto& [name, value] : params) {
-        tolvarcli::numberFromText<int>(value);
-        tolvarcli::numberFromText<long>(value);
-        tolvarcli::numberFromText<unsigned>(value, 16);
-        tolvarcli::numberFromText<float>(value);
+        tolvartool::numberFromText<int>(value);
+        tolvartool::numberFromText<long>(value);
+        tolvartool::numberFromText<unsigned>(value, 16);
+        tolvartool::numberFromText<float>(value);
     }
     return 0;
 }

@@ -108,7 +108,7 @@ public:
 
     // A shell command's standard output (SLURM_CONF names this cluster).
     static std::string answer(const std::string& command) {
-        return tolvarcli::runOutsideProgram({"/bin/sh", "-c", command}, std::chrono::minutes(2)).output;
+        return tolvartool::runOutsideProgram({"/bin/sh", "-c", command}, std::chrono::minutes(2)).output;
     }
 
     template <typename Ready>
@@ -122,7 +122,7 @@ public:
     }
 
 private:
-    static bool onPath(const std::string& program) { return tolvarcli::findProgram(program).has_value(); }
+    static bool onPath(const std::string& program) { return tolvartool::findProgram(program).has_value(); }
 
     // A port nobody listens on now, from the system.
     static int freePort() {
@@ -166,8 +166,8 @@ private:
 
     // Starts a daemon in a process group of its own, its output in the cluster's folder.
     void start(const std::vector<std::string>& arguments, const std::string& log) {
-        using tolvarcli::Destination;
-        const tolvarcli::StartedProgram daemon = tolvarcli::startProgram(
+        using tolvartool::Destination;
+        const tolvartool::StartedProgram daemon = tolvartool::startProgram(
             {arguments, Destination::file((folder_ / log).string()), Destination::withOutput(), false, true});
         if (daemon.pid > 0) daemons_.push_back(daemon.pid);
     }

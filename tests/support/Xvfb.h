@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-inline bool toolInstalled(const std::string& name) { return tolvarcli::findProgram(name).has_value(); }
+inline bool toolInstalled(const std::string& name) { return tolvartool::findProgram(name).has_value(); }
 
 class Xvfb {
 public:
@@ -22,9 +22,9 @@ public:
     Xvfb() {
         if (!toolInstalled("Xvfb")) return;
         // The server says its display number on its standard output, kept open while it runs.
-        tolvarcli::StartedProgram server = tolvarcli::startProgram(
+        tolvartool::StartedProgram server = tolvartool::startProgram(
             {{"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"},
-             tolvarcli::Destination::piped(), tolvarcli::Destination::inherited()});
+             tolvartool::Destination::piped(), tolvartool::Destination::inherited()});
         pid_ = server.pid;
         said_ = server.output;
         char number[32] = {};
@@ -46,7 +46,7 @@ public:
         else ::unsetenv("DISPLAY");
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
-            tolvarcli::waitForProgram(pid_);
+            tolvartool::waitForProgram(pid_);
         }
         if (said_ >= 0) ::close(said_);
     }
@@ -65,13 +65,13 @@ private:
 
 // Runs a command line with the test's environment; true when it exits with 0.
 inline bool run(const std::string& command) {
-    using tolvarcli::Destination;
-    return tolvarcli::runToEnd({{"/bin/sh", "-c", command}, Destination::discarded(), Destination::discarded(), true}) == 0;
+    using tolvartool::Destination;
+    return tolvartool::runToEnd({{"/bin/sh", "-c", command}, Destination::discarded(), Destination::discarded(), true}) == 0;
 }
 
 // Where xdotool says the pointer is, as its lines X=, Y=, SCREEN= and WINDOW=.
 inline std::string pointerLocation() {
-    return tolvarcli::runOutsideProgram({"xdotool", "getmouselocation", "--shell"}, std::chrono::seconds(30)).output;
+    return tolvartool::runOutsideProgram({"xdotool", "getmouselocation", "--shell"}, std::chrono::seconds(30)).output;
 }
 
 }  // namespace testsupport

@@ -17,8 +17,8 @@
 
 namespace {
 
-using tolvarcli::FrameSteps;
-using tolvarcli::Picture;
+using tolvartool::FrameSteps;
+using tolvartool::Picture;
 
 // What the steps were asked to do, step by step, from any thread.
 struct Log {
@@ -83,10 +83,10 @@ std::vector<long> frames(long first, long last) {
 }  // namespace
 
 TEST(OverlappedFrames, EveryStepTakesTheFramesInOrderAndAtMostTheBoundAreHeld) {
-    for (const int bound : {tolvarcli::kFramesInFlight, 1}) {
+    for (const int bound : {tolvartool::kFramesInFlight, 1}) {
         for (const std::string slow : {"read", "render", "write", "mixed"}) {
             Log log;
-            const Picture last = tolvarcli::runFramesOverlapped(3, 14, notedSteps(log, 0, 0, 0, slow), bound);
+            const Picture last = tolvartool::runFramesOverlapped(3, 14, notedSteps(log, 0, 0, 0, slow), bound);
             const std::string where = slow + ", " + std::to_string(bound) + " in flight";
             EXPECT_EQ(last.width, 14) << where;
             std::sort(log.read.begin(), log.read.end());  // two reads may run in either order
@@ -123,7 +123,7 @@ TEST(OverlappedFrames, TheFailureReportedIsTheFirstThatOneStepAtATimeMeets) {
             Log log;
             const std::string name = c.reported + std::string(", slow ") + slow;
             try {
-                tolvarcli::runFramesOverlapped(1, 8, notedSteps(log, c.readFails, c.renderFails, c.writeFails, slow));
+                tolvartool::runFramesOverlapped(1, 8, notedSteps(log, c.readFails, c.renderFails, c.writeFails, slow));
                 ADD_FAILURE() << name << ": the run succeeded";
             } catch (const std::runtime_error& error) {
                 EXPECT_EQ(std::string(error.what()), c.reported) << name;
@@ -153,7 +153,7 @@ TEST(OverlappedFrames, OfTwoFailedWritesTheEarlierFrameIsReportedThoughItFailsLa
         if (frame >= 3) throw std::runtime_error("write " + std::to_string(frame));
     };
     try {
-        tolvarcli::runFramesOverlapped(1, 8, steps);
+        tolvartool::runFramesOverlapped(1, 8, steps);
         ADD_FAILURE() << "the run succeeded";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "write 3");
