@@ -12,6 +12,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 struct BasicSettings {
@@ -25,7 +26,7 @@ struct BasicSettings {
     bool atWork() const { return basic != 0; }
 };
 
-void fillBasic(const ControlValues& values, BasicSettings& s);
+void fillBasic(const SettingsSource& source, BasicSettings& s);
 
 constexpr float kToneGreySpan = 1e-7f;  // tone takes a light spread narrower than this for grey
 

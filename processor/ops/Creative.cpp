@@ -3,6 +3,7 @@
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
 #include "processor/LookCurves.h"
+#include "processor/SettingsSource.h"
 #include "processor/StageConstants.h"
 #include "processor/Tables.h"
 #include "processor/ops/ControlReading.h"
@@ -206,7 +207,8 @@ void buildFadeTables(double fade, CreativeSettings& settings) {
     }
 }
 
-void fillCreative(const ControlValues& values, CreativeSettings& s) {
+void fillCreative(const SettingsSource& source, CreativeSettings& s) {
+    const ControlValues& values = source.values;
     const bool enabled = checked(values, slot::CreativeOn);
 
     const double fade = percent(values, slot::FadedFilm);

@@ -8,6 +8,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 // Vibrance's constants, which its vector step reads too.
@@ -38,7 +39,7 @@ struct CreativeSettings {
     bool atWork() const { return creative != 0; }
 };
 
-void fillCreative(const ControlValues& values, CreativeSettings& s);
+void fillCreative(const SettingsSource& source, CreativeSettings& s);
 // detail: the sharpen detail of each pixel.
 void creativeRun(const CreativeSettings& s, Rgb* c, const Rgb* detail, int count);
 void packCreative(const CreativeSettings& s, PackedFrame& packed);

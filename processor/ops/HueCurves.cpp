@@ -3,6 +3,7 @@
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
 #include "processor/Curves.h"
+#include "processor/SettingsSource.h"
 #include "processor/StageConstants.h"
 #include "processor/ops/ControlReading.h"
 
@@ -67,7 +68,8 @@ Rgb hueCurvesPx(const HueCurvesSettings& s, Rgb c) {
 
 }  // namespace
 
-void fillHueCurves(const ControlValues& values, HueCurvesSettings& settings) {
+void fillHueCurves(const SettingsSource& source, HueCurvesSettings& settings) {
+    const ControlValues& values = source.values;
     settings.hueCurves = 0;
     settings.hcOn = {};
     if (!checked(values, slot::CurvesOn)) return;

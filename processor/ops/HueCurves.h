@@ -6,6 +6,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 constexpr int kHueCurveN = 1024;
@@ -25,7 +26,7 @@ struct HueCurvesSettings {
     bool atWork() const { return hueCurves != 0; }
 };
 
-void fillHueCurves(const ControlValues& values, HueCurvesSettings& s);
+void fillHueCurves(const SettingsSource& source, HueCurvesSettings& s);
 void hueCurvesRun(const HueCurvesSettings& s, Rgb* c, int count);
 void packHueCurves(const HueCurvesSettings& s, PackedFrame& packed);
 

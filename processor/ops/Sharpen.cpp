@@ -2,6 +2,7 @@
 
 #include "processor/CardPacking.h"
 #include "processor/PassVectors.h"
+#include "processor/Settings.h"
 
 namespace tolvar {
 
@@ -36,7 +37,10 @@ void fillSoftKernel(double width, double frameScale, SharpenSettings& s) {
 float sharpenAmount(double s) { return s == 0 ? 0.0f : s > 0 ? static_cast<float>(kSharpenGain * s) : kSoftenMix; }
 float blurWidth(double s) { return s > 0 ? kSharpenBlurWidth : static_cast<float>(kSoftenBlurWidth * std::sqrt(-s)); }
 
-void fillSharpen(const SharpenUse& creative, const SharpenUse& hsl, double frameScale, SharpenSettings& s) {
+void fillSharpen(const SettingsSource& source, SharpenSettings& s) {
+    const SharpenUse creative = sharpenUseOf(source.filled.creative);
+    const SharpenUse hsl = sharpenUseOf(source.filled.hsl);
+    const double frameScale = source.frameScale;
     s.softR = 0;
     s.softW = {};
     s.softW[0] = 1;

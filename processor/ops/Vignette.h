@@ -3,6 +3,7 @@
 #pragma once
 
 #include "processor/PixelFunctions.h"
+#include "processor/SettingsSource.h"
 
 namespace tolvar {
 
@@ -37,6 +38,9 @@ struct VignetteSettings {
 
 void fillVignette(const HostGeometry& geometry, const ControlValues& values, int renderWidth, int renderHeight,
                   VignetteSettings& s);
+inline void fillVignette(const SettingsSource& source, VignetteSettings& s) {
+    fillVignette(source.geometry, source.values, source.renderWidth, source.renderHeight, s);
+}
 // The outline's distance grid and the gain table of a vignette at work; nothing while it is off.
 void buildVignetteTables(VignetteSettings& s);
 void buildVignetteGrid(VignetteSettings& s);
