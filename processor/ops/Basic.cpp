@@ -128,7 +128,10 @@ void packBasic(const BasicSettings& s, PackedFrame& packed) {
         copy3(g.gain, s.gain);
     else
         fill3(g.gain, 1);
-    if (s.toneOn) g.oTone = packed.append(s.toneTable);
+}
+
+void packToneTable(const BasicSettings& s, PackedFrame& packed) {
+    if (s.toneOn) packed.gp.oTone = packed.append(s.toneTable);
 }
 
 }  // namespace tolvar

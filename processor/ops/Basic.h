@@ -72,6 +72,8 @@ void knownOfBytes(const BasicSettings& s, const ToneEndsOfBytes& ends, const std
         }
 }
 void packBasic(const BasicSettings& s, PackedFrame& packed);
+// Its tone table, in its fixed place in the card's table buffer (packFrame).
+void packToneTable(const BasicSettings& s, PackedFrame& packed);
 
 // White balance gains in light for temperature t and tint u (both control / 100).
 Float3 balanceGains(double t, double u);

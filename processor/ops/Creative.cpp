@@ -277,6 +277,10 @@ void packCreative(const CreativeSettings& s, PackedFrame& packed) {
     g.skinLo1 = kSkinFullLow;
     g.skinHi1 = kSkinFullHigh;
     g.skinHi0 = kSkinNoneHigh;
+}
+
+void packCreativeTables(const CreativeSettings& s, PackedFrame& packed) {
+    GP& g = packed.gp;
     if (s.vibrance != 0) g.oVib = packed.append(s.vibGrid);  // NaN counts as not 0
     if (s.vibrance > 0) g.oVibU = packed.append(s.vibGridU);
     if (s.fadeOn) {

@@ -43,6 +43,8 @@ void fillCreative(const SettingsSource& source, CreativeSettings& s);
 // detail: the sharpen detail of each pixel.
 void creativeRun(const CreativeSettings& s, Rgb* c, const Rgb* detail, int count);
 void packCreative(const CreativeSettings& s, PackedFrame& packed);
+// Its tables, in their fixed place in the card's table buffer (packFrame).
+void packCreativeTables(const CreativeSettings& s, PackedFrame& packed);
 // What Creative's Sharpen asks of the sharpen blur.
 SharpenUse sharpenUseOf(const CreativeSettings& s);
 

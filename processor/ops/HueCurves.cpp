@@ -98,6 +98,10 @@ void packHueCurves(const HueCurvesSettings& s, PackedFrame& packed) {
     g.hueCurves = s.hueCurves;
     g.hcN = kHueCurveN;
     g.hueLuma = HUE_LUMA_SAT;
+}
+
+void packHueCurveTables(const HueCurvesSettings& s, PackedFrame& packed) {
+    GP& g = packed.gp;
     for (int c = 0; c < kHueCurveTables; ++c) {
         if (!s.hueCurves || !s.hcOn[c]) continue;
         g.hcOn[c] = 1;

@@ -29,5 +29,7 @@ struct HueCurvesSettings {
 void fillHueCurves(const SettingsSource& source, HueCurvesSettings& s);
 void hueCurvesRun(const HueCurvesSettings& s, Rgb* c, int count);
 void packHueCurves(const HueCurvesSettings& s, PackedFrame& packed);
+// The tables of the curves at work, in their fixed place in the card's table buffer (packFrame).
+void packHueCurveTables(const HueCurvesSettings& s, PackedFrame& packed);
 
 }  // namespace tolvar

@@ -64,6 +64,9 @@ void blurDown(const SharpenSettings& s, const float* const* rows, int values, fl
 void packSharpen(const SharpenSettings& s, PackedFrame& packed) {
     packed.gp.detail = s.detail;
     packed.gp.softR = s.softR;
+}
+
+void packSharpenWeights(const SharpenSettings& s, PackedFrame& packed) {
     if (s.detail) packed.gp.oSoftW = packed.append(s.softW, static_cast<size_t>(s.softR) + 1);
 }
 

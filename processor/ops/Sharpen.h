@@ -39,5 +39,7 @@ void blurAcross(const SharpenSettings& s, const float* centre, int values, float
 // starts at 0 and gathers the taps row by row.
 void blurDown(const SharpenSettings& s, const float* const* rows, int values, float* sum);
 void packSharpen(const SharpenSettings& s, PackedFrame& packed);
+// Its blur weights, in their fixed place in the card's table buffer (packFrame).
+void packSharpenWeights(const SharpenSettings& s, PackedFrame& packed);
 
 }  // namespace tolvar

@@ -58,5 +58,7 @@ float vigTau(const VignetteSettings& s, float x, float y);
 // vs: each pixel's distance from the outline.
 void vignetteRun(const VignetteSettings& s, Rgb* c, const float* vs, int count);
 void packVignette(const VignetteSettings& s, PackedFrame& packed);
+// Its grid and gain table, in their fixed place in the card's table buffer (packFrame).
+void packVignetteTables(const VignetteSettings& s, PackedFrame& packed);
 
 }  // namespace tolvar
