@@ -21,7 +21,8 @@
 // The colour steps before the key, in pipeline order, one line each:
 // STEP(name, Settings, fill, pack, scalar step, vector step). name is the step's slice in ProcessorSettings and
 // its pointer in ColourSteps, set while the slice is atWork(). fill(const SettingsSource&, Settings&) fills the
-// slice; pack(const Settings&, PackedFrame&) writes its block fields and appends its tables. The scalar step
+// slice; pack(const Settings&, PackedFrame&) writes its block fields (its tables have their fixed place in the
+// table buffer, laid out by packFrame; a new operation's pack appends its own after them). The scalar step
 // (over Rgb) and the vector step (over ColourPlanes, VectorSteps.cpp) take the slice, the colours and the count,
 // and the sharpen detail or what is known of the incoming colours when they read it. The card's step of the
 // same operation is the scalar step's name with Px for Run.
