@@ -30,29 +30,27 @@ PackedFrame packFrame(const ProcessorSettings& s, const CardFrameShape& shape) {
     g.tableN = kTableN;
     g.gamma = kGamma;
 
-    // The tables go into T in this fixed order; the kernels rely only on the offsets.
+    // The tables go into T in this fixed order, the channels' curve and wheel tables interleaved and the
+    // shared transfer and easing tables among the operations'; the kernels rely only on the offsets.
     for (int c = 0; c < 3; ++c) {
         packRgbCurveTable(s.rgbCurves, c, packed);
         packWheelTable(s.wheels, c, packed);
     }
-    packBasic(s.basic, packed);
+    packToneTable(s.basic, packed);
     g.oDec = packed.append(decodeTable());
     g.oEnc = packed.append(encodeTable());
     g.oSatEase = packed.append(satEaseTable);
-    packCreative(s.creative, packed);
-    packHueCurves(s.hueCurves, packed);
-    packVignette(s.vignette, packed);
-    packSharpen(s.sharpen, packed);
+    packCreativeTables(s.creative, packed);
+    packHueCurveTables(s.hueCurves, packed);
+    packVignetteTables(s.vignette, packed);
+    packSharpenWeights(s.sharpen, packed);
     // T is never empty: the transfer and easing tables are always there.
 
-    packLogView(s.log, packed);
-    packInputLut(s.inputLut, packed);
-    packMidtones(s.midtones, packed);
-    packLook(s.look, packed);
-    packRgbCurves(s.rgbCurves, packed);
-    packWheels(s.wheels, packed);
-    packKey(s.key, packed);
-    packHsl(s.hsl, packed);
+    // Every operation's block fields, in the list's order; an operation's own packing appends any tables it
+    // has beyond the fixed layout above.
+#define TOLVAR_PACK(name, Settings, fill, pack, ...) pack(s.name, packed);
+    TOLVAR_OPERATIONS(TOLVAR_PACK)
+#undef TOLVAR_PACK
     return packed;
 }
 

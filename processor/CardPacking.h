@@ -1,5 +1,6 @@
 // A frame's settings as the card reads them: the pipeline block and the one table buffer it points into. Each
-// operation packs its own fields and tables; packFrame calls them in the fixed order of the table buffer.
+// operation packs its own fields and tables; packFrame lays the tables out in the table buffer's fixed order,
+// then packs every operation's fields in the operations list's order.
 #pragma once
 
 #include "processor/CardBlock.h"

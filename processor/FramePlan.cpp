@@ -60,7 +60,7 @@ FramePlan planFrame(const ProcessorSettings& s, bool effectOn) {
 }
 
 void runColourSteps(const ColourSteps& steps, Rgb* c, const Rgb* detail, int count) {
-#define TOLVAR_RUN_STEP(name, Settings, scalarRun, ...) \
+#define TOLVAR_RUN_STEP(name, Settings, fill, pack, scalarRun, ...) \
     if (steps.name) runStep<scalarRun>(*steps.name, c, detail, count);
     TOLVAR_COLOUR_STEPS(TOLVAR_RUN_STEP)
 #undef TOLVAR_RUN_STEP

@@ -1,30 +1,14 @@
 // A frame's plan: from its settings, the operations at work in pipeline order and the whole-frame passes
 // around them. The CPU driver, the card dispatcher, the snapshots and the frei0r filter walk it. The order of
-// the colour steps is written once, in TOLVAR_COLOUR_STEPS below: the plan, the scalar and the vector walkers
-// are made from it, and a test holds the card's stageA to it. The steps after the key (the HSL correction, the
-// mask view, the vignette) are written in runFinishSteps, its vector form and the card's stageB, which the same
-// test holds to runFinishSteps' order.
+// the colour steps is written once, in TOLVAR_COLOUR_STEPS (Operations.h): the plan, the scalar and the vector
+// walkers are made from it, and a test holds the card's stageA to it. The steps after the key (the HSL
+// correction, the mask view, the vignette) are written in runFinishSteps, its vector form and the card's
+// stageB, which the same test holds to runFinishSteps' order.
 #pragma once
 
 #include "processor/Settings.h"
 
 namespace tolvar {
-
-// The colour steps before the key, in pipeline order, one line each: STEP(name, Settings, scalar step, vector
-// step). name is the step's slice in ProcessorSettings and its pointer in ColourSteps, set while the slice is
-// atWork(); the scalar step (over Rgb) and the vector step (over ColourPlanes, VectorSteps.cpp) take the slice,
-// the colours and the count, and the sharpen detail or what is known of the incoming colours when they read it.
-// The card's step of the same operation is the scalar step's name with Px for Run.
-#define TOLVAR_COLOUR_STEPS(STEP)                                  \
-    STEP(log, LogSettings, logViewRun, LogViewRun)                 \
-    STEP(inputLut, InputLutSettings, inputLutRun, InputLutRun)     \
-    STEP(basic, BasicSettings, basicRun, BasicRun)                 \
-    STEP(midtones, MidtonesSettings, midtonesRun, MidtonesRun)     \
-    STEP(look, LookSettings, lookRun, LookRun)                     \
-    STEP(creative, CreativeSettings, creativeRun, CreativeRun)     \
-    STEP(rgbCurves, RgbCurvesSettings, rgbCurvesRun, RgbCurvesRun) \
-    STEP(hueCurves, HueCurvesSettings, hueCurvesRun, HueCurvesRun) \
-    STEP(wheels, WheelsSettings, wheelsRun, WheelsRun)
 
 // The colour steps of a frame; a step not at work is null. A partial pipeline names only the steps it runs,
 // and may hand a step settings of its own.

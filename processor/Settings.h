@@ -4,47 +4,27 @@
 // work.
 #pragma once
 
+#include "processor/Operations.h"
 #include "processor/SettingTypes.h"
-#include "processor/ops/Basic.h"
-#include "processor/ops/Creative.h"
-#include "processor/ops/HslCorrection.h"
-#include "processor/ops/HueCurves.h"
-#include "processor/ops/InputLut.h"
-#include "processor/ops/Key.h"
-#include "processor/ops/LogView.h"
-#include "processor/ops/Look.h"
-#include "processor/ops/Midtones.h"
-#include "processor/ops/RgbCurves.h"
-#include "processor/ops/Sharpen.h"
-#include "processor/ops/Vignette.h"
-#include "processor/ops/ColourWheels.h"
+#include "processor/SettingsSource.h"
 
 namespace tolvar {
 
 struct ControlValues;
 
-// Fixed size and large (mostly tables): allocate it on the heap. The operations in pipeline order.
+// Fixed size and large (mostly tables): allocate it on the heap. One slice per operation, in the list's order.
 struct ProcessorSettings {
-    LogSettings log;
-    InputLutSettings inputLut;
-    BasicSettings basic;
-    MidtonesSettings midtones;
-    LookSettings look;
-    CreativeSettings creative;
-    RgbCurvesSettings rgbCurves;
-    HueCurvesSettings hueCurves;
-    WheelsSettings wheels;
-    KeySettings key;
-    HslSettings hsl;
-    VignetteSettings vignette;
-    SharpenSettings sharpen;
+#define TOLVAR_SLICE(name, Settings, ...) Settings name;
+    TOLVAR_OPERATIONS(TOLVAR_SLICE)
+#undef TOLVAR_SLICE
 
     // The process-wide transfer tables, attached by buildTables.
     const Table* decodeTable = nullptr;
     const Table* encodeTable = nullptr;
 };
 
-// Fills every field but the tables buildTables makes; loads the Input LUT and the Look. Never fails.
+// Fills every field but the tables buildTables makes, each slice in the list's order; loads the Input LUT and
+// the Look. Never fails.
 void fillSettings(const HostGeometry& geometry, const ControlValues& values, int renderWidth, int renderHeight,
                   ProcessorSettings& settings);
 

@@ -42,7 +42,7 @@ HWY_INLINE void RunStep(const Settings& s, ColourPlanes& c, const ColourPlanes& 
 
 void RunColourSteps(const ColourSteps& steps, ColourPlanes& c, const ColourPlanes& detail, int count,
                     const KnownInput* known) {
-#define TOLVAR_RUN_STEP(name, Settings, scalarRun, VectorRun) \
+#define TOLVAR_RUN_STEP(name, Settings, fill, pack, scalarRun, VectorRun) \
     if (steps.name) RunStep<VectorRun>(*steps.name, c, detail, count, known);
     TOLVAR_COLOUR_STEPS(TOLVAR_RUN_STEP)
 #undef TOLVAR_RUN_STEP

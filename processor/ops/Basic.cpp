@@ -5,6 +5,7 @@
 #include "processor/CardPacking.h"
 #include "processor/LookCurves.h"
 #include "processor/PiecewiseLinear.h"
+#include "processor/SettingsSource.h"
 #include "processor/Tables.h"
 #include "processor/ops/ControlReading.h"
 
@@ -85,7 +86,8 @@ void buildToneTable(const ToneControls& tone, Table& table) {
     }
 }
 
-void fillBasic(const ControlValues& values, BasicSettings& s) {
+void fillBasic(const SettingsSource& source, BasicSettings& s) {
+    const ControlValues& values = source.values;
     const bool enabled = checked(values, slot::BasicOn);
     const double temperature = percent(values, slot::Temperature);
     const double tint = percent(values, slot::Tint);
@@ -126,7 +128,10 @@ void packBasic(const BasicSettings& s, PackedFrame& packed) {
         copy3(g.gain, s.gain);
     else
         fill3(g.gain, 1);
-    if (s.toneOn) g.oTone = packed.append(s.toneTable);
+}
+
+void packToneTable(const BasicSettings& s, PackedFrame& packed) {
+    if (s.toneOn) packed.gp.oTone = packed.append(s.toneTable);
 }
 
 }  // namespace tolvar

@@ -12,6 +12,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 struct BasicSettings {
@@ -25,7 +26,7 @@ struct BasicSettings {
     bool atWork() const { return basic != 0; }
 };
 
-void fillBasic(const ControlValues& values, BasicSettings& s);
+void fillBasic(const SettingsSource& source, BasicSettings& s);
 
 // Where tone sends a colour's largest or smallest channel (video in), in light.
 inline float toneEnd(const BasicSettings& s, float v) { return vigLin(through(s.toneTable.data(), v)); }
@@ -69,6 +70,8 @@ void knownOfBytes(const BasicSettings& s, const ToneEndsOfBytes& ends, const std
         }
 }
 void packBasic(const BasicSettings& s, PackedFrame& packed);
+// Its tone table, in its fixed place in the card's table buffer (packFrame).
+void packToneTable(const BasicSettings& s, PackedFrame& packed);
 
 // White balance gains in light for temperature t and tint u (both control / 100).
 Float3 balanceGains(double t, double u);

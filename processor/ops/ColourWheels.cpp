@@ -3,6 +3,7 @@
 #include "controls/ControlTable.h"
 #include "platform/Dispatch.h"
 #include "processor/CardPacking.h"
+#include "processor/SettingsSource.h"
 #include "processor/StageConstants.h"
 #include "processor/ops/ControlReading.h"
 
@@ -88,7 +89,8 @@ void buildWheelTables(WheelsSettings& settings) {
     });
 }
 
-void fillWheels(const ControlValues& values, WheelsSettings& s) {
+void fillWheels(const SettingsSource& source, WheelsSettings& s) {
+    const ControlValues& values = source.values;
     const WheelNumbers wheels = wheelNumbers(values, slot::Wheels);
     s.lift = wheels.lift;
     s.gammaPow = wheels.power;

@@ -8,6 +8,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 namespace slot {
 struct WheelSet;
@@ -26,7 +27,7 @@ struct WheelsSettings {
     bool atWork() const { return wheels != 0; }
 };
 
-void fillWheels(const ControlValues& values, WheelsSettings& s);
+void fillWheels(const SettingsSource& source, WheelsSettings& s);
 // Builds the tables of wheels at work; nothing while they are off.
 void buildWheelTables(WheelsSettings& s);
 void wheelsRun(const WheelsSettings& s, Rgb* c, int count);

@@ -3,6 +3,7 @@
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
 #include "processor/LookCurves.h"
+#include "processor/SettingsSource.h"
 #include "processor/StageConstants.h"
 #include "processor/Tables.h"
 #include "processor/ops/ControlReading.h"
@@ -206,7 +207,8 @@ void buildFadeTables(double fade, CreativeSettings& settings) {
     }
 }
 
-void fillCreative(const ControlValues& values, CreativeSettings& s) {
+void fillCreative(const SettingsSource& source, CreativeSettings& s) {
+    const ControlValues& values = source.values;
     const bool enabled = checked(values, slot::CreativeOn);
 
     const double fade = percent(values, slot::FadedFilm);
@@ -275,6 +277,10 @@ void packCreative(const CreativeSettings& s, PackedFrame& packed) {
     g.skinLo1 = kSkinFullLow;
     g.skinHi1 = kSkinFullHigh;
     g.skinHi0 = kSkinNoneHigh;
+}
+
+void packCreativeTables(const CreativeSettings& s, PackedFrame& packed) {
+    GP& g = packed.gp;
     if (s.vibrance != 0) g.oVib = packed.append(s.vibGrid);  // NaN counts as not 0
     if (s.vibrance > 0) g.oVibU = packed.append(s.vibGridU);
     if (s.fadeOn) {

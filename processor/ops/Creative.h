@@ -8,6 +8,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 struct CreativeSettings {
@@ -32,10 +33,12 @@ struct CreativeSettings {
     bool atWork() const { return creative != 0; }
 };
 
-void fillCreative(const ControlValues& values, CreativeSettings& s);
+void fillCreative(const SettingsSource& source, CreativeSettings& s);
 // detail: the sharpen detail of each pixel.
 void creativeRun(const CreativeSettings& s, Rgb* c, const Rgb* detail, int count);
 void packCreative(const CreativeSettings& s, PackedFrame& packed);
+// Its tables, in their fixed place in the card's table buffer (packFrame).
+void packCreativeTables(const CreativeSettings& s, PackedFrame& packed);
 // What Creative's Sharpen asks of the sharpen blur.
 SharpenUse sharpenUseOf(const CreativeSettings& s);
 

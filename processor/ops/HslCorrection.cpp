@@ -2,6 +2,7 @@
 
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
+#include "processor/Settings.h"
 #include "processor/StageConstants.h"
 #include "processor/ops/Basic.h"
 #include "processor/ops/ControlReading.h"
@@ -65,7 +66,9 @@ void correctRun(const HslSettings& s, Rgb* x, const Rgb* detail, int count) {
 
 }  // namespace
 
-void fillHsl(const ControlValues& values, const KeySettings& key, bool keyCollapsed, HslSettings& s) {
+void fillHsl(const SettingsSource& source, HslSettings& s) {
+    const ControlValues& values = source.values;
+    const KeySettings& key = source.filled.key;
     const Float3 d = wheelDirection(values.bySlot(slot::HslWheelX), values.bySlot(slot::HslWheelY));
     const double level = values.bySlot(slot::HslWheelLevel);
     for (int c = 0; c < 3; ++c)
@@ -97,7 +100,7 @@ void fillHsl(const ControlValues& values, const KeySettings& key, bool keyCollap
 
     // HSL costs nothing while it changes nothing, unless its mask is shown.
     s.hsl = checked(values, slot::HslOn) && (key.showMask || !hslCorrectionNeutral(s) || s.hsl3) &&
-            (!keyCollapsed || key.invert || key.showMask);
+            (!key.collapsed || key.invert || key.showMask);
 }
 
 void hslCorrectionRun(const HslSettings& s, Rgb* c, const float* m, const Rgb* detail, int count) {

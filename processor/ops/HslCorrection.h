@@ -8,6 +8,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct KeySettings;
 struct PackedFrame;
 
@@ -28,8 +29,8 @@ struct HslSettings {
     bool atWork() const { return hsl != 0; }
 };
 
-// keyCollapsed: an enabled key range collapsed, so that the key takes nothing.
-void fillHsl(const ControlValues& values, const KeySettings& key, bool keyCollapsed, HslSettings& s);
+// Reads the key, filled before it: a collapsed key range takes nothing.
+void fillHsl(const SettingsSource& source, HslSettings& s);
 // Blends the corrected colours of a run into c by the key weights m; detail: the sharpen detail.
 void hslCorrectionRun(const HslSettings& s, Rgb* c, const float* m, const Rgb* detail, int count);
 // What the correction's Sharpen asks of the sharpen blur: nothing while the correction is not at work.

@@ -3,6 +3,7 @@
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
 #include "processor/Curves.h"
+#include "processor/SettingsSource.h"
 #include "processor/StageConstants.h"
 #include "processor/ops/ControlReading.h"
 
@@ -69,7 +70,8 @@ Rgb hueCurvesPx(const HueCurvesSettings& s, Rgb c) {
 
 }  // namespace
 
-void fillHueCurves(const ControlValues& values, HueCurvesSettings& settings) {
+void fillHueCurves(const SettingsSource& source, HueCurvesSettings& settings) {
+    const ControlValues& values = source.values;
     settings.hueCurves = 0;
     settings.hcOn = {};
     if (!checked(values, slot::CurvesOn)) return;
@@ -103,6 +105,10 @@ void packHueCurves(const HueCurvesSettings& s, PackedFrame& packed) {
     g.hueCurves = s.hueCurves;
     g.hcN = kHueCurveN;
     g.hueLuma = HUE_LUMA_SAT;
+}
+
+void packHueCurveTables(const HueCurvesSettings& s, PackedFrame& packed) {
+    GP& g = packed.gp;
     for (int c = 0; c < kHueCurveTables; ++c) {
         if (!s.hueCurves || !s.hcOn[c]) continue;
         g.hcOn[c] = 1;

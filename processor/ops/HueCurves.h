@@ -6,6 +6,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 constexpr int kHueTableSize = kHueCurveN + 1;
@@ -19,8 +20,10 @@ struct HueCurvesSettings {
     bool atWork() const { return hueCurves != 0; }
 };
 
-void fillHueCurves(const ControlValues& values, HueCurvesSettings& s);
+void fillHueCurves(const SettingsSource& source, HueCurvesSettings& s);
 void hueCurvesRun(const HueCurvesSettings& s, Rgb* c, int count);
 void packHueCurves(const HueCurvesSettings& s, PackedFrame& packed);
+// The tables of the curves at work, in their fixed place in the card's table buffer (packFrame).
+void packHueCurveTables(const HueCurvesSettings& s, PackedFrame& packed);
 
 }  // namespace tolvar

@@ -4,6 +4,7 @@
 #include "lut/Lut.h"
 #include "lut/LutCache.h"
 #include "processor/CardPacking.h"
+#include "processor/SettingsSource.h"
 #include "processor/ops/ControlReading.h"
 
 namespace tolvar {
@@ -20,7 +21,8 @@ std::shared_ptr<const Lut> lutNamedBy(const InputLutSettings& s) {
 
 int64_t lutNumberOf(double value) { return value >= 0.5 && value < kLutNumberEnd ? std::llround(value) : 0; }
 
-void fillInputLut(const ControlValues& values, InputLutSettings& s) {
+void fillInputLut(const SettingsSource& source, InputLutSettings& s) {
+    const ControlValues& values = source.values;
     s.inputLutNumber = lutNumberOf(values.bySlot(slot::InputLut));
     s.basicEnabled = checked(values, slot::BasicOn);
     s.inputLut = lutNamedBy(s);

@@ -8,6 +8,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 struct InputLutSettings {
@@ -19,7 +20,7 @@ struct InputLutSettings {
 };
 
 // Fills the number and loads the LUT.
-void fillInputLut(const ControlValues& values, InputLutSettings& s);
+void fillInputLut(const SettingsSource& source, InputLutSettings& s);
 // Whether the settings hold the LUT they name as the LUT cache hands it out now: a file may change on disk
 // while the controls do not.
 bool inputLutCurrent(const InputLutSettings& s);

@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "processor/CardPacking.h"
 #include "processor/PassVectors.h"
+#include "processor/SettingsSource.h"
 #include "processor/ops/ControlReading.h"
 
 #include <algorithm>
@@ -178,7 +179,8 @@ void refineMask(const MaskRefinement& refinement, const MaskBuffer& mask) {
     MaskRefiner(refinement, mask).advance(mask.height);
 }
 
-bool fillKey(const ControlValues& values, double frameScale, KeySettings& s) {
+void fillKey(const SettingsSource& source, KeySettings& s) {
+    const ControlValues& values = source.values;
     s.showMask = checked(values, slot::KeyShowMask);
     s.invert = checked(values, slot::KeyInvert);
     s.maskMode = truncatedHalfUp(values.bySlot(slot::KeyMaskMode));
@@ -204,11 +206,11 @@ bool fillKey(const ControlValues& values, double frameScale, KeySettings& s) {
         s.keyHs[range] = static_cast<float>(highSoft);
     }
     const double denoise = values.bySlot(slot::KeyDenoise);
-    s.keyBlurRadius = nearestInt(frameScale * values.bySlot(slot::KeyBlur));
+    s.keyBlurRadius = nearestInt(source.frameScale * values.bySlot(slot::KeyBlur));
     s.keyDenoisePasses =
         denoise > 0 ? static_cast<int32_t>(std::min(denoise / kDenoisePerPass, kMostDenoisePasses)) + 1 : 0;
     s.keyDenoiseEdge = static_cast<float>(kDenoiseEdge * (denoise / 100));
-    return collapsed;
+    s.collapsed = collapsed;
 }
 
 bool keyNeedsRefining(const KeySettings& s) { return !s.keyAll && (s.keyBlurRadius > 0 || s.keyDenoisePasses > 0); }

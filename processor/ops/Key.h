@@ -10,6 +10,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 struct KeySettings {
@@ -25,11 +26,11 @@ struct KeySettings {
     int32_t keyBlurRadius = 0;
     int32_t keyDenoisePasses = 0;
     float keyDenoiseEdge = 0;
+    Flag collapsed = 0;  // an enabled range collapsed: it takes no value at all
 };
 
-// Fills the ranges and the mask refinement; returns whether an enabled range collapsed (it then takes no value
-// at all).
-bool fillKey(const ControlValues& values, double frameScale, KeySettings& s);
+// Fills the ranges and the mask refinement.
+void fillKey(const SettingsSource& source, KeySettings& s);
 // Whether the key's mask is blurred or denoised over the whole frame before it is used.
 bool keyNeedsRefining(const KeySettings& s);
 

@@ -2,6 +2,7 @@
 
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
+#include "processor/SettingsSource.h"
 #include "processor/StageConstants.h"
 #include "processor/ops/ControlReading.h"
 
@@ -34,7 +35,8 @@ void buildLogTable(LogSettings& s) {
     s.logTable[kTableN] = 1;
 }
 
-void fillLogView(const ControlValues& values, LogSettings& s) {
+void fillLogView(const SettingsSource& source, LogSettings& s) {
+    const ControlValues& values = source.values;
     s.logMix = 0;
     if (!checked(values, slot::BasicOn)) return;
     const double log = percent(values, slot::Log);

@@ -6,6 +6,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 struct LogSettings {
@@ -16,7 +17,7 @@ struct LogSettings {
 };
 
 // Log is part of Basic Correction: off while Basic is off.
-void fillLogView(const ControlValues& values, LogSettings& s);
+void fillLogView(const SettingsSource& source, LogSettings& s);
 // The log display curve sampled into the table.
 void buildLogTable(LogSettings& s);
 void logViewRun(const LogSettings& s, Rgb* c, int count);

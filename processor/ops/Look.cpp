@@ -4,6 +4,7 @@
 #include "lut/Lut.h"
 #include "lut/LutCache.h"
 #include "processor/CardPacking.h"
+#include "processor/SettingsSource.h"
 #include "processor/ops/ControlReading.h"
 #include "processor/ops/InputLut.h"
 
@@ -19,7 +20,8 @@ std::shared_ptr<const Lut> lutNamedBy(const LookSettings& s) {
 
 }  // namespace
 
-void fillLook(const ControlValues& values, LookSettings& s) {
+void fillLook(const SettingsSource& source, LookSettings& s) {
+    const ControlValues& values = source.values;
     s.lookNumber = lutNumberOf(values.bySlot(slot::Look));
     const double intensity = percent(values, slot::Intensity);
     s.lookMix = intensity > 0 ? static_cast<float>(std::min(intensity, kMostLookMix)) : 0.0f;

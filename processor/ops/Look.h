@@ -8,6 +8,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 struct LookSettings {
@@ -20,7 +21,7 @@ struct LookSettings {
 };
 
 // Fills the number and the mix and loads the LUT.
-void fillLook(const ControlValues& values, LookSettings& s);
+void fillLook(const SettingsSource& source, LookSettings& s);
 // Whether the settings hold the LUT they name as the LUT cache hands it out now: a file may change on disk
 // while the controls do not.
 bool lookCurrent(const LookSettings& s);

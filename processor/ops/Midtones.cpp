@@ -2,6 +2,7 @@
 
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
+#include "processor/SettingsSource.h"
 #include "processor/ops/ControlReading.h"
 
 namespace tolvar {
@@ -17,7 +18,8 @@ void buildMidTable(MidtonesSettings& s) {
 
 }  // namespace
 
-void fillMidtones(const ControlValues& values, MidtonesSettings& s) {
+void fillMidtones(const SettingsSource& source, MidtonesSettings& s) {
+    const ControlValues& values = source.values;
     s.midOn = 0;
     s.midPow = 1;
     if (!checked(values, slot::BasicOn)) return;

@@ -6,6 +6,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 struct MidtonesSettings {
@@ -16,7 +17,7 @@ struct MidtonesSettings {
     bool atWork() const { return midOn != 0; }
 };
 
-void fillMidtones(const ControlValues& values, MidtonesSettings& s);
+void fillMidtones(const SettingsSource& source, MidtonesSettings& s);
 void midtonesRun(const MidtonesSettings& s, Rgb* c, int count);
 void packMidtones(const MidtonesSettings& s, PackedFrame& packed);
 

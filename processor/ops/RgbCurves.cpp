@@ -3,6 +3,7 @@
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
 #include "processor/Curves.h"
+#include "processor/SettingsSource.h"
 #include "processor/ops/ControlReading.h"
 
 namespace tolvar {
@@ -41,7 +42,8 @@ void buildRgbCurveTables(const std::array<HermiteCurve, 4>& curves, RgbCurvesSet
 
 }  // namespace
 
-void fillRgbCurves(const ControlValues& values, RgbCurvesSettings& s) {
+void fillRgbCurves(const SettingsSource& source, RgbCurvesSettings& s) {
+    const ControlValues& values = source.values;
     s.rgbCurves = 0;
     if (!checked(values, slot::CurvesOn) || !checked(values, slot::RgbCurvesOn)) return;
     std::array<HermiteCurve, kRgbCurveCount> curves;

@@ -7,6 +7,7 @@
 namespace tolvar {
 
 struct ControlValues;
+struct SettingsSource;
 struct PackedFrame;
 
 struct RgbCurvesSettings {
@@ -17,7 +18,7 @@ struct RgbCurvesSettings {
     bool atWork() const { return rgbCurves != 0; }
 };
 
-void fillRgbCurves(const ControlValues& values, RgbCurvesSettings& s);
+void fillRgbCurves(const SettingsSource& source, RgbCurvesSettings& s);
 void rgbCurvesRun(const RgbCurvesSettings& s, Rgb* c, int count);
 
 // One channel through its curve: 8-bit samples read the byte table, floats the curve table.

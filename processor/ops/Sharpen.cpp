@@ -2,6 +2,7 @@
 
 #include "processor/CardPacking.h"
 #include "processor/PassVectors.h"
+#include "processor/Settings.h"
 
 namespace tolvar {
 
@@ -36,7 +37,10 @@ void fillSoftKernel(double width, double frameScale, SharpenSettings& s) {
 float sharpenAmount(double s) { return s == 0 ? 0.0f : s > 0 ? static_cast<float>(kSharpenGain * s) : kSoftenMix; }
 float blurWidth(double s) { return s > 0 ? kSharpenBlurWidth : static_cast<float>(kSoftenBlurWidth * std::sqrt(-s)); }
 
-void fillSharpen(const SharpenUse& creative, const SharpenUse& hsl, double frameScale, SharpenSettings& s) {
+void fillSharpen(const SettingsSource& source, SharpenSettings& s) {
+    const SharpenUse creative = sharpenUseOf(source.filled.creative);
+    const SharpenUse hsl = sharpenUseOf(source.filled.hsl);
+    const double frameScale = source.frameScale;
     s.softR = 0;
     s.softW = {};
     s.softW[0] = 1;
@@ -60,6 +64,9 @@ void blurDown(const SharpenSettings& s, const float* const* rows, int values, fl
 void packSharpen(const SharpenSettings& s, PackedFrame& packed) {
     packed.gp.detail = s.detail;
     packed.gp.softR = s.softR;
+}
+
+void packSharpenWeights(const SharpenSettings& s, PackedFrame& packed) {
     if (s.detail) packed.gp.oSoftW = packed.append(s.softW, static_cast<size_t>(s.softR) + 1);
 }
 

@@ -8,6 +8,7 @@
 namespace tolvar {
 
 struct PackedFrame;
+struct SettingsSource;
 
 struct SharpenSettings {
     Flag detail = 0;  // the blur runs
@@ -26,8 +27,8 @@ struct SharpenUse {
     float amount = 0;
     float width = 0;
 };
-// creative: Creative's Sharpen; hsl: the HSL correction's. Creative's width wins when both ask.
-void fillSharpen(const SharpenUse& creative, const SharpenUse& hsl, double frameScale, SharpenSettings& s);
+// Reads what Creative's Sharpen and the HSL correction's, filled before it, ask. Creative's width wins when both ask.
+void fillSharpen(const SettingsSource& source, SharpenSettings& s);
 
 // The blur reaches this many pixels either side.
 inline int sharpenReach(const SharpenSettings& s) { return s.softR; }
@@ -38,5 +39,7 @@ void blurAcross(const SharpenSettings& s, const float* centre, int values, float
 // starts at 0 and gathers the taps row by row.
 void blurDown(const SharpenSettings& s, const float* const* rows, int values, float* sum);
 void packSharpen(const SharpenSettings& s, PackedFrame& packed);
+// Its blur weights, in their fixed place in the card's table buffer (packFrame).
+void packSharpenWeights(const SharpenSettings& s, PackedFrame& packed);
 
 }  // namespace tolvar

@@ -229,10 +229,12 @@ void packVignette(const VignetteSettings& s, PackedFrame& packed) {
     g.vK = s.vK;
     g.vtNU = kVigGridColumnN;
     g.vtNV = kVigGridRowN;
-    if (s.vignette) {
-        g.oVig = packed.append(s.vigGrid);
-        g.oVigGain = packed.append(s.vigGain);
-    }
+}
+
+void packVignetteTables(const VignetteSettings& s, PackedFrame& packed) {
+    if (!s.vignette) return;
+    packed.gp.oVig = packed.append(s.vigGrid);
+    packed.gp.oVigGain = packed.append(s.vigGain);
 }
 
 }  // namespace tolvar

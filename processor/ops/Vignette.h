@@ -3,6 +3,7 @@
 #pragma once
 
 #include "processor/PixelFunctions.h"
+#include "processor/SettingsSource.h"
 
 namespace tolvar {
 
@@ -40,6 +41,9 @@ struct VignetteSettings : VignetteShape {
 
 void fillVignette(const HostGeometry& geometry, const ControlValues& values, int renderWidth, int renderHeight,
                   VignetteSettings& s);
+inline void fillVignette(const SettingsSource& source, VignetteSettings& s) {
+    fillVignette(source.geometry, source.values, source.renderWidth, source.renderHeight, s);
+}
 // The outline's distance grid and the gain table of a vignette at work; nothing while it is off.
 void buildVignetteTables(VignetteSettings& s);
 void buildVignetteGrid(VignetteSettings& s);
@@ -57,5 +61,7 @@ float vigTau(const VignetteSettings& s, float x, float y);
 // vs: each pixel's distance from the outline.
 void vignetteRun(const VignetteSettings& s, Rgb* c, const float* vs, int count);
 void packVignette(const VignetteSettings& s, PackedFrame& packed);
+// Its grid and gain table, in their fixed place in the card's table buffer (packFrame).
+void packVignetteTables(const VignetteSettings& s, PackedFrame& packed);
 
 }  // namespace tolvar

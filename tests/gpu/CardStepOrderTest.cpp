@@ -29,7 +29,7 @@ std::string functionBody(const std::string& source, const std::string& head) {
 // The card's name of a colour step: the scalar step's, with Px for Run.
 std::vector<std::string> cardStepsInListOrder() {
     std::vector<std::string> names;
-#define TOLVAR_CARD_STEP_NAME(name, Settings, scalarRun, ...) names.push_back(#scalarRun);
+#define TOLVAR_CARD_STEP_NAME(name, Settings, fill, pack, scalarRun, ...) names.push_back(#scalarRun);
     TOLVAR_COLOUR_STEPS(TOLVAR_CARD_STEP_NAME)
 #undef TOLVAR_CARD_STEP_NAME
     for (std::string& name : names) name.replace(name.size() - 3, 3, "Px");
