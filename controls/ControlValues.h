@@ -12,9 +12,8 @@ namespace tolvar {
 struct ControlValues {
     std::array<double, kHostParamCount> byIndex{};
 
-    double at(int hostIndex) const { return byIndex[hostIndex]; }
-    double bySlot(int slotNumber) const { return byIndex[slotNumber]; }  // a slot is a host index
-    bool isOn(int slotNumber) const { return bySlot(slotNumber) != 0; }
+    double at(int hostIndex) const { return byIndex[hostIndex]; }  // a slot names a host index
+    bool isOn(int hostIndex) const { return at(hostIndex) != 0; }
 };
 
 // Every control at its default.

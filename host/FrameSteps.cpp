@@ -34,7 +34,7 @@ bool referenceCapturePending(const FrameCompanion& companion) {
 }  // namespace
 
 std::optional<ControlValues> readLiveOverrides(const ControlValues& values, FrameCompanion& companion) {
-    companion.instanceKey = values.bySlot(slot::Snapshot);
+    companion.instanceKey = values.at(slot::Snapshot);
     companion.live = readLive(companion.instanceKey);
     if (companion.live.overrides.empty()) return std::nullopt;
     ControlValues live = values;

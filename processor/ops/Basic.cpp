@@ -95,7 +95,7 @@ void fillBasic(const SettingsSource& source, BasicSettings& s) {
     s.gain = s.linGain ? balanceGains(temperature, tint) : Float3{1, 1, 1};
 
     s.basicSat = enabled ? static_cast<float>(percent(values, slot::BasicSaturation)) : 1.0f;
-    const ToneControls tone = {values.bySlot(slot::Exposure),   percent(values, slot::Contrast),
+    const ToneControls tone = {values.at(slot::Exposure),   percent(values, slot::Contrast),
                                percent(values, slot::Highlights), percent(values, slot::Shadows),
                                percent(values, slot::Whites),   percent(values, slot::Blacks)};
     s.toneOn = enabled && (tone.exposure != 0 || tone.contrast != 0 || tone.highlights != 0 ||

@@ -54,8 +54,8 @@ WheelNumbers wheelNumbers(const ControlValues& values, const slot::WheelSet& set
     Float3 d[3];
     float level[3];
     for (int range = 0; range < 3; ++range) {
-        d[range] = wheelDirection(values.bySlot(set.x(range)), values.bySlot(set.y(range)));
-        level[range] = static_cast<float>(values.bySlot(set.level(range)));
+        d[range] = wheelDirection(values.at(set.x(range)), values.at(set.y(range)));
+        level[range] = static_cast<float>(values.at(set.level(range)));
     }
     const float midPower = std::exp2(level[1] * (level[1] > 0 ? kPowerStopsRaised : kPowerStopsLowered));
     WheelNumbers numbers;

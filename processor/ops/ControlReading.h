@@ -11,9 +11,9 @@
 
 namespace tolvar {
 
-inline bool checked(const ControlValues& values, int slotNumber) { return std::trunc(values.bySlot(slotNumber)) != 0; }
+inline bool checked(const ControlValues& values, int slotNumber) { return std::trunc(values.at(slotNumber)) != 0; }
 
-inline double percent(const ControlValues& values, int slotNumber) { return values.bySlot(slotNumber) / 100; }
+inline double percent(const ControlValues& values, int slotNumber) { return values.at(slotNumber) / 100; }
 
 // value + 0.5 truncated, kept inside the int range; NaN gives 0.
 inline int32_t truncatedHalfUp(double value) {

@@ -232,9 +232,9 @@ void fillCreative(const SettingsSource& source, CreativeSettings& s) {
     }
 
     // The tints are computed whatever the checkbox.
-    tintFactorPair(values.bySlot(slot::ShadowTintX), values.bySlot(slot::ShadowTintY), kShadowTint, s.tintS,
+    tintFactorPair(values.at(slot::ShadowTintX), values.at(slot::ShadowTintY), kShadowTint, s.tintS,
                    s.tintS2);
-    tintFactorPair(values.bySlot(slot::HighlightTintX), values.bySlot(slot::HighlightTintY), kHighlightTint,
+    tintFactorPair(values.at(slot::HighlightTintX), values.at(slot::HighlightTintY), kHighlightTint,
                    s.tintH, s.tintH2);
     s.tintSP = kShadowTintPower;
     s.tintBal = static_cast<float>(percent(values, slot::TintBalance) * kTintBalanceScale);

@@ -69,8 +69,8 @@ void correctRun(const HslSettings& s, Rgb* x, const Rgb* detail, int count) {
 void fillHsl(const SettingsSource& source, HslSettings& s) {
     const ControlValues& values = source.values;
     const KeySettings& key = source.filled.key;
-    const Float3 d = wheelDirection(values.bySlot(slot::HslWheelX), values.bySlot(slot::HslWheelY));
-    const double level = values.bySlot(slot::HslWheelLevel);
+    const Float3 d = wheelDirection(values.at(slot::HslWheelX), values.at(slot::HslWheelY));
+    const double level = values.at(slot::HslWheelLevel);
     for (int c = 0; c < 3; ++c)
         s.hslAdd[c] = static_cast<float>(kHslAddPerDirection * d[c] + kHslAddPerSquare * (d[c] * d[c]) +
                                          kHslAddPerLevel * level);

@@ -76,12 +76,12 @@ void fillHueCurves(const SettingsSource& source, HueCurvesSettings& settings) {
     settings.hcOn = {};
     if (!checked(values, slot::CurvesOn)) return;
     for (int j = 0; j < kHueCurveCount; ++j) {
-        const int n = countOf(values.bySlot(slot::hueCurvePoints(j)), 0, kCurvePointMax);
+        const int n = countOf(values.at(slot::hueCurvePoints(j)), 0, kCurvePointMax);
         if (n == 0 || !checked(values, slot::hueCurveOn(j))) continue;
         std::array<CurvePoint, kCurvePointMax> points;
         for (int k = 0; k < n; ++k)
-            points[k] = {clamp01KeepNaN(values.bySlot(slot::hueCurveIn(j, k))),
-                         clamp01KeepNaN(values.bySlot(slot::hueCurveOut(j, k)))};
+            points[k] = {clamp01KeepNaN(values.at(slot::hueCurveIn(j, k))),
+                         clamp01KeepNaN(values.at(slot::hueCurveOut(j, k)))};
         std::stable_sort(points.begin(), points.begin() + n,
                          [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
         HueTable& table = settings.hueCurveTable[j];

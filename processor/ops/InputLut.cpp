@@ -23,7 +23,7 @@ int64_t lutNumberOf(double value) { return value >= 0.5 && value < kLutNumberEnd
 
 void fillInputLut(const SettingsSource& source, InputLutSettings& s) {
     const ControlValues& values = source.values;
-    s.inputLutNumber = lutNumberOf(values.bySlot(slot::InputLut));
+    s.inputLutNumber = lutNumberOf(values.at(slot::InputLut));
     s.basicEnabled = checked(values, slot::BasicOn);
     s.inputLut = lutNamedBy(s);
 }

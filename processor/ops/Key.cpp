@@ -183,14 +183,14 @@ void fillKey(const SettingsSource& source, KeySettings& s) {
     const ControlValues& values = source.values;
     s.showMask = checked(values, slot::KeyShowMask);
     s.invert = checked(values, slot::KeyInvert);
-    s.maskMode = truncatedHalfUp(values.bySlot(slot::KeyMaskMode));
+    s.maskMode = truncatedHalfUp(values.at(slot::KeyMaskMode));
     s.keyAll = !s.invert;
     bool collapsed = false;
     for (int range = 0; range < 3; ++range) {
-        double low = values.bySlot(slot::keyLow(range));
-        double high = values.bySlot(slot::keyHigh(range));
-        const double lowSoft = values.bySlot(slot::keyLowSoft(range));
-        const double highSoft = values.bySlot(slot::keyHighSoft(range));
+        double low = values.at(slot::keyLow(range));
+        double high = values.at(slot::keyHigh(range));
+        const double lowSoft = values.at(slot::keyLowSoft(range));
+        const double highSoft = values.at(slot::keyHighSoft(range));
         const bool on = checked(values, slot::keyOn(range));
         if (range > 0 && low > high) std::swap(low, high);  // a hue range with low > high wraps through red
         if (on && (low > 0 || high < 1)) s.keyAll = 0;
@@ -205,8 +205,8 @@ void fillKey(const SettingsSource& source, KeySettings& s) {
         s.keyLs[range] = static_cast<float>(lowSoft);
         s.keyHs[range] = static_cast<float>(highSoft);
     }
-    const double denoise = values.bySlot(slot::KeyDenoise);
-    s.keyBlurRadius = nearestInt(source.frameScale * values.bySlot(slot::KeyBlur));
+    const double denoise = values.at(slot::KeyDenoise);
+    s.keyBlurRadius = nearestInt(source.frameScale * values.at(slot::KeyBlur));
     s.keyDenoisePasses =
         denoise > 0 ? static_cast<int32_t>(std::min(denoise / kDenoisePerPass, kMostDenoisePasses)) + 1 : 0;
     s.keyDenoiseEdge = static_cast<float>(kDenoiseEdge * (denoise / 100));

@@ -22,7 +22,7 @@ std::shared_ptr<const Lut> lutNamedBy(const LookSettings& s) {
 
 void fillLook(const SettingsSource& source, LookSettings& s) {
     const ControlValues& values = source.values;
-    s.lookNumber = lutNumberOf(values.bySlot(slot::Look));
+    s.lookNumber = lutNumberOf(values.at(slot::Look));
     const double intensity = percent(values, slot::Intensity);
     s.lookMix = intensity > 0 ? static_cast<float>(std::min(intensity, kMostLookMix)) : 0.0f;
     s.creativeEnabled = checked(values, slot::CreativeOn);

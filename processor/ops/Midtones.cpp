@@ -23,7 +23,7 @@ void fillMidtones(const SettingsSource& source, MidtonesSettings& s) {
     s.midOn = 0;
     s.midPow = 1;
     if (!checked(values, slot::BasicOn)) return;
-    const double midtones = values.bySlot(slot::Midtones);
+    const double midtones = values.at(slot::Midtones);
     s.midOn = midtones != 0;
     if (s.midOn) {
         s.midPow = static_cast<float>(std::exp2(kMidtonesStops * (midtones / 100)));

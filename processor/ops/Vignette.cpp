@@ -74,7 +74,7 @@ Rgb vignettePx(const VignetteSettings& s, const Rgb& c, float vs) {
 
 void fillVignette(const HostGeometry& geometry, const ControlValues& values, int renderWidth, int renderHeight,
                   VignetteSettings& s) {
-    const double amount = values.bySlot(slot::VignetteAmount);
+    const double amount = values.at(slot::VignetteAmount);
     s.vignette = checked(values, slot::VignetteOn) && amount != 0;
     if (!s.vignette) {
         static_cast<VignetteShape&>(s) = {};

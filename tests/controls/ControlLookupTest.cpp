@@ -67,10 +67,10 @@ TEST(ControlLookup, ControlKeysByPosition) {
 
 TEST(ControlLookup, DefaultValuesFollowTheTable) {
     const ControlValues values = defaultControlValues();
-    EXPECT_EQ(values.bySlot(slot::BasicSaturation), 100);
-    EXPECT_EQ(values.bySlot(slot::keyLow(0)), 0.5);
-    EXPECT_EQ(values.bySlot(slot::KeyShowMask), 0);
-    EXPECT_EQ(values.bySlot(slot::EffectOn), 1);
+    EXPECT_EQ(values.at(slot::BasicSaturation), 100);
+    EXPECT_EQ(values.at(slot::keyLow(0)), 0.5);
+    EXPECT_EQ(values.at(slot::KeyShowMask), 0);
+    EXPECT_EQ(values.at(slot::EffectOn), 1);
     EXPECT_EQ(values.at(findControl("Key Mask")), 1);
     EXPECT_EQ(values.at(rgbCurveOutIndex(0, 2)), 1);
 }
