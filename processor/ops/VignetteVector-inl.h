@@ -79,26 +79,10 @@ HWY_INLINE void VignetteRun(const VignetteSettings& s, ColourPlanes& c, const fl
     });
 }
 
-// The two halves of vignetteRun apart, for a caller that keeps what depends on the colour alone: the light of
-// each colour of a run, and the mix of a run of lights at distances vs into video, with the weights into w.
-// Where a weight is 0 the colour stays as it came, and video holds no value of it.
+// The light of each colour of a run, for a caller that keeps what the vignette reads of a colour.
 HWY_INLINE void LightsRun(const ColourPlanes& c, int count, ColourPlanes& light) {
     ForEachVector(count, [&](int first) {
         for (int ch = 0; ch < 3; ++ch) StoreChannel(ToLight(LoadChannel(c, ch, first)), light, ch, first);
-    });
-}
-
-HWY_INLINE void VignetteMixRun(const VignetteSettings& s, const ColourPlanes& light, const float* vs, int count,
-                               ColourPlanes& video, float* w) {
-    const DF d;
-    ForEachVector(count, [&](int first) {
-        const VF weight = VignetteWeight(s, hn::LoadU(d, vs + first));
-        hn::StoreU(weight, d, w + first);
-        if (hn::AllFalse(d, hn::Gt(weight, hn::Zero(d)))) return;
-        VF l[3], v[3];
-        for (int ch = 0; ch < 3; ++ch) l[ch] = LoadChannel(light, ch, first);
-        VignetteMix(s, l, weight, v);
-        for (int ch = 0; ch < 3; ++ch) StoreChannel(v[ch], video, ch, first);
     });
 }
 
