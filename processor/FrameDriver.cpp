@@ -7,6 +7,7 @@
 #include "processor/CurveBytes.h"
 #include "processor/PreparedSettings.h"
 #include "processor/VectorSteps.h"
+#include "processor/ops/VignetteRow.h"
 
 #include <algorithm>
 #include <array>
@@ -454,11 +455,11 @@ private:
             const VignetteSettings& vignette = *plan_.vignette;
             const float av = vigRowPosition(vignette, static_cast<float>(y));
             // Lanes past a run's end hold values of no pixel; zeros to begin with.
-            ColourPlanes a = {}, light = {}, video = {}, newLight = {};
+            ColourPlanes a = {}, light = {}, newLight = {};
             const ColourPlanes d = {};
             alignas(64) const float noDistance[kPixelRun] = {};
-            alignas(64) float m[kPixelRun] = {}, vs[kPixelRun] = {}, w[kPixelRun] = {};
-            uint32_t keys[kPixelRun], plain[kPixelRun];
+            alignas(64) float m[kPixelRun] = {};
+            uint32_t keys[kPixelRun], plain[kPixelRun] = {};
             uint8_t gathered[4 * kPixelRun];
             int missing[kPixelRun];
             for (int first = 0; first < w_; first += kPixelRun) {
@@ -494,19 +495,8 @@ private:
                         cache.keep(keys[i], plain[i], words);
                     }
                 }
-                vignetteDistancesVector(vignette, columns_.get() + first, av, block, vs);
-                vignetteMixVector(vignette, light, vs, block, video, w);
-                for (int i = 0; i < block; ++i) {
-                    uint8_t* q = dst + 4 * (first + i);
-                    if (w[i] > 0) {
-                        writePixel<F>(q, video, i, p[4 * i + F::alpha]);
-                        continue;
-                    }
-                    q[F::red] = static_cast<uint8_t>(plain[i] >> 16);
-                    q[F::green] = static_cast<uint8_t>(plain[i] >> 8);
-                    q[F::blue] = static_cast<uint8_t>(plain[i]);
-                    q[F::alpha] = p[4 * i + F::alpha];
-                }
+                vignetteBytesVector(vignette, light, plain, columns_.get() + first, av, block, p, dst + 4 * first,
+                                    F::order);
             }
         } else {
             mainRow(y, nullptr);

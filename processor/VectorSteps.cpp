@@ -90,7 +90,6 @@ HWY_EXPORT(KeyWeights);
 HWY_EXPORT(VignetteDistances);
 HWY_EXPORT(RunFinishSteps);
 HWY_EXPORT(LightsRun);
-HWY_EXPORT(VignetteMixRun);
 HWY_EXPORT(TargetName);
 
 void runColourStepsVector(const ColourSteps& steps, ColourPlanes& colours, const ColourPlanes& details, int count,
@@ -113,11 +112,6 @@ void runFinishStepsVector(const FramePlan& plan, ColourPlanes& colours, const fl
 
 void lightsVector(const ColourPlanes& colours, int count, ColourPlanes& light) {
     HWY_DYNAMIC_DISPATCH(LightsRun)(colours, count, light);
-}
-
-void vignetteMixVector(const VignetteSettings& s, const ColourPlanes& light, const float* vs, int count,
-                       ColourPlanes& video, float* w) {
-    HWY_DYNAMIC_DISPATCH(VignetteMixRun)(s, light, vs, count, video, w);
 }
 
 const char* vectorTargetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }

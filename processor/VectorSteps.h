@@ -21,13 +21,8 @@ void keyWeightsVector(const FramePlan& plan, const ColourPlanes& colours, int co
 // values); row, the row's grid row (vigRowPosition); the distances into vs.
 void vignetteDistancesVector(const VignetteSettings& s, const float* columns, float row, int count, float* vs);
 
-// vignetteRun in two halves, for callers that keep what depends on the colour alone: the light of each colour
-// of a run, and the mix of a run of lights at distances vs into video, with the weights into w. Where a
-// weight is 0 the colour stays as it came, and video holds no value of it. Together they give vignetteRun's
-// bits.
+// The light of each colour of a run (vigLin's bits), for callers that keep what the vignette reads of a colour.
 void lightsVector(const ColourPlanes& colours, int count, ColourPlanes& light);
-void vignetteMixVector(const VignetteSettings& s, const ColourPlanes& light, const float* vs, int count,
-                       ColourPlanes& video, float* w);
 
 // runFinishSteps over a run held as planes.
 void runFinishStepsVector(const FramePlan& plan, ColourPlanes& colours, const float* m, const float* vs,

@@ -22,13 +22,25 @@ HWY_INLINE void VignetteDistances(const VignetteSettings& s, const float* au, fl
     const VF fv = hn::Set(d, av - static_cast<float>(j));
     const float* above = s.vigGrid[static_cast<size_t>(j)].data();
     const float* below = s.vigGrid[static_cast<size_t>(j) + 1].data();
+    const int lanes = static_cast<int>(hn::Lanes(d));
     ForEachVector(count, [&](int first) {
         const VF u = hn::LoadU(d, au + first);
         const VI i = hn::Min(Truncate(u), hn::Set(di, kVigGridColumnN - 1));
         const VF fu = hn::Sub(u, hn::ConvertTo(d, i));
         VF aboveLeft, aboveRight, belowLeft, belowRight;
-        GatherNeighbours(above, i, aboveLeft, aboveRight);
-        GatherNeighbours(below, i, belowLeft, belowRight);
+        // Where a vector's columns lie within one vector's width of the grid, as along the rows of any frame
+        // wider than the grid, their values come from two loads of each grid row put in place.
+        const int least = hn::GetLane(hn::MinOfLanes(di, i)), most = hn::GetLane(hn::MaxOfLanes(di, i));
+        if (most - least <= lanes - 2 && least + 1 + lanes <= kVigGridColumnN + 1) {
+            const auto place = hn::IndicesFromVec(d, hn::Sub(i, hn::Set(di, least)));
+            aboveLeft = hn::TableLookupLanes(hn::LoadU(d, above + least), place);
+            aboveRight = hn::TableLookupLanes(hn::LoadU(d, above + least + 1), place);
+            belowLeft = hn::TableLookupLanes(hn::LoadU(d, below + least), place);
+            belowRight = hn::TableLookupLanes(hn::LoadU(d, below + least + 1), place);
+        } else {
+            GatherNeighbours(above, i, aboveLeft, aboveRight);
+            GatherNeighbours(below, i, belowLeft, belowRight);
+        }
         const VF a = Lerp(aboveLeft, aboveRight, fu);
         const VF b = Lerp(belowLeft, belowRight, fu);
         hn::StoreU(Lerp(a, b, fv), d, vs + first);
@@ -79,26 +91,10 @@ HWY_INLINE void VignetteRun(const VignetteSettings& s, ColourPlanes& c, const fl
     });
 }
 
-// The two halves of vignetteRun apart, for a caller that keeps what depends on the colour alone: the light of
-// each colour of a run, and the mix of a run of lights at distances vs into video, with the weights into w.
-// Where a weight is 0 the colour stays as it came, and video holds no value of it.
+// The light of each colour of a run, for a caller that keeps what the vignette reads of a colour.
 HWY_INLINE void LightsRun(const ColourPlanes& c, int count, ColourPlanes& light) {
     ForEachVector(count, [&](int first) {
         for (int ch = 0; ch < 3; ++ch) StoreChannel(ToLight(LoadChannel(c, ch, first)), light, ch, first);
-    });
-}
-
-HWY_INLINE void VignetteMixRun(const VignetteSettings& s, const ColourPlanes& light, const float* vs, int count,
-                               ColourPlanes& video, float* w) {
-    const DF d;
-    ForEachVector(count, [&](int first) {
-        const VF weight = VignetteWeight(s, hn::LoadU(d, vs + first));
-        hn::StoreU(weight, d, w + first);
-        if (hn::AllFalse(d, hn::Gt(weight, hn::Zero(d)))) return;
-        VF l[3], v[3];
-        for (int ch = 0; ch < 3; ++ch) l[ch] = LoadChannel(light, ch, first);
-        VignetteMix(s, l, weight, v);
-        for (int ch = 0; ch < 3; ++ch) StoreChannel(v[ch], video, ch, first);
     });
 }
 

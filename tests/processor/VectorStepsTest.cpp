@@ -3,10 +3,9 @@
 // them and over the edges (0, -0, 1, just and far outside 0..1, NaN).
 #include "processor/VectorSteps.h"
 #include "tests/processor/RandomGrades.h"
+#include "tests/processor/VectorUnits.h"
 
 #include <gtest/gtest.h>
-
-#include <hwy/targets.h>
 
 #include <cmath>
 #include <cstring>
@@ -49,15 +48,7 @@ bool close(float scalar, float vector) {
            kRelativeTolerance * std::fabs(static_cast<double>(scalar)) + kAbsoluteTolerance;
 }
 
-// Each vector unit compiled in that this processor has, in turn, as the steps' dispatch would choose it.
-template <class Body>
-void onEveryVectorUnit(Body body) {
-    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        hwy::SetSupportedTargetsForTest(target);
-        body(std::string(hwy::TargetName(target)));
-    }
-    hwy::SetSupportedTargetsForTest(0);
-}
+using testunits::onEveryVectorUnit;
 
 struct Tally {
     long values = 0;
