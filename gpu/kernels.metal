@@ -50,22 +50,22 @@ inline float readHue(device const float* T, int o, int n, float v, bool wrap) {
     return T[o + i] + (T[o + i + 1] - T[o + i]) * (a - float(i));
 }
 
-inline float vigLin(constant GP& g, device const float* T, float v) {
+inline float videoToLight(constant GP& g, device const float* T, float v) {
     if (v >= 0 && v <= 1) return readTable(T, g.oDec, kTableN, v);
     return copysign(pow(fabs(v), kGamma), v);
 }
 
-inline float vigVid(constant GP& g, device const float* T, float l) {
+inline float lightToVideo(constant GP& g, device const float* T, float l) {
     if (l >= 0 && l <= 1) return readTable(T, g.oEnc, kTableN, sqrt(sqrt(l)));
     return copysign(pow(fabs(l), 1.0f / kGamma), l);
 }
 
 inline float3 toLight(constant GP& g, device const float* T, float3 c) {
-    return float3(vigLin(g, T, c.x), vigLin(g, T, c.y), vigLin(g, T, c.z));
+    return float3(videoToLight(g, T, c.x), videoToLight(g, T, c.y), videoToLight(g, T, c.z));
 }
 
 inline float3 toVideo(constant GP& g, device const float* T, float3 l) {
-    return float3(vigVid(g, T, l.x), vigVid(g, T, l.y), vigVid(g, T, l.z));
+    return float3(lightToVideo(g, T, l.x), lightToVideo(g, T, l.y), lightToVideo(g, T, l.z));
 }
 
 // ---- Pixel functions ----------------------------------------------------------------------------------------

@@ -45,7 +45,7 @@ inline float toUnit(float v) { return v; }
 inline const std::array<float, 256>& byteLightTable() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> values;
-        for (int v = 0; v < 256; ++v) values[static_cast<size_t>(v)] = vigLin(toUnit(static_cast<uint8_t>(v)));
+        for (int v = 0; v < 256; ++v) values[static_cast<size_t>(v)] = videoToLight(toUnit(static_cast<uint8_t>(v)));
         return values;
     }();
     return table;
@@ -318,7 +318,7 @@ private:
             }
     }
 
-    // The light of a run of float pixels, on the vector unit (vigLin's bits, channel by channel).
+    // The light of a run of float pixels, on the vector unit (videoToLight's bits, channel by channel).
     static void lightOfRun(const typename F::Sample* pixels, int count, ColourPlanes& light) {
         ColourPlanes c = {};  // lanes past count hold no pixel
         for (int i = 0; i < count; ++i) readPixel<F>(pixels + 4 * i, c, i);

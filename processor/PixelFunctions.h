@@ -66,8 +66,8 @@ inline HueSat hueSat(const Rgb& c) {
     return {h, s};
 }
 
-inline Rgb toLight(const Rgb& c) { return {vigLin(c[0]), vigLin(c[1]), vigLin(c[2])}; }
-inline Rgb toVideo(const Rgb& l) { return {vigVid(l[0]), vigVid(l[1]), vigVid(l[2])}; }
+inline Rgb toLight(const Rgb& c) { return {videoToLight(c[0]), videoToLight(c[1]), videoToLight(c[2])}; }
+inline Rgb toVideo(const Rgb& l) { return {lightToVideo(l[0]), lightToVideo(l[1]), lightToVideo(l[2])}; }
 
 // The saturation factor actually applied when k > 1 is asked of a light colour with luma Y: strongly
 // saturated colours receive less of the boost, fully saturated ones none.

@@ -48,12 +48,14 @@ inline float through(const float* table, float v) {
     return readTable(table, kTableN, v);
 }
 
-inline float vigLin(float v) {
+// The transfer between video values and light that every operation working in light uses: the tables over 0..1
+// (light read at the fourth root), the power itself outside.
+inline float videoToLight(float v) {
     if (v >= 0 && v <= 1) return readTable(decodeTable().data(), kTableN, v);
     return std::copysign(std::pow(std::fabs(v), kGamma), v);
 }
 
-inline float vigVid(float l) {
+inline float lightToVideo(float l) {
     if (l >= 0 && l <= 1) return readTable(encodeTable().data(), kTableN, std::sqrt(std::sqrt(l)));
     return std::copysign(std::pow(std::fabs(l), 1.0f / kGamma), l);
 }

@@ -120,19 +120,21 @@ HWY_INLINE VF FinishOutside(MF inside, VF v, VF result, Scalar scalar) {
     return hn::Load(d, results);
 }
 
-// vigLin: video to light.
+// videoToLight on the vector unit: video to light.
 HWY_INLINE VF ToLight(VF v) {
     const DF d;
     const MF inside = hn::And(hn::Ge(v, hn::Zero(d)), hn::Le(v, hn::Set(d, 1.0f)));
-    return FinishOutside(inside, v, ReadTable(decodeTable().data(), kTableN, v), [](float x) { return vigLin(x); });
+    return FinishOutside(inside, v, ReadTable(decodeTable().data(), kTableN, v),
+                         [](float x) { return videoToLight(x); });
 }
 
-// vigVid: light to video, the table read at the fourth root.
+// lightToVideo on the vector unit: light to video, the table read at the fourth root.
 HWY_INLINE VF ToVideo(VF l) {
     const DF d;
     const MF inside = hn::And(hn::Ge(l, hn::Zero(d)), hn::Le(l, hn::Set(d, 1.0f)));
     const VF root = hn::Sqrt(hn::Sqrt(hn::IfThenElseZero(inside, l)));
-    return FinishOutside(inside, l, ReadTable(encodeTable().data(), kTableN, root), [](float x) { return vigVid(x); });
+    return FinishOutside(inside, l, ReadTable(encodeTable().data(), kTableN, root),
+                         [](float x) { return lightToVideo(x); });
 }
 
 // A LUT's axis position of a value (axisPosition): clamped to the axis, 0 at NaN.

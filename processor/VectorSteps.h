@@ -21,7 +21,7 @@ void keyWeightsVector(const FramePlan& plan, const ColourPlanes& colours, int co
 // values); row, the row's grid row (vigRowPosition); the distances into vs.
 void vignetteDistancesVector(const VignetteSettings& s, const float* columns, float row, int count, float* vs);
 
-// The light of each colour of a run (vigLin's bits), for callers that keep what the vignette reads of a colour.
+// The light of each colour of a run (videoToLight's bits), for callers that keep what the vignette reads of a colour.
 void lightsVector(const ColourPlanes& colours, int count, ColourPlanes& light);
 
 // runFinishSteps over a run held as planes.

@@ -5,8 +5,8 @@ inline float3 basicPx(constant GP& g, device const float* T, float3 c) {
     float3 l = toLight(g, T, c);
     if (g.toneOn) {
         // Tone moves the brightest and darkest channel and stretches the others between them, keeping hue.
-        float omx = vigLin(g, T, through(T, g.oTone, kTableN, largest(c)));
-        float omn = vigLin(g, T, through(T, g.oTone, kTableN, smallest(c)));
+        float omx = videoToLight(g, T, through(T, g.oTone, kTableN, largest(c)));
+        float omn = videoToLight(g, T, through(T, g.oTone, kTableN, smallest(c)));
         float lmx = largest(l);
         float lmn = smallest(l);
         if (lmx - lmn > kToneGreySpan) {

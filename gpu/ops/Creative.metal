@@ -2,11 +2,11 @@
 
 inline float3 fadePx(constant GP& g, device const float* T, float3 c) {
     float3 l = toLight(g, T, c);
-    float yv = vigVid(g, T, luma3(l));
+    float yv = lightToVideo(g, T, luma3(l));
     float lift = through(T, g.oFadeL, kTableN, yv);
     float gain = through(T, g.oFade, kTableN, yv);
-    return float3(vigVid(g, T, (l.x + lift) * gain), vigVid(g, T, (l.y + lift) * gain),
-                  vigVid(g, T, (l.z + lift) * gain));
+    return float3(lightToVideo(g, T, (l.x + lift) * gain), lightToVideo(g, T, (l.y + lift) * gain),
+                  lightToVideo(g, T, (l.z + lift) * gain));
 }
 
 // Bilinear in a vibrance grid: along the ratio in the two level rows, then along the level.
@@ -36,8 +36,8 @@ inline float3 vibrancePx(constant GP& g, device const float* T, float3 c) {
     float fv = v - float(j);
     float2 plain = readVibrance(T, g.oVib, i, j, fu, fv);
     float vmx = mx * plain.x;
-    float nmx = vigLin(g, T, vmx);
-    float nmn = vigLin(g, T, vmx * plain.y);
+    float nmx = videoToLight(g, T, vmx);
+    float nmn = videoToLight(g, T, vmx * plain.y);
     if (g.vibrance > 0) {
         // Skin protection: full between kSkinFullLow and kSkinFullHigh degrees of hue with red largest, none
         // beyond kSkinNoneLow and kSkinNoneHigh.
@@ -49,16 +49,16 @@ inline float3 vibrancePx(constant GP& g, device const float* T, float3 c) {
         }
         if (p < 1) {
             float2 strong = readVibrance(T, g.oVibU, i, j, fu, fv);
-            float xm = vigLin(g, T, mx * strong.x);
-            float xn = vigLin(g, T, mx * strong.x * strong.y);
+            float xm = videoToLight(g, T, mx * strong.x);
+            float xn = videoToLight(g, T, mx * strong.x * strong.y);
             nmx = xm + (nmx - xm) * p;
             nmn = xn + (nmn - xn) * p;
         }
     }
     nmn = nmn + min(lmn, 0.0f);
     float k = (nmx - nmn) / span;
-    return float3(vigVid(g, T, nmn + (l.x - lmn) * k), vigVid(g, T, nmn + (l.y - lmn) * k),
-                  vigVid(g, T, nmn + (l.z - lmn) * k));
+    return float3(lightToVideo(g, T, nmn + (l.x - lmn) * k), lightToVideo(g, T, nmn + (l.y - lmn) * k),
+                  lightToVideo(g, T, nmn + (l.z - lmn) * k));
 }
 
 inline float tintFactor(constant GP& g, int ch, float ws, float wh) {
@@ -69,9 +69,9 @@ inline float3 tintsPx(constant GP& g, device const float* T, float3 c) {
     float t = clamp01(luma3(c) + g.tintBal);
     float ws = pow(1 - t, g.tintSP);
     float wh = t;
-    return float3(vigVid(g, T, vigLin(g, T, c.x) * tintFactor(g, 0, ws, wh)),
-                  vigVid(g, T, vigLin(g, T, c.y) * tintFactor(g, 1, ws, wh)),
-                  vigVid(g, T, vigLin(g, T, c.z) * tintFactor(g, 2, ws, wh)));
+    return float3(lightToVideo(g, T, videoToLight(g, T, c.x) * tintFactor(g, 0, ws, wh)),
+                  lightToVideo(g, T, videoToLight(g, T, c.y) * tintFactor(g, 1, ws, wh)),
+                  lightToVideo(g, T, videoToLight(g, T, c.z) * tintFactor(g, 2, ws, wh)));
 }
 
 inline float3 creativePx(constant GP& g, device const float* T, float3 c, float3 d) {

@@ -18,7 +18,7 @@ inline float vigTau(constant GP& g, device const float* T, float x, float y) {
 inline float vignetteChannel(constant GP& g, device const float* T, float l, float Y, float rho, float w) {
     float f = rho * ((1 - g.vK) * Y + g.vK * l);
     if (!(f > 0)) f = 0;  // a negative channel, or NaN, leaves as black light
-    return vigVid(g, T, l + (f - l) * w);
+    return lightToVideo(g, T, l + (f - l) * w);
 }
 
 inline float3 vignettePx(constant GP& g, device const float* T, float3 c, float vs) {

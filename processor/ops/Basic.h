@@ -29,7 +29,7 @@ struct BasicSettings {
 void fillBasic(const SettingsSource& source, BasicSettings& s);
 
 // Where tone sends a colour's largest or smallest channel (video in), in light.
-inline float toneEnd(const BasicSettings& s, float v) { return vigLin(through(s.toneTable.data(), v)); }
+inline float toneEnd(const BasicSettings& s, float v) { return videoToLight(through(s.toneTable.data(), v)); }
 
 void basicRun(const BasicSettings& s, Rgb* c, int count);
 

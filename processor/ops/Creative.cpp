@@ -100,10 +100,10 @@ void tintFactorPair(double x, double y, const TintShape& shape, Float3& first, F
 
 Rgb fadePx(const CreativeSettings& s, const Rgb& c) {
     const Rgb l = toLight(c);
-    const float yv = vigVid(luma3(l));
+    const float yv = lightToVideo(luma3(l));
     const float lift = through(s.fadeLiftTable.data(), yv);
     const float gain = through(s.fadeGainTable.data(), yv);
-    return {vigVid((l[0] + lift) * gain), vigVid((l[1] + lift) * gain), vigVid((l[2] + lift) * gain)};
+    return {lightToVideo((l[0] + lift) * gain), lightToVideo((l[1] + lift) * gain), lightToVideo((l[2] + lift) * gain)};
 }
 
 struct GainRatio {
@@ -139,8 +139,8 @@ Rgb vibrancePx(const CreativeSettings& s, const Rgb& c) {
     const float fv = v - static_cast<float>(j);
     const GainRatio plain = readVibrance(s.vibGrid, i, j, fu, fv);
     const float vmx = mx * plain.gain;
-    float nmx = vigLin(vmx);
-    float nmn = vigLin(vmx * plain.ratio);
+    float nmx = videoToLight(vmx);
+    float nmn = videoToLight(vmx * plain.ratio);
     if (s.vibrance > 0) {
         float p = 0;
         if (c[0] >= c[1] && c[0] >= c[2]) {
@@ -150,15 +150,16 @@ Rgb vibrancePx(const CreativeSettings& s, const Rgb& c) {
         }
         if (p < 1) {
             const GainRatio strong = readVibrance(s.vibGridU, i, j, fu, fv);
-            const float xm = vigLin(mx * strong.gain);
-            const float xn = vigLin(mx * strong.gain * strong.ratio);
+            const float xm = videoToLight(mx * strong.gain);
+            const float xn = videoToLight(mx * strong.gain * strong.ratio);
             nmx = xm + (nmx - xm) * p;
             nmn = xn + (nmn - xn) * p;
         }
     }
     nmn = nmn + std::min(lmn, 0.0f);
     const float k = (nmx - nmn) / span;
-    return {vigVid(nmn + (l[0] - lmn) * k), vigVid(nmn + (l[1] - lmn) * k), vigVid(nmn + (l[2] - lmn) * k)};
+    return {lightToVideo(nmn + (l[0] - lmn) * k), lightToVideo(nmn + (l[1] - lmn) * k),
+            lightToVideo(nmn + (l[2] - lmn) * k)};
 }
 
 Rgb tintsPx(const CreativeSettings& s, const Rgb& c) {
@@ -169,7 +170,7 @@ Rgb tintsPx(const CreativeSettings& s, const Rgb& c) {
     for (int ch = 0; ch < 3; ++ch) {
         const float factor = (1 + ws * s.tintS[ch] + ws * ws * s.tintS2[ch]) *
                              (1 + wh * s.tintH[ch] + wh * wh * s.tintH2[ch]);
-        out[ch] = vigVid(vigLin(c[ch]) * factor);
+        out[ch] = lightToVideo(videoToLight(c[ch]) * factor);
     }
     return out;
 }

@@ -35,10 +35,10 @@ Rgb hslContrastPx(const HslSettings& s, const Rgb& x) {
     const float Y = luma3(l);
     if (!(Y > kContrastBlack)) return x;
     const float k = s.hslContrast;
-    const float v = clamp01NaNToZero(vigVid(Y));
+    const float v = clamp01NaNToZero(lightToVideo(Y));
     const float target = v < kContrastPivot ? kContrastPivot * std::pow(v / kContrastPivot, k)
                                             : 1 - kContrastPivot * std::pow((1 - v) / kContrastPivot, k);
-    const float gain = vigLin(target) / Y;
+    const float gain = videoToLight(target) / Y;
     for (float& channel : l) channel = channel * gain;
     return toVideo(saturateLight(l, s.hslConSat));
 }
@@ -56,7 +56,7 @@ void correctRun(const HslSettings& s, Rgb* x, const Rgb* detail, int count) {
             }
     if (s.hslGain[0] != 1 || s.hslGain[1] != 1 || s.hslGain[2] != 1)
         for (int i = 0; i < count; ++i)
-            for (int ch = 0; ch < 3; ++ch) x[i][ch] = vigVid(vigLin(x[i][ch]) * s.hslGain[ch]);
+            for (int ch = 0; ch < 3; ++ch) x[i][ch] = lightToVideo(videoToLight(x[i][ch]) * s.hslGain[ch]);
     if (s.hslContrast != 1)
         for (int i = 0; i < count; ++i) x[i] = hslContrastPx(s, x[i]);
     if (s.hslSharpen != 0)

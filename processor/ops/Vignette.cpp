@@ -66,7 +66,7 @@ Rgb vignettePx(const VignetteSettings& s, const Rgb& c, float vs) {
     for (int ch = 0; ch < 3; ++ch) {
         float f = rho * ((1 - s.vK) * Y + s.vK * l[ch]);
         if (!(f > 0)) f = 0;  // a negative channel, or NaN, leaves as black light
-        out[ch] = vigVid(l[ch] + (f - l[ch]) * w);
+        out[ch] = lightToVideo(l[ch] + (f - l[ch]) * w);
     }
     return out;
 }

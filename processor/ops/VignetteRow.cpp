@@ -40,7 +40,7 @@ HWY_INLINE VU LightBytesOf(const LightBytes& buckets, VF l) {
     hn::Store(l, d, values);
     hn::Store(bytes, du, results);
     for (size_t k = 0; k < hn::Lanes(d); ++k)
-        if (!(values[k] >= 0 && values[k] <= 1)) results[k] = videoByte(vigVid(values[k]));
+        if (!(values[k] >= 0 && values[k] <= 1)) results[k] = videoByte(lightToVideo(values[k]));
     return hn::Load(du, results);
 }
 
@@ -96,7 +96,7 @@ namespace tolvar {
 
 namespace {
 
-uint8_t byteOfBits(uint32_t bits) { return videoByte(vigVid(std::bit_cast<float>(bits))); }
+uint8_t byteOfBits(uint32_t bits) { return videoByte(lightToVideo(std::bit_cast<float>(bits))); }
 
 }  // namespace
 
@@ -125,7 +125,7 @@ const LightBytes& lightBytes() {
 }
 
 uint8_t lightByte(float l) {
-    if (!(l >= 0 && l <= 1)) return videoByte(vigVid(l));
+    if (!(l >= 0 && l <= 1)) return videoByte(lightToVideo(l));
     const int32_t bits = std::bit_cast<int32_t>(l);  // -0 has the sign bit and falls below the first bucket
     const int32_t bucket =
         std::clamp((bits >> kLightByteShift) - static_cast<int32_t>(kFirstLightBucket), 0, kLightByteBuckets - 1);

@@ -14,7 +14,7 @@
 
 namespace tolvar {
 
-// The byte a light value in 0..1 leaves as, videoByte(vigVid(l)), read from buckets of the light's float
+// The byte a light value in 0..1 leaves as, videoByte(lightToVideo(l)), read from buckets of the light's float
 // bits: a bucket spans 1/128 of a power of two, less than the nearest two lights where the byte steps lie
 // apart (1/105 of the lower one, between 254 and 255), so a bucket holds at most one step. Below the first
 // bucket the byte is 0; the last bucket holds 1 alone.
@@ -27,9 +27,9 @@ constexpr uint32_t kFirstLightBucket = std::bit_cast<uint32_t>(0x1p-22f) >> kLig
 constexpr int kLightByteBuckets =
     static_cast<int>((std::bit_cast<uint32_t>(1.0f) >> kLightByteShift) - kFirstLightBucket) + 1;
 using LightBytes = std::array<LightByteBucket, kLightByteBuckets>;
-// Built once, from vigVid and the rounding rule.
+// Built once, from lightToVideo and the rounding rule.
 const LightBytes& lightBytes();
-// The same read for one value, any float: lights outside 0..1 (and NaN) go through vigVid itself.
+// The same read for one value, any float: lights outside 0..1 (and NaN) go through lightToVideo itself.
 uint8_t lightByte(float l);
 
 // count pixels (at most kPixelRun) from src into dst, 8-bit with channels at `order`: light, the kept light of

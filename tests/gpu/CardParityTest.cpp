@@ -173,7 +173,7 @@ TEST(CardParity, OutputWiderThanTheSharpenSource) {
     const std::vector<float> picture = randomPicture(width, height, random);
     const auto at = [&](int x, int y, int channel) { return picture[(static_cast<size_t>(y) * width + x) * 4 + channel]; };
     const auto light = [&](int x, int y, int ch) {  // red, green, blue of a source column, in light
-        return vigLin(at(std::clamp(x, 0, sourceWidth - 1), y, 2 - ch));
+        return videoToLight(at(std::clamp(x, 0, sourceWidth - 1), y, 2 - ch));
     };
     std::vector<float> expected(picture.size());
     for (int y = 0; y < height; ++y)
@@ -189,7 +189,7 @@ TEST(CardParity, OutputWiderThanTheSharpenSource) {
                         across += s.sharpen.softW[j] * (light(column - j, row, ch) + light(column + j, row, ch));
                     sum += s.sharpen.softW[k < 0 ? -k : k] * across;
                 }
-                d[ch] = sum - vigLin(at(x, y, 2 - ch));
+                d[ch] = sum - videoToLight(at(x, y, 2 - ch));
             }
             const Rgb c = test::throughFinishSteps(s, test::throughColourSteps(s, Rgb{at(x, y, 2), at(x, y, 1), at(x, y, 0)}, d), 1, 0, d);
             float* out = &expected[(static_cast<size_t>(y) * width + x) * 4];

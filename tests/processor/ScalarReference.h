@@ -77,7 +77,7 @@ inline std::vector<std::byte> renderedByTheStages(const ProcessorSettings& s, co
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int ch = 0; ch < 3; ++ch) {
-                const auto light = [&](int at) { return vigLin(colour(std::clamp(at, 0, w - 1), y)[ch]); };
+                const auto light = [&](int at) { return videoToLight(colour(std::clamp(at, 0, w - 1), y)[ch]); };
                 float v = s.sharpen.softW[0] * light(x);
                 for (int k = 1; k <= R; ++k) v += s.sharpen.softW[k] * (light(x - k) + light(x + k));
                 soft[y * w + x][ch] = v;
@@ -88,7 +88,8 @@ inline std::vector<std::byte> renderedByTheStages(const ProcessorSettings& s, co
         for (int k = -R; k <= R; ++k)
             for (int ch = 0; ch < 3; ++ch) sum[ch] += s.sharpen.softW[std::abs(k)] * soft[std::clamp(y + k, 0, h - 1) * w + x][ch];
         Rgb d;
-        for (int ch = 0; ch < 3; ++ch) d[ch] = std::isnan(sum[ch] - vigLin(c[ch])) ? 0.0f : sum[ch] - vigLin(c[ch]);
+        for (int ch = 0; ch < 3; ++ch)
+            d[ch] = std::isnan(sum[ch] - videoToLight(c[ch])) ? 0.0f : sum[ch] - videoToLight(c[ch]);
         return d;
     };
     std::vector<Rgb> stageAColours(static_cast<size_t>(w) * h);

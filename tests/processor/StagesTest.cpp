@@ -80,7 +80,7 @@ TEST(StageA, HueVsSatAtZeroGivesTheGreyOfLightLuma) {
     const auto s = settingsFor({{"Hue vs Sat Points", 2}, {"Hue vs Sat Out 1", 0}, {"Hue vs Sat In 2", 0.5},
                                 {"Hue vs Sat Out 2", 0}});
     const Rgb c = {0.7f, 0.3f, 0.2f};
-    const float grey = vigVid(luma3(toLight(c)));
+    const float grey = lightToVideo(luma3(toLight(c)));
     for (float v : throughColourSteps(*s, c, kNoDetail)) EXPECT_NEAR(v, grey, 1e-6);
 }
 
@@ -302,7 +302,7 @@ TEST(StageB, VignetteAtTheCentreAndAFarCorner) {
     const float Y = luma3(l);
     const float rho = readTable(s->vignette.vigGain.data(), kTableN, std::sqrt(std::sqrt(Y)));
     for (int ch = 0; ch < 3; ++ch)
-        EXPECT_NEAR(out[ch], vigVid(std::max(0.0f, rho * ((1 - 2.55f) * Y + 2.55f * l[ch]))), 1e-6) << ch;
+        EXPECT_NEAR(out[ch], lightToVideo(std::max(0.0f, rho * ((1 - 2.55f) * Y + 2.55f * l[ch]))), 1e-6) << ch;
     EXPECT_LT(luma3(out), luma3(c));
 
     // A channel pushed below 0 by the chroma gain leaves as black.

@@ -18,19 +18,19 @@ namespace {
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
 TEST(TransferTables, ExactEndsAndSignKeepingPowersOutside) {
-    EXPECT_EQ(vigLin(1.0f), 1.0f);
-    EXPECT_EQ(vigVid(1.0f), 1.0f);
-    EXPECT_EQ(vigLin(0.0f), 0.0f);
-    EXPECT_EQ(vigLin(-0.5f), -std::pow(0.5f, 2.4f));
-    EXPECT_EQ(vigLin(1.5f), std::pow(1.5f, 2.4f));
-    EXPECT_EQ(vigVid(4.0f), std::pow(4.0f, 1.0f / 2.4f));
-    EXPECT_EQ(vigVid(-0.25f), -std::pow(0.25f, 1.0f / 2.4f));
-    EXPECT_TRUE(std::isnan(vigLin(kNaNf)));
+    EXPECT_EQ(videoToLight(1.0f), 1.0f);
+    EXPECT_EQ(lightToVideo(1.0f), 1.0f);
+    EXPECT_EQ(videoToLight(0.0f), 0.0f);
+    EXPECT_EQ(videoToLight(-0.5f), -std::pow(0.5f, 2.4f));
+    EXPECT_EQ(videoToLight(1.5f), std::pow(1.5f, 2.4f));
+    EXPECT_EQ(lightToVideo(4.0f), std::pow(4.0f, 1.0f / 2.4f));
+    EXPECT_EQ(lightToVideo(-0.25f), -std::pow(0.25f, 1.0f / 2.4f));
+    EXPECT_TRUE(std::isnan(videoToLight(kNaNf)));
     EXPECT_EQ(decodeTable()[2048], static_cast<float>(std::pow(0.5, 2.4000000953674316)));
     EXPECT_EQ(encodeTable()[2048], static_cast<float>(std::pow(0.5, 1.6666666004392863)));
     for (float v = 0.02f; v < 1; v += 0.05f) {
-        EXPECT_NEAR(vigLin(v), std::pow(v, 2.4f), 2e-6) << v;
-        EXPECT_NEAR(vigVid(vigLin(v)), v, 2e-4) << v;
+        EXPECT_NEAR(videoToLight(v), std::pow(v, 2.4f), 2e-6) << v;
+        EXPECT_NEAR(lightToVideo(videoToLight(v)), v, 2e-4) << v;
     }
 }
 

@@ -32,7 +32,7 @@ TEST(VignetteRow, EveryLightLeavesAsTheTransferAndTheRoundingRuleGiveIt) {
             long mine = 0;
             for (uint32_t bits = t; bits <= kOne; bits += threads) {
                 const float l = std::bit_cast<float>(bits);
-                if (lightByte(l) == videoByte(vigVid(l))) continue;
+                if (lightByte(l) == videoByte(lightToVideo(l))) continue;
                 if (mine++ == 0) firstWrong.store(std::min(firstWrong.load(), bits));
             }
             wrong += mine;
@@ -43,7 +43,7 @@ TEST(VignetteRow, EveryLightLeavesAsTheTransferAndTheRoundingRuleGiveIt) {
     for (const float l : {-0.0f, -1e-30f, -0.5f, -7.0f, 1.0000001f, 1.5f, 300.0f,
                           std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
-        EXPECT_EQ(lightByte(l), videoByte(vigVid(l))) << l;
+        EXPECT_EQ(lightByte(l), videoByte(lightToVideo(l))) << l;
 }
 
 uint32_t packed(const Rgb& c) {
