@@ -59,9 +59,10 @@ pair() {
   }
   printf '== %s\n%s\n' "$name" "$report" >>reports.txt
   local a b ratio
-  a=$(awk '/^A wall s/ {print $4}' <<<"$report")
-  b=$(awk '/^B wall s/ {print $4}' <<<"$report")
-  ratio=$(awk '/^A\/B wall/ {print $4}' <<<"$report")
+  # farm-bench prints each figure as min, median and max: the medians.
+  a=$(awk '/^A wall s/ {print $5}' <<<"$report")
+  b=$(awk '/^B wall s/ {print $5}' <<<"$report")
+  ratio=$(awk '/^A\/B wall/ {print $5}' <<<"$report")
   printf '%-44s %8s s   chain %6s s   chain/this %5.2fx\n' "$name" "$a" "$b" "$(awk "BEGIN {print 1 / $ratio}")"
 }
 
