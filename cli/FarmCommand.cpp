@@ -61,11 +61,6 @@ std::string defaultJobName(const std::string& out, const FramePattern& pattern) 
     return name.empty() ? "tolvar" : name;
 }
 
-void writeCopy(const fs::path& path, const std::string& bytes) {
-    std::string error;
-    if (!replaceFile(path.string(), bytes, error)) throw std::runtime_error(error);
-}
-
 // The job folder's copy of the grade file given `number`-th (from 1).
 fs::path gradeCopy(const fs::path& folder, size_t number) {
     return folder / ("grade-" + std::to_string(number) + ".grade");
@@ -190,10 +185,10 @@ int submit(const std::vector<std::string>& args) {
         if (fs::create_directory(job.folder / inside, made); made)
             throw std::runtime_error("cannot make " + (job.folder / inside).string() + ": " + made.message());
     for (size_t i = 0; i < gradeTexts.size(); ++i)
-        writeCopy(gradeCopy(job.folder, i + 1), gradeTexts[i]);
-    for (const auto& [copy, bytes] : cubes) writeCopy(job.folder / copy, bytes);
+        writeWhole(gradeCopy(job.folder, i + 1), gradeTexts[i]);
+    for (const auto& [copy, bytes] : cubes) writeWhole(job.folder / copy, bytes);
     for (const auto& [number, bytes] : numbered)
-        writeCopy(job.folder / kJobLutFolder / (std::to_string(number) + ".lut"), bytes);
+        writeWhole(job.folder / kJobLutFolder / (std::to_string(number) + ".lut"), bytes);
 
     job.tolvar = fs::read_symlink("/proc/self/exe").string();
     job.in = fs::absolute(given.arguments[0]).string();

@@ -52,11 +52,6 @@ std::string shellWord(const std::string& word) {
     return quoted + "'";
 }
 
-void writeOrThrow(const fs::path& path, const std::string& text) {
-    std::string error;
-    if (!replaceFile(path.string(), text, error)) throw std::runtime_error(error);
-}
-
 std::string readText(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
@@ -149,9 +144,9 @@ void writeJob(const FarmJob& job) {
     if (!job.partition.empty()) line("partition", job.partition);
     if (!job.time.empty()) line("time", job.time);
     line("name", job.name);
-    writeOrThrow(job.folder / kJobFile, text);
+    writeWhole(job.folder / kJobFile, text);
     // The script names the program and the folder only; every other path is read from job.txt.
-    writeOrThrow(job.folder / kJobScript,
+    writeWhole(job.folder / kJobScript,
                  "#!/bin/sh\n"
                  "# A tolvar farm job: each task of the array renders its chunk of the frames with what this\n"
                  "# folder holds (job.txt).\n"
@@ -211,7 +206,7 @@ std::string submitChunks(const FarmJob& job, const std::vector<long>& chunks) {
                                  (said.empty() ? "status " + std::to_string(submitted.status) : said));
     const std::string id = submitted.output.substr(0, submitted.output.find_first_of(";\n"));
     if (!numberFromText<long>(id)) throw std::runtime_error("sbatch answered no job id: \"" + submitted.output + "\"");
-    writeOrThrow(job.folder / kJobSubmissions, readText(job.folder / kJobSubmissions) + id + " " + array + "\n");
+    writeWhole(job.folder / kJobSubmissions, readText(job.folder / kJobSubmissions) + id + " " + array + "\n");
     return id;
 }
 

@@ -4,6 +4,7 @@
 #include "toolkit/CompanionExchange.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/OptionReader.h"
+#include "toolkit/WholeFile.h"
 
 #include <cstdio>
 #include <exception>

@@ -5,6 +5,7 @@
 #include "toolkit/Interruption.h"
 #include "toolkit/NumberText.h"
 #include "toolkit/OptionReader.h"
+#include "toolkit/WholeFile.h"
 
 #include <unistd.h>
 

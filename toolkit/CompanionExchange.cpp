@@ -30,10 +30,6 @@ fs::path companionFolder() {
     return folder;
 }
 
-void writeWhole(const fs::path& path, const std::string& text) {
-    if (std::string error; !replaceFile(path.string(), text, error)) throw std::runtime_error(error);
-}
-
 std::optional<std::string> waitForFile(const fs::path& path, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {

@@ -12,10 +12,6 @@ namespace tolvartool {
 // HOME + "/Library/Caches/TolvarColor", created when missing; throws when HOME is not set.
 std::filesystem::path companionFolder();
 
-// Writes text under a temporary name beside path and moves it onto path, so the effect never reads
-// half a file; throws naming the path when it cannot.
-void writeWhole(const std::filesystem::path& path, const std::string& text);
-
 // The file's text once it exists, or none when the time runs out or a signal is caught (see Interruption.h).
 std::optional<std::string> waitForFile(const std::filesystem::path& path, std::chrono::milliseconds patience);
 

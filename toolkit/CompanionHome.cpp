@@ -5,6 +5,7 @@
 #include "toolkit/Interruption.h"
 #include "toolkit/Leftovers.h"
 #include "toolkit/NumberText.h"
+#include "toolkit/WholeFile.h"
 
 #include <unistd.h>
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 namespace tolvartool {
@@ -96,6 +97,10 @@ bool replaceFile(const std::string& path, std::string_view bytes, std::string& e
         return refuse(why);
     }
     return true;
+}
+
+void writeWhole(const fs::path& path, std::string_view bytes) {
+    if (std::string error; !replaceFile(path.string(), bytes, error)) throw std::runtime_error(error);
 }
 
 }  // namespace tolvartool

@@ -38,4 +38,7 @@ bool closeOnDisk(int descriptor, int problem, std::string& why);
 // "cannot write PATH: REASON", the older file untouched and no temporary file left.
 bool replaceFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// replaceFile, throwing its error: the effect (or a reader of a job folder) never reads half a file.
+void writeWhole(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace tolvartool

@@ -4,6 +4,7 @@
 
 #include "toolkit/CompanionExchange.h"
 #include "toolkit/PictureWorld.h"
+#include "toolkit/WholeFile.h"
 #include "webgrade/Png.h"
 #include "webgrade/Resample.h"
 #include "webgrade/Rgba.h"

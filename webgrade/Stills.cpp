@@ -1,8 +1,8 @@
 #include "webgrade/Stills.h"
 
 #include "grade/PlainText.h"
-#include "toolkit/CompanionExchange.h"
 #include "toolkit/NumberText.h"
+#include "toolkit/WholeFile.h"
 
 #include <algorithm>
 #include <fstream>
