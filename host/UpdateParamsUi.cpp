@@ -20,19 +20,18 @@ constexpr int kHeightTolerance = 2;  // smaller differences are left alone to sp
 
 PF_Err updateParamsUi(const PF_InData* in, PF_ParamDef* params[]) {
     if (params == nullptr || in == nullptr || !isPremiere(in) || in->pica_basicP == nullptr) return PF_Err_NONE;
-    const int midtonesIndex = slot::Midtones;
-    if (midtonesIndex < 1 || params[midtonesIndex] == nullptr) return PF_Err_NONE;
+    if (params[slot::Midtones] == nullptr) return PF_Err_NONE;
     ScopedSuite<PF_ParamUtilsSuite3> paramUtils(in->pica_basicP, kPF_ParamUtilsSuite, 3);
     if (!paramUtils || paramUtils->PF_UpdateParamUI == nullptr) return PF_Err_NONE;
 
     const bool showMidtones = midtonesEnabled();
-    const PF_ParamDef& midtones = *params[midtonesIndex];
+    const PF_ParamDef& midtones = *params[slot::Midtones];
     const bool hidden = (midtones.ui_flags & PF_PUI_INVISIBLE) != 0;
     if (hidden == showMidtones) {
         PF_ParamDef copy = midtones;
         if (showMidtones) copy.ui_flags &= ~PF_PUI_INVISIBLE;
         else copy.ui_flags |= PF_PUI_INVISIBLE;
-        const PF_Err err = paramUtils->PF_UpdateParamUI(in->effect_ref, midtonesIndex, &copy);
+        const PF_Err err = paramUtils->PF_UpdateParamUI(in->effect_ref, slot::Midtones, &copy);
         logUi("update: midtones %s (err %d)", showMidtones ? "shown" : "hidden", static_cast<int>(err));
     }
 

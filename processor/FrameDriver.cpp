@@ -232,8 +232,7 @@ private:
     void forEachRowWithSoft(bool withSoft, int from, int to, Body body) {
         if (to <= from) return;
         if (!withSoft) {
-            platform::parallelFor(static_cast<size_t>(to - from),
-                                  [&body, from](size_t row) { body(from + static_cast<int>(row), nullptr); });
+            forEachRow(to - from, [&body, from](int row) { body(from + row, nullptr); });
             return;
         }
         // Bands of fewer rows where whole ones would leave threads idle (a refined key's step of rows), down to a

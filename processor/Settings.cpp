@@ -1,5 +1,6 @@
 #include "processor/Settings.h"
 
+#include "processor/SettingsSource.h"
 #include "processor/Tables.h"
 
 namespace tolvar {

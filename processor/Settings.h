@@ -6,7 +6,6 @@
 
 #include "processor/Operations.h"
 #include "processor/SettingTypes.h"
-#include "processor/SettingsSource.h"
 
 namespace tolvar {
 

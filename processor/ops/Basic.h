@@ -11,7 +11,6 @@
 
 namespace tolvar {
 
-struct ControlValues;
 struct SettingsSource;
 struct PackedFrame;
 

@@ -3,6 +3,7 @@
 #include "controls/ControlTable.h"
 #include "processor/CardPacking.h"
 #include "processor/Settings.h"
+#include "processor/SettingsSource.h"
 #include "processor/StageConstants.h"
 #include "processor/ops/Basic.h"
 #include "processor/ops/ControlReading.h"

@@ -7,9 +7,7 @@
 
 namespace tolvar {
 
-struct ControlValues;
 struct SettingsSource;
-struct KeySettings;
 struct PackedFrame;
 
 struct HslSettings {

@@ -7,7 +7,6 @@
 
 namespace tolvar {
 
-struct ControlValues;
 struct SettingsSource;
 struct PackedFrame;
 

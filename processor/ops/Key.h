@@ -9,7 +9,6 @@
 
 namespace tolvar {
 
-struct ControlValues;
 struct SettingsSource;
 struct PackedFrame;
 

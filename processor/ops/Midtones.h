@@ -5,7 +5,6 @@
 
 namespace tolvar {
 
-struct ControlValues;
 struct SettingsSource;
 struct PackedFrame;
 

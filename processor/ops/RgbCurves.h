@@ -6,7 +6,6 @@
 
 namespace tolvar {
 
-struct ControlValues;
 struct SettingsSource;
 struct PackedFrame;
 

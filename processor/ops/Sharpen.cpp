@@ -3,6 +3,7 @@
 #include "processor/CardPacking.h"
 #include "processor/PassVectors.h"
 #include "processor/Settings.h"
+#include "processor/SettingsSource.h"
 
 namespace tolvar {
 

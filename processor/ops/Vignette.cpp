@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "processor/CardPacking.h"
 #include "processor/PiecewiseLinear.h"
+#include "processor/SettingsSource.h"
 #include "processor/ops/ControlReading.h"
 #include "processor/ops/EllipseOffsets.h"
 
@@ -72,8 +73,10 @@ Rgb vignettePx(const VignetteSettings& s, const Rgb& c, float vs) {
 }
 }  // namespace
 
-void fillVignette(const HostGeometry& geometry, const ControlValues& values, int renderWidth, int renderHeight,
-                  VignetteSettings& s) {
+void fillVignette(const SettingsSource& source, VignetteSettings& s) {
+    const HostGeometry& geometry = source.geometry;
+    const ControlValues& values = source.values;
+    const int renderWidth = source.renderWidth, renderHeight = source.renderHeight;
     const double amount = values.at(slot::VignetteAmount);
     s.vignette = checked(values, slot::VignetteOn) && amount != 0;
     if (!s.vignette) {

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "processor/PixelFunctions.h"
-#include "processor/SettingsSource.h"
 
 namespace tolvar {
 
-struct ControlValues;
 struct PackedFrame;
+struct SettingsSource;
 
 // The vignette grid, over one quarter of the frame: rows by vertical, columns by horizontal distance.
 using VignetteGrid = std::array<std::array<float, kVigGridColumnN + 1>, kVigGridRowN + 1>;
@@ -39,11 +38,7 @@ struct VignetteSettings : VignetteShape {
     bool atWork() const { return vignette != 0; }
 };
 
-void fillVignette(const HostGeometry& geometry, const ControlValues& values, int renderWidth, int renderHeight,
-                  VignetteSettings& s);
-inline void fillVignette(const SettingsSource& source, VignetteSettings& s) {
-    fillVignette(source.geometry, source.values, source.renderWidth, source.renderHeight, s);
-}
+void fillVignette(const SettingsSource& source, VignetteSettings& s);
 // The outline's distance grid and the gain table of a vignette at work; nothing while it is off.
 void buildVignetteTables(VignetteSettings& s);
 void buildVignetteGrid(VignetteSettings& s);
