@@ -27,7 +27,4 @@ CompareBoxes compareLayoutIn(int mode, int w, int h, int rw, int rh);
 // The same under the current process-wide mode.
 CompareBoxes compareLayout(int w, int h, int rw, int rh);
 
-// Half the divider's width for a frame w pixels wide: at least 1, wider on wide frames.
-inline int compareLine(int w) { return w / kDividerWidthStep > 1 ? w / kDividerWidthStep : 1; }
-
 }  // namespace tolvar

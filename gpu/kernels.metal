@@ -347,7 +347,7 @@ kernel void tcCompare(device const float4* gF [[buffer(COMPARE_COPY_F)]], device
     int y = int(gid.y);
     if (x >= q.w || y >= q.h) return;
     float4 out = float4(0.0f, 0.0f, 0.0f, 1.0f);
-    int t = max(1, q.w / kDividerWidthStep);  // compareLine: the divider's half-width
+    int t = compareLine(q.w);
     if ((q.cx < q.w && q.cx - t <= x && x < q.cx + t) || (q.cy < q.h && q.cy - t <= y && y < q.cy + t)) {
         out = float4(DIVIDER, DIVIDER, DIVIDER, 1.0f);
     } else if (q.lx <= x && x < q.lx + q.lw && q.ly <= y && y < q.ly + q.lh && x < q.cx && y < q.cy) {
