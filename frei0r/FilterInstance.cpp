@@ -146,9 +146,10 @@ void FilterInstance::holdHostValue(int parameter) {
 // description) holds untouched defaults too, as the hosts that push every default do.
 void FilterInstance::judgeHostsDefaults() {
     firstFrameSeen_ = true;
+    if (!madeByMlt_) return;
     const auto handed = std::count_if(hostNumbers_.begin() + 1, hostNumbers_.begin() + projectGradeParameter(),
                                       [](const std::optional<double>& number) { return number.has_value(); });
-    if (!madeByMlt_ || handed == projectGradeParameter() - 1) return;
+    if (handed == projectGradeParameter() - 1) return;
     everyValueAsked_ = true;
     for (int control = 1; isControlParameter(control); ++control) holdHostValue(control);
 }

@@ -62,16 +62,11 @@ constexpr size_t exposedCount() {
 
 // The parameters in order, every key found in the control description by the compiler: a key it does not
 // hold stops the build.
-constexpr auto kExposedControls = [] {
+constexpr auto kExposedControls = []() consteval {
     std::array<ExposedControl, exposedCount()> controls{};
     size_t n = 0;
-    for (const ExposedGroup& group : kExposedGroups) {
-        for (std::string_view key : group.keys) {
-            const int32_t index = describedIndexOf(key);
-            if (index < 1) throw "a parameter's key names no control";
-            controls[n++] = {group.name, index};
-        }
-    }
+    for (const ExposedGroup& group : kExposedGroups)
+        for (std::string_view key : group.keys) controls[n++] = {group.name, controlIndex(key)};
     return controls;
 }();
 
