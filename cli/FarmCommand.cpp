@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,17 +63,6 @@ std::string defaultJobName(const std::string& out, const FramePattern& pattern) 
 // The job folder's copy of the grade file given `number`-th (from 1).
 fs::path gradeCopy(const fs::path& folder, size_t number) {
     return folder / ("grade-" + std::to_string(number) + ".grade");
-}
-
-// The LUT number a control is set to last, when it names one.
-std::optional<int64_t> lutNumberSet(const std::vector<Assignment>& assignments, const std::string& key) {
-    std::optional<int64_t> number;
-    for (const Assignment& assignment : assignments)
-        if (assignment.key == key) {
-            const auto value = numberFromText<double>(assignment.value);
-            number = value && *value >= 0.5 ? std::optional(std::llround(*value)) : std::nullopt;
-        }
-    return number;
 }
 
 // Removes a job folder made for a submission that did not go through.

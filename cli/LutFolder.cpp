@@ -3,6 +3,7 @@
 #include "lut/CubeRefusal.h"
 #include "lut/LutCache.h"
 #include "toolkit/NamedFile.h"
+#include "toolkit/NumberText.h"
 #include "toolkit/WholeFile.h"
 
 #include <cmath>
@@ -76,6 +77,16 @@ void PreparedLutFolder::activate(const hostsim::Host& host) {
             fs::create_symlink(*userPath, ownPath, ignored);
     }
     if (!folder_.path().empty()) ::setenv("TOLVAR_LUT_DIR", folder_.path().c_str(), 1);
+}
+
+std::optional<int64_t> lutNumberSet(const std::vector<Assignment>& assignments, const std::string& key) {
+    std::optional<int64_t> number;
+    for (const Assignment& assignment : assignments)
+        if (assignment.key == key) {
+            const auto value = numberFromText<double>(assignment.value);
+            number = value && *value >= 0.5 ? std::optional(std::llround(*value)) : std::nullopt;
+        }
+    return number;
 }
 
 }  // namespace tolvartool

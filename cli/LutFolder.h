@@ -7,6 +7,8 @@
 #include "toolkit/ControlAssignments.h"
 #include "toolkit/PrivateHome.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ namespace tolvartool {
 // The bytes of a Cube file named on the command line, or why the effect does not read it: what the name is when
 // it is no file, else the effect's own check.
 tolvar::CheckedCubeFile readCubeFile(const std::string& file);
+
+// The LUT number a LUT control (key) is set to last, when it names one.
+std::optional<int64_t> lutNumberSet(const std::vector<Assignment>& assignments, const std::string& key);
 
 // A LUT folder of our own holding the Cube files given on the command line under the numbers 1 and 2 (a
 // file the effect would refuse ends the run); the other LUT control keeps reading the user's folder through

@@ -29,7 +29,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -190,16 +189,11 @@ int renderDemo(const Options& options, RenderHosts& hosts, RenderPathLog& pathLo
 // options that change a picture. Read before the run's private HOME hides the user's LUT folder.
 std::string jobStamp(const Options& options, const std::vector<Assignment>& assignments) {
     Fingerprint stamp;
-    std::map<std::string, std::string> lastValue;
-    for (const Assignment& assignment : assignments) {
-        stamp.add(assignment.key + "=" + assignment.value + "\n");
-        lastValue[assignment.key] = assignment.value;
-    }
+    for (const Assignment& assignment : assignments) stamp.add(assignment.key + "=" + assignment.value + "\n");
     for (const auto& [key, file] : {std::pair{"Input LUT", options.inputLut}, std::pair{"Look", options.look}}) {
         std::optional<std::string> lut;
         if (!file.empty()) lut = file;
-        else if (const auto value = numberFromText<double>(lastValue[key]); value && *value >= 0.5)
-            lut = tolvar::lutPath(std::llround(*value));
+        else if (const auto number = lutNumberSet(assignments, key)) lut = tolvar::lutPath(*number);
         if (!lut || !stamp.addFile(*lut)) stamp.add(std::string(key) + " none\n");
     }
     stamp.add("host " + std::to_string(static_cast<int>(options.host.value_or(HostApp::AfterEffects))) + " card " +
