@@ -3,6 +3,7 @@
 #include "webgrade/Bands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace webgrade {
@@ -35,6 +36,12 @@ void fitRows(const tolvartool::Picture& source, const Region& region, tolvartool
 }
 
 }  // namespace
+
+FittedSize fittedSize(int width, int height, int boxWidth, int boxHeight) {
+    const double scale = std::min({1.0, static_cast<double>(boxWidth) / width, static_cast<double>(boxHeight) / height});
+    return {std::max(1, static_cast<int>(std::lround(width * scale))),
+            std::max(1, static_cast<int>(std::lround(height * scale)))};
+}
 
 tolvartool::Picture fitted(const tolvartool::Picture& source, int width, int height, std::optional<Region> region) {
     const Region from = region.value_or(Region{0, 0, source.width, source.height});

@@ -138,10 +138,9 @@ void Server::answerStillPicture(const httplib::Request& request, httplib::Respon
     const auto boxWidth = wholeParam(request, "width", 1, kLargestStillBox), boxHeight = wholeParam(request, "height", 1, kLargestStillBox);
     if ((request.has_param("width") || request.has_param("height")) && (!boxWidth || !boxHeight))
         return refuse(response, 400, "a still's box is a width and a height of 1 to 8192 pixels");
-    const double scale = std::min({1.0, static_cast<double>(boxWidth.value_or(kThumbnailWidth)) / picture->width,
-                                   static_cast<double>(boxHeight.value_or(kThumbnailHeight)) / picture->height});
-    const tolvartool::Picture small = fitted(*picture, std::max(1, static_cast<int>(std::lround(picture->width * scale))),
-                                            std::max(1, static_cast<int>(std::lround(picture->height * scale))));
+    const FittedSize size = fittedSize(picture->width, picture->height, boxWidth.value_or(kThumbnailWidth),
+                                       boxHeight.value_or(kThumbnailHeight));
+    const tolvartool::Picture small = fitted(*picture, size.width, size.height);
     response.set_content(encodePng(small.width, small.height, 4, small.bytes.data(), small.width * 4u), "image/png");
 }
 

@@ -91,10 +91,7 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
                                                ScopesOf scopesOf) {
     const int fullWidth = frames_.width(), fullHeight = frames_.height();
     const Region region = crop.value_or(Region{0, 0, fullWidth, fullHeight});
-    const double scale = std::min({1.0, static_cast<double>(maxWidth) / region.width,
-                                   static_cast<double>(maxHeight) / region.height});
-    const int width = std::max(1, static_cast<int>(std::lround(region.width * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(region.height * scale)));
+    const auto [width, height] = fittedSize(region.width, region.height, maxWidth, maxHeight);
     // A part at full resolution is rendered with its neighbours; a reduced picture is rendered as it is shown.
     const bool full = width == region.width && height == region.height;
     const Region rendered = full ? grown(region, kNeighbours, fullWidth, fullHeight) : region;
@@ -148,9 +145,7 @@ std::optional<PreviewPicture> Session::preview(int maxWidth, int maxHeight, long
         out.scopeHeight = height;
     } else if (scopesOf == ScopesOf::Frame) {
         const Region whole{0, 0, fullWidth, fullHeight};
-        const double reduced = std::min(1.0, static_cast<double>(kScopedFrameSide) / std::max(fullWidth, fullHeight));
-        const int scopedWidth = std::max(1, static_cast<int>(std::lround(fullWidth * reduced)));
-        const int scopedHeight = std::max(1, static_cast<int>(std::lround(fullHeight * reduced)));
+        const auto [scopedWidth, scopedHeight] = fittedSize(fullWidth, fullHeight, kScopedFrameSide, kScopedFrameSide);
         Scaled& scoped = scaledLocked(lock, frame, *source, whole, scopedWidth, scopedHeight);
         renderLocked(scoped, whole, scopedWidth, scopedHeight, 0);
         out.scopeRgba = rgbaOf(*scoped.output, Region{0, 0, scopedWidth, scopedHeight});

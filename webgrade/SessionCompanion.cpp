@@ -108,10 +108,8 @@ std::vector<FaceBox> Session::findFaces(const fs::path& folder, long frame) {
         faceHost_->start();
     }
     const fs::path picture = folder / "face-picture-page.png";
-    const double scale = std::min(1.0, static_cast<double>(kFaceSearchSide) / std::max(source->width, source->height));
-    const tolvartool::Picture searched =
-        fitted(*source, std::max(1, static_cast<int>(std::lround(source->width * scale))),
-               std::max(1, static_cast<int>(std::lround(source->height * scale))));
+    const FittedSize size = fittedSize(source->width, source->height, kFaceSearchSide, kFaceSearchSide);
+    const tolvartool::Picture searched = fitted(*source, size.width, size.height);
     const std::string rgba = rgbaOf(searched);
     tolvartool::writeWhole(picture, encodePng(searched.width, searched.height, 4,
                                              reinterpret_cast<const uint8_t*>(rgba.data()), searched.width * 4u));
