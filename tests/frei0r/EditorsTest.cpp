@@ -2,6 +2,7 @@
 // projects as the two editors save them render through melt as tolvar render renders the same values.
 #include "tests/frei0r/Filter.h"
 #include "tests/frei0r/Tools.h"
+#include "toolkit/OutsideProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -243,8 +244,6 @@ TEST_F(Frei0rTools, MeltRendersKdenliveAndShotcutProjectsAsTolvarRenderDoes) {
 
 namespace {
 
-bool installed(const std::string& program) { return e2e::runCommand("command -v " + program).status == 0; }
-
 // A picture of a panel holds text, fields and switches; an editor that could not build it shows a plain area.
 size_t coloursIn(const std::string& rawRgb) {
     std::set<uint32_t> colours;
@@ -260,8 +259,8 @@ size_t coloursIn(const std::string& rawRgb) {
 // as a user opens it: the panel shows (tests/frei0r/editor-panel.sh; the picture stays as panel.png).
 TEST_F(Frei0rTools, KdenliveAndShotcutShowTheFiltersPanelUnderXvfb) {
     for (const char* tool : {"Xvfb", "xdotool", "ffmpeg"})
-        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (!installed("shotcut") && !installed("kdenlive"))
+        if (!tolvartool::findProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!tolvartool::findProgram("shotcut") && !tolvartool::findProgram("kdenlive"))
         GTEST_SKIP() << "neither Kdenlive nor Shotcut is installed (scripts/setup leaves the editors out)";
     const auto clip = frei0rtest::runBounded("ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=25 -t 2 "
                                              "-pix_fmt yuv420p '" + at("clip.mp4") + "'");
@@ -297,11 +296,11 @@ TEST_F(Frei0rTools, KdenliveAndShotcutShowTheFiltersPanelUnderXvfb) {
 
     const fs::path module = fs::path(TOLVAR_FREI0R_MODULE).parent_path();
     for (const auto& [editor, text] : {std::pair{"shotcut", shotcut}, std::pair{"kdenlive", kdenlive}}) {
-        if (!installed(editor)) {
+        if (!tolvartool::findProgram(editor)) {
             std::cout << editor << " is not installed: its panel is not looked at\n";
             continue;
         }
-        if (editor == std::string("kdenlive") && !installed("dbus-run-session")) {
+        if (editor == std::string("kdenlive") && !tolvartool::findProgram("dbus-run-session")) {
             std::cout << "Kdenlive stops without a session bus, and dbus-run-session is not installed\n";
             continue;
         }

@@ -40,7 +40,7 @@ public:
         }
         for (const char* program : {"munged", "slurmctld", "slurmd", "sbatch", "squeue", "scontrol", "scancel",
                                     "sinfo", "timeout"})
-            if (!onPath(program)) {
+            if (!tolvartool::findProgram(program)) {
                 whyNot_ = std::string(program) + " is not installed (scripts/setup installs slurm-wlm and munge)";
                 return;
             }
@@ -122,8 +122,6 @@ public:
     }
 
 private:
-    static bool onPath(const std::string& program) { return tolvartool::findProgram(program).has_value(); }
-
     // A port nobody listens on now, from the system.
     static int freePort() {
         const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
