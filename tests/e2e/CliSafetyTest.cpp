@@ -71,17 +71,11 @@ pid_t startTolvar(const std::vector<std::string>& arguments, int output = -1, in
 
 // The child's wait status once it ends within `patience`; otherwise it is killed and the answer is -1.
 int endOf(pid_t child, std::chrono::seconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return status;
+    if (const auto status = tolvartool::waitForProgram(child, std::chrono::steady_clock::now() + patience))
+        return *status;
+    ::kill(child, SIGKILL);
+    tolvartool::waitForProgram(child);
+    return -1;
 }
 
 std::string ppm(int width, int height) {

@@ -89,9 +89,9 @@ public:
         endProcessesOfThisCluster();
         for (const pid_t daemon : daemons_) {
             ::kill(-daemon, SIGTERM);
-            if (!waitFor([&] { return ::waitpid(daemon, nullptr, WNOHANG) == daemon; }, std::chrono::seconds(5))) {
+            if (!tolvartool::waitForProgram(daemon, std::chrono::steady_clock::now() + std::chrono::seconds(5))) {
                 ::kill(-daemon, SIGKILL);
-                ::waitpid(daemon, nullptr, 0);
+                tolvartool::waitForProgram(daemon);
             }
         }
         endProcessesOfThisCluster();
