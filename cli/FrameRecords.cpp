@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -27,30 +28,35 @@ constexpr size_t kLargestRecord = 4096;
 
 }  // namespace
 
-void Fingerprint::add(std::string_view bytes) {
-    // Each block is fingerprinted after the fingerprint so far, so the result depends on every byte in order.
-    std::string block(reinterpret_cast<const char*>(&low_), sizeof low_);
-    block.append(reinterpret_cast<const char*>(&high_), sizeof high_);
-    block.append(bytes);
-    const OIIO::farmhash::uint128_t result = OIIO::farmhash::Fingerprint128(block.data(), block.size());
+// Each block is fingerprinted after the fingerprint so far, so the result depends on every byte in order.
+void Fingerprint::mix(char* block, size_t size) {
+    std::memcpy(block, &low_, sizeof low_);
+    std::memcpy(block + sizeof low_, &high_, sizeof high_);
+    const OIIO::farmhash::uint128_t result = OIIO::farmhash::Fingerprint128(block, size);
     low_ = OIIO::farmhash::Uint128Low64(result);
     high_ = OIIO::farmhash::Uint128High64(result);
+}
+
+void Fingerprint::add(std::string_view bytes) {
+    std::string block(kStateSize, '\0');
+    block.append(bytes);
+    mix(block.data(), block.size());
 }
 
 bool Fingerprint::addFile(const std::string& path) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return false;
-    std::vector<char> block(kBlock);
+    std::vector<char> block(kStateSize + kBlock);  // read in after the room for the fingerprint so far
     unsigned long long length = 0;
     for (;;) {
-        const ssize_t got = ::read(descriptor, block.data(), block.size());
+        const ssize_t got = ::read(descriptor, block.data() + kStateSize, kBlock);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             ::close(descriptor);
             return false;
         }
         if (got == 0) break;
-        add({block.data(), static_cast<size_t>(got)});
+        mix(block.data(), kStateSize + static_cast<size_t>(got));
         length += static_cast<unsigned long long>(got);
     }
     ::close(descriptor);

@@ -24,6 +24,9 @@ public:
     std::string hex() const;
 
 private:
+    static constexpr size_t kStateSize = 2 * sizeof(unsigned long long);
+    // Fingerprints block, whose first kStateSize bytes are room for the fingerprint so far.
+    void mix(char* block, size_t size);
     unsigned long long low_ = 0, high_ = 0;
 };
 
