@@ -34,10 +34,10 @@ struct Clipping {
 // pixels share (a flat area, colour bars) is drawn as a dot larger than one cell, the larger the more pixels,
 // so that it shows beside a photograph's spread of colours. The clipped pixels are counted into `clipping`
 // when given.
-// The pixels clipped, red, green and blue at 0 then at 255, as the page's histogram counts them: "r,g,b,r,g,b".
-std::string clippedText(const Clipping& clipping);
-
 std::string scopesOf(const uint8_t* rgba, int width, int height, int columns = kFewestScopeColumns, int vectorZoom = 1,
                      Clipping* clipping = nullptr);
+
+// The pixels clipped, red, green and blue at 0 then at 255, as the page's histogram counts them: "r,g,b,r,g,b".
+std::string clippedText(const Clipping& clipping);
 
 }  // namespace webgrade
